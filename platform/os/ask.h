@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+// The one seam through which every message box of the system is shown. Programs with windows
+// install the message-box answerer at start; tests install a scripted one.
+namespace rivola {
+
+enum class AskKind { Warning, Error, Information, Confirmation, Plain };
+
+enum class AskButtons { Ok, OkCancel, YesNo, YesNoCancel, YesCancel, Yes };
+
+enum class AskAnswer { Ok, Cancel, Yes, No };
+
+class Asker {
+public:
+    virtual ~Asker() = default;
+    virtual AskAnswer ask(AskKind kind, const QString& text, AskButtons buttons) = 0;
+};
+
+// Shows the text and waits for the answer. Without an installed answerer (a program without
+// windows) the text goes to the standard error stream and the answer is the most cautious of the
+// set: Cancel, else No, else the only button.
+AskAnswer Ask(AskKind kind, const QString& text, AskButtons buttons = AskButtons::Ok);
+
+// Installs the answerer; nullptr removes it. The caller keeps ownership. Returns the previous one.
+Asker* SetAsker(Asker* asker);
+
+// The caption of a message box of the kind.
+QString AskCaption(AskKind kind);
+
+} // namespace rivola

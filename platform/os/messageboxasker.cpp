@@ -1,0 +1,92 @@
+#include "platform/os/messageboxasker.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <utility>
+#include <vector>
+
+namespace rivola {
+
+namespace {
+
+QMessageBox::Icon iconOf(AskKind kind)
+{
+    switch (kind) {
+    case AskKind::Warning:
+        return QMessageBox::Warning;
+    case AskKind::Error:
+        return QMessageBox::Critical;
+    case AskKind::Information:
+        return QMessageBox::Information;
+    case AskKind::Confirmation:
+        return QMessageBox::Question;
+    case AskKind::Plain:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+std::vector<AskAnswer> answersOf(AskButtons buttons)
+{
+    switch (buttons) {
+    case AskButtons::Ok:
+        return {AskAnswer::Ok};
+    case AskButtons::OkCancel:
+        return {AskAnswer::Ok, AskAnswer::Cancel};
+    case AskButtons::YesNo:
+        return {AskAnswer::Yes, AskAnswer::No};
+    case AskButtons::YesNoCancel:
+        return {AskAnswer::Yes, AskAnswer::No, AskAnswer::Cancel};
+    case AskButtons::YesCancel:
+        return {AskAnswer::Yes, AskAnswer::Cancel};
+    case AskButtons::Yes:
+        return {AskAnswer::Yes};
+    }
+    return {AskAnswer::Ok};
+}
+
+std::pair<QString, QMessageBox::ButtonRole> buttonOf(AskAnswer answer)
+{
+    switch (answer) {
+    case AskAnswer::Ok:
+        return {QStringLiteral("OK"), QMessageBox::AcceptRole};
+    case AskAnswer::Cancel:
+        return {QStringLiteral("キャンセル"), QMessageBox::RejectRole};
+    case AskAnswer::Yes:
+        return {QStringLiteral("はい(&Y)"), QMessageBox::YesRole};
+    case AskAnswer::No:
+        return {QStringLiteral("いいえ(&N)"), QMessageBox::NoRole};
+    }
+    return {QStringLiteral("OK"), QMessageBox::AcceptRole};
+}
+
+} // namespace
+
+AskAnswer MessageBoxAsker::ask(AskKind kind, const QString& text, AskButtons buttons)
+{
+    QMessageBox box(iconOf(kind), AskCaption(kind), text, QMessageBox::NoButton, QApplication::activeWindow());
+    const std::vector<AskAnswer> answers = answersOf(buttons);
+    std::vector<std::pair<QAbstractButton*, AskAnswer>> shown;
+    for (AskAnswer answer : answers) {
+        const auto [caption, role] = buttonOf(answer);
+        shown.emplace_back(box.addButton(caption, role), answer);
+    }
+    box.setDefaultButton(static_cast<QPushButton*>(shown.front().first));
+    // Escape and the close box give the cautious answer when the set has one.
+    for (const auto& [button, answer] : shown) {
+        if (answer == AskAnswer::Cancel || (answer == AskAnswer::No && answers.size() == 2))
+            box.setEscapeButton(button);
+    }
+    box.exec();
+    for (const auto& [button, answer] : shown) {
+        if (box.clickedButton() == button)
+            return answer;
+    }
+    if (answers.size() == 1)
+        return answers.front();
+    return buttons == AskButtons::YesNo ? AskAnswer::No : AskAnswer::Cancel;
+}
+
+} // namespace rivola

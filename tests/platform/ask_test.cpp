@@ -1,0 +1,91 @@
+#include "platform/os/ask.h"
+#include "platform/os/messageboxasker.h"
+#include "tests/support/scriptedasker.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace rivola {
+namespace {
+
+TEST(AskTest, WithoutAnAnswererTheCautiousButtonWins)
+{
+    ASSERT_EQ(SetAsker(nullptr), nullptr);
+    struct Case {
+        AskButtons buttons;
+        AskAnswer expected;
+    } const cases[] = {
+        {AskButtons::Ok, AskAnswer::Ok},
+        {AskButtons::OkCancel, AskAnswer::Cancel},
+        {AskButtons::YesNo, AskAnswer::No},
+        {AskButtons::YesNoCancel, AskAnswer::Cancel},
+        {AskButtons::YesCancel, AskAnswer::Cancel},
+        {AskButtons::Yes, AskAnswer::Yes},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Ask(AskKind::Warning, QStringLiteral("test"), c.buttons), c.expected);
+}
+
+TEST(AskTest, ScriptedAnswersAreGivenInOrderAndEveryTextIsRecorded)
+{
+    test::ScriptedAsker asker;
+    asker.answer(AskAnswer::No);
+    asker.answer(AskAnswer::Cancel);
+    EXPECT_EQ(Ask(AskKind::Information, QStringLiteral("保存しますか？"), AskButtons::YesNoCancel), AskAnswer::No);
+    EXPECT_EQ(Ask(AskKind::Confirmation, QStringLiteral("削除しますか？"), AskButtons::OkCancel), AskAnswer::Cancel);
+    EXPECT_EQ(Ask(AskKind::Error, QStringLiteral("エラー"), AskButtons::Ok), AskAnswer::Ok);
+    ASSERT_EQ(asker.shown().size(), 3u);
+    EXPECT_EQ(asker.shown()[0].kind, AskKind::Information);
+    EXPECT_EQ(asker.shown()[1].buttons, AskButtons::OkCancel);
+    EXPECT_EQ(asker.texts(),
+        (std::vector<QString> {
+            QStringLiteral("保存しますか？"), QStringLiteral("削除しますか？"), QStringLiteral("エラー")}));
+}
+
+TEST(AskTest, CaptionsByKind)
+{
+    EXPECT_EQ(AskCaption(AskKind::Warning), QStringLiteral("警告"));
+    EXPECT_EQ(AskCaption(AskKind::Error), QStringLiteral("エラー"));
+    EXPECT_EQ(AskCaption(AskKind::Information), QStringLiteral("情報"));
+    EXPECT_EQ(AskCaption(AskKind::Confirmation), QStringLiteral("確認"));
+    EXPECT_EQ(AskCaption(AskKind::Plain), QStringLiteral("Rivola"));
+}
+
+// Drives the real message box: checks what it shows and presses the button with the caption.
+TEST(AskTest, TheMessageBoxShowsTheTextAndReturnsThePressedButton)
+{
+    struct Seen {
+        QString title, text;
+        QStringList buttons;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+    } seen;
+    QTimer::singleShot(0, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        for (QAbstractButton* button : box->buttons()) {
+            seen.buttons << button->text();
+            if (button->text() == QStringLiteral("いいえ(&N)"))
+                button->click();
+        }
+    });
+    MessageBoxAsker asker;
+    const AskAnswer answer = asker.ask(AskKind::Error, QStringLiteral("再作成しますか？"), AskButtons::YesNoCancel);
+    EXPECT_EQ(answer, AskAnswer::No);
+    EXPECT_EQ(seen.title, QStringLiteral("エラー"));
+    EXPECT_EQ(seen.text, QStringLiteral("再作成しますか？"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    seen.buttons.sort();
+    QStringList expected {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"), QStringLiteral("キャンセル")};
+    expected.sort();
+    EXPECT_EQ(seen.buttons, expected);
+}
+
+} // namespace
+} // namespace rivola

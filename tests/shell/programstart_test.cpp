@@ -1,0 +1,46 @@
+#include "platform/os/settings.h"
+#include "shell/programstart.h"
+#include "shell/trivola01f.h"
+#include "tests/support/testpaths.h"
+
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace rivola {
+namespace {
+
+TEST(ProgramStartTest, AppKeyComesFromTheProgramFilesMajorVersion)
+{
+    SetAppKeyFromProgramFile(test::ProgramPath(QStringLiteral("Rivola1")));
+    EXPECT_EQ(AppKey(), QStringLiteral("Software\\Kestrum\\Rivola_1"));
+}
+
+TEST(ProgramStartTest, TheMainWindowCarriesTheApplicationTitle)
+{
+    TRivola01F window;
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Rivola"));
+    EXPECT_TRUE(window.close());
+}
+
+// The program starts, shows its window and ends cleanly when the system asks it to.
+TEST(ProgramStartTest, TheProgramStartsAndClosesCleanly)
+{
+    QProcess program;
+    program.setProgram(test::ProgramPath(QStringLiteral("Rivola1")));
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    EXPECT_FALSE(program.waitForFinished(3000)) << "the program ended by itself";
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
+
+} // namespace
+} // namespace rivola
