@@ -1,0 +1,66 @@
+#include "recalc/daynumber.h"
+
+namespace rivola {
+namespace {
+
+// 1970-01-01 as a day number; the conversions below count from it.
+constexpr int UnixEpochDay = 25569;
+
+// Floor division for a positive divisor.
+constexpr long long floorDiv(long long a, long long b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+} // namespace
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 2 && IsLeapYear(year))
+        return 29;
+    return lengths[month - 1];
+}
+
+bool IsValidYmd(int year, int month, int day)
+{
+    return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+// Days from civil: the year is shifted to start on 1 March so that the leap day ends it.
+DayNumber DayNumberFromYmd(int year, int month, int day)
+{
+    const long long y = static_cast<long long>(year) - (month <= 2 ? 1 : 0);
+    const long long era = floorDiv(y, 400);
+    const long long yearOfEra = y - era * 400;
+    const long long dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return static_cast<DayNumber>(era * 146097 + dayOfEra - 719468 + UnixEpochDay);
+}
+
+YearMonthDay YmdFromDayNumber(DayNumber day)
+{
+    const long long z = static_cast<long long>(day) - UnixEpochDay + 719468;
+    const long long era = floorDiv(z, 146097);
+    const long long dayOfEra = z - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long mp = (5 * dayOfYear + 2) / 153;
+    const int d = static_cast<int>(dayOfYear - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const int y = static_cast<int>(yearOfEra + era * 400 + (m <= 2 ? 1 : 0));
+    return {y, m, d};
+}
+
+int DayOfWeek(DayNumber day)
+{
+    // Day 0, 30 December 1899, was a Saturday.
+    return static_cast<int>(((static_cast<long long>(day) % 7) + 7 + 6) % 7) + 1;
+}
+
+} // namespace rivola
