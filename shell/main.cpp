@@ -1,5 +1,6 @@
 #include "platform/os/programasker.h"
 #include "platform/os/termination.h"
+#include "shell/databasecasestore.h"
 #include "shell/programstart.h"
 #include "shell/singleinstance.h"
 #include "shell/trivola01f.h"
@@ -24,7 +25,8 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(rivola::ApplicationTitle());
     rivola::SetAppKeyFromProgramFile(QApplication::applicationFilePath());
 
-    rivola::TRivola01F mainWindow;
+    rivola::DatabaseCaseStore store;
+    rivola::TRivola01F mainWindow(store);
     instance.setHandlers(
         [&mainWindow] {
             mainWindow.setWindowState((mainWindow.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);

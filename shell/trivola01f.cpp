@@ -1,13 +1,271 @@
 #include "shell/trivola01f.h"
 
+#include "platform/os/ask.h"
+#include "platform/os/fonts.h"
+#include "shell/supportlinks.h"
+#include "util/fileversion.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <set>
+
 namespace rivola {
 
-TRivola01F::TRivola01F(QWidget* parent)
+namespace {
+
+constexpr int kClientWidth = 409;
+constexpr int kClientHeight = 513;
+constexpr int kMinimumHeight = 200;
+constexpr int kTopBarHeight = 44;
+constexpr int kSeqRole = Qt::UserRole + 1;
+
+QString groupedCount(int count)
+{
+    QString digits = QString::number(count < 0 ? -qint64(count) : qint64(count));
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return count < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+QPushButton* makeButton(const QString& objectName, const QString& caption, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+CaseButtonStates CaseButtonStatesFor(int selectedCount, bool wizardAvailable)
+{
+    const bool one = selectedCount == 1;
+    return {wizardAvailable, wizardAvailable && one, wizardAvailable && one, selectedCount >= 1};
+}
+
+QString CaseCaption(const QString& creditor, int seq)
+{
+    return creditor.isEmpty() ? QStringLiteral("未入力(") + QString::number(seq) + QLatin1Char(')') : creditor;
+}
+
+QString DebtorCaption(const QString& debtor)
+{
+    return debtor.isEmpty() ? QStringLiteral("未入力") : debtor;
+}
+
+TRivola01F::TRivola01F(CaseListStore& store, QWidget* parent)
     : QMainWindow(parent)
+    , m_store(store)
 {
     setObjectName(QStringLiteral("Rivola01F"));
     setWindowTitle(QStringLiteral("Rivola"));
-    resize(640, 480);
+    setFont(UiFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(212, 212, 200));
+    setPalette(colours);
+    setAutoFillBackground(true);
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    auto* topBar = new QWidget(client);
+    topBar->setObjectName(QStringLiteral("Panel1"));
+    topBar->setFixedHeight(kTopBarHeight);
+    auto* topLayout = new QHBoxLayout(topBar);
+    topLayout->setContentsMargins(4, 4, 4, 4);
+    auto* closeButton = makeButton(QStringLiteral("EndBtn1"), QStringLiteral("終了(&X)"), topBar);
+    closeButton->setFont(UiFont(QStringLiteral("ＭＳ Ｐゴシック"), 15, true));
+    closeButton->setFixedHeight(kTopBarHeight - 8);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    topLayout->addWidget(closeButton);
+    topLayout->addStretch();
+    layout->addWidget(topBar);
+
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(4, 0, 4, 0);
+    m_addButton = makeButton(QStringLiteral("AddBtn1"), QStringLiteral("新規"), client);
+    m_refButton = makeButton(QStringLiteral("RefBtn1"), QStringLiteral("参照"), client);
+    m_upButton = makeButton(QStringLiteral("UpBtn1"), QStringLiteral("変更"), client);
+    m_delButton = makeButton(QStringLiteral("DelBtn1"), QStringLiteral("削除"), client);
+    for (QPushButton* button : {m_addButton, m_refButton, m_upButton, m_delButton})
+        buttonRow->addWidget(button);
+    buttonRow->addStretch();
+    layout->addLayout(buttonRow);
+    connect(m_delButton, &QPushButton::clicked, this, &TRivola01F::DelBtn1Click);
+
+    m_listView = new QTableWidget(0, 3, client);
+    m_listView->setObjectName(QStringLiteral("ListView1"));
+    m_listView->setHorizontalHeaderLabels(
+        {QStringLiteral("債権者の名称"), QStringLiteral("債務者"), QStringLiteral("件数")});
+    m_listView->horizontalHeaderItem(2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_listView->setColumnWidth(0, 130);
+    m_listView->setColumnWidth(1, 130);
+    m_listView->setColumnWidth(2, 70);
+    m_listView->horizontalHeader()->setHighlightSections(false);
+    m_listView->verticalHeader()->hide();
+    m_listView->verticalHeader()->setDefaultSectionSize(18);
+    m_listView->setShowGrid(true);
+    m_listView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView->setWordWrap(false);
+    connect(m_listView, &QTableWidget::itemSelectionChanged, this, &TRivola01F::ListView1Change);
+    layout->addWidget(m_listView, 1);
+    setCentralWidget(client);
+
+    buildMenu();
+
+    // Client area 409 x 513 at creation (the menu bar lies outside it); the width stays fixed
+    // (425 with the window frame), the height may shrink to 200.
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    setMinimumSize(kClientWidth, kMinimumHeight);
+    setMaximumWidth(kClientWidth);
+    if (const QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    ListView1Change();
+    FillCaseList();
+}
+
+void TRivola01F::buildMenu()
+{
+    auto disabled = [](QAction* action) { action->setEnabled(false); };
+
+    m_fileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    m_fileMenu->setObjectName(QStringLiteral("FileMenu"));
+    disabled(m_fileMenu->addAction(QStringLiteral("データのバックアップ＆復元(&B)...")));
+    m_fileMenu->addSeparator();
+    connect(m_fileMenu->addAction(QStringLiteral("終了(&X)")), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* maintenance = menuBar()->addMenu(QStringLiteral("保守(&E)"));
+    disabled(maintenance->addAction(QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｫﾙﾀﾞｰの指定(&B)...")));
+    disabled(maintenance->addAction(QStringLiteral("環境設定(&K)...")));
+    disabled(maintenance->addAction(QStringLiteral("日付入力方式の設定(&H)...")));
+    maintenance->addSeparator();
+    disabled(maintenance->addAction(QStringLiteral("データの複製を作る(&C)")));
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    connect(help->addAction(QStringLiteral("目次(&C)")), &QAction::triggered, this,
+        [this] { openExternal(HelpContentsUrl(QApplication::applicationDirPath())); });
+    help->addSeparator();
+    disabled(help->addAction(QStringLiteral("プログラムのアップデート(&U)...")));
+    disabled(help->addAction(QStringLiteral("プログラムのアップデート要否の確認を行う(&N)")));
+    help->addSeparator();
+    connect(help->addAction(QStringLiteral("機能説明書のダウンロード(&K)")), &QAction::triggered, this,
+        [this] { openExternal(ManualPageUrl()); });
+    help->addSeparator();
+    connect(help->addAction(QStringLiteral("KESTRUM へのメール(&M)")), &QAction::triggered, this,
+        [this] { openExternal(SupportMailUrl(FileVersionText(QApplication::applicationFilePath()), OsName())); });
+    connect(help->addAction(QStringLiteral("Rivolaのホームページ(&H)")), &QAction::triggered, this,
+        [this] { openExternal(HomePageUrl()); });
+    help->addSeparator();
+    disabled(help->addAction(QStringLiteral("バージョン情報(&A)...")));
+}
+
+void TRivola01F::openExternal(const QUrl& url)
+{
+    // The result is not examined: the system reports its own failures.
+    QDesktopServices::openUrl(url);
+}
+
+void TRivola01F::addLine(const CaseListLine& line)
+{
+    const int row = m_listView->rowCount();
+    m_listView->insertRow(row);
+    auto* caption = new QTableWidgetItem(CaseCaption(line.creditor, line.seq));
+    caption->setData(kSeqRole, line.seq);
+    m_listView->setItem(row, 0, caption);
+    m_listView->setItem(row, 1, new QTableWidgetItem(DebtorCaption(line.debtor)));
+    auto* count = new QTableWidgetItem(groupedCount(line.historyRows));
+    count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_listView->setItem(row, 2, count);
+}
+
+void TRivola01F::FillCaseList()
+{
+    m_listView->setRowCount(0);
+    try {
+        const std::vector<CaseListLine> lines = m_store.readCases();
+        m_listView->setUpdatesEnabled(false);
+        for (const CaseListLine& line : lines)
+            addLine(line);
+        m_listView->setUpdatesEnabled(true);
+    } catch (const std::exception& error) {
+        m_listView->setUpdatesEnabled(true);
+        reportError(error);
+    }
+    ListView1Change();
+}
+
+int TRivola01F::NewCaseNumber() const
+{
+    const int rows = m_listView->rowCount();
+    return rows == 0 ? 0 : m_listView->item(rows - 1, 0)->data(kSeqRole).toInt() + 1;
+}
+
+void TRivola01F::ListView1Change()
+{
+    const int selected = static_cast<int>(m_listView->selectionModel()->selectedRows().size());
+    const CaseButtonStates states = CaseButtonStatesFor(selected, m_wizardAvailable);
+    m_addButton->setEnabled(states.add);
+    m_refButton->setEnabled(states.reference);
+    m_upButton->setEnabled(states.change);
+    m_delButton->setEnabled(states.remove);
+}
+
+void TRivola01F::DelBtn1Click()
+{
+    const QModelIndexList selected = m_listView->selectionModel()->selectedRows();
+    if (selected.isEmpty())
+        return;
+    if (Ask(AskKind::Confirmation, QStringLiteral("このﾃﾞｰﾀを削除してもよろしいですか？"), AskButtons::OkCancel)
+        != AskAnswer::Ok)
+        return;
+
+    std::set<int> rows;
+    for (const QModelIndex& index : selected)
+        rows.insert(index.row());
+
+    m_listView->setUpdatesEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        // From the first selected line on; a line leaves the list once its case is gone, so a
+        // failure part-way keeps the rest of the selection listed.
+        int removed = 0;
+        for (int row : rows) {
+            const int current = row - removed;
+            m_store.deleteCase(m_listView->item(current, 0)->data(kSeqRole).toInt());
+            m_listView->removeRow(current);
+            ++removed;
+        }
+    } catch (const std::exception& error) {
+        m_listView->setUpdatesEnabled(true);
+        QApplication::restoreOverrideCursor();
+        ListView1Change();
+        reportError(error);
+        return;
+    }
+    m_listView->setUpdatesEnabled(true);
+    QApplication::restoreOverrideCursor();
+    ListView1Change();
+}
+
+void TRivola01F::reportError(const std::exception& error)
+{
+    if (m_reportError)
+        m_reportError(error);
+    else
+        Ask(AskKind::Plain, QString::fromUtf8(error.what()), AskButtons::Ok);
 }
 
 } // namespace rivola

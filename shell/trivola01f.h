@@ -2,14 +2,85 @@
 
 #include <QMainWindow>
 
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+
 namespace rivola {
 
-// The case list main window.
+// The entry each line of the case list carries: the case number.
+struct T_SAIKEN_DATA_REC_NINI {
+    int SEQ = 0;
+};
+
+// One line of the case list as the tables give it.
+struct CaseListLine {
+    int seq = 0;
+    QString creditor;
+    QString debtor;
+    int historyRows = 0;
+};
+
+// Where the case list reads and deletes stored cases. The program's own reads the database folder.
+class CaseListStore {
+public:
+    virtual ~CaseListStore() = default;
+    virtual std::vector<CaseListLine> readCases() = 0;
+    // Deletes one case with all its history rows.
+    virtual void deleteCase(int seq) = 0;
+};
+
+// Which of the list's buttons are enabled for the number of selected lines.
+struct CaseButtonStates {
+    bool add, reference, change, remove;
+};
+CaseButtonStates CaseButtonStatesFor(int selectedCount, bool wizardAvailable);
+
+// The texts of a list line: "未入力(" + number + ")" for a case without a creditor name, "未入力"
+// for one without a debtor, the row count grouped by thousands.
+QString CaseCaption(const QString& creditor, int seq);
+QString DebtorCaption(const QString& debtor);
+
+// The case list main window: lists the stored cases, opens the wizard, deletes cases, and carries
+// the menu from which every other dialog is reached. Closing it ends the program.
 class TRivola01F : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TRivola01F(QWidget* parent = nullptr);
+    explicit TRivola01F(CaseListStore& store, QWidget* parent = nullptr);
+
+    // Rebuilds the list from the tables.
+    void FillCaseList();
+    // The case number a new case gets: the last line's number + 1, or 0 for an empty list.
+    int NewCaseNumber() const;
+
+    // Called with every error an operation of the window did not handle.
+    void setErrorHandler(std::function<void(const std::exception&)> handler) { m_reportError = std::move(handler); }
+
+    QTableWidget* listView() const { return m_listView; }
+    QMenu* fileMenu() const { return m_fileMenu; }
+
+private:
+    void buildMenu();
+    void ListView1Change();
+    void DelBtn1Click();
+    void addLine(const CaseListLine& line);
+    void reportError(const std::exception& error);
+    void openExternal(const QUrl& url);
+
+    CaseListStore& m_store;
+    std::function<void(const std::exception&)> m_reportError;
+    bool m_wizardAvailable = false;
+    QPushButton* m_addButton = nullptr;
+    QPushButton* m_refButton = nullptr;
+    QPushButton* m_upButton = nullptr;
+    QPushButton* m_delButton = nullptr;
+    QTableWidget* m_listView = nullptr;
+    QMenu* m_fileMenu = nullptr;
 };
 
 } // namespace rivola

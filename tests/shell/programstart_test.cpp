@@ -21,7 +21,11 @@ TEST(ProgramStartTest, AppKeyComesFromTheProgramFilesMajorVersion)
 
 TEST(ProgramStartTest, TheMainWindowCarriesTheApplicationTitle)
 {
-    TRivola01F window;
+    struct NoCases : CaseListStore {
+        std::vector<CaseListLine> readCases() override { return {}; }
+        void deleteCase(int) override { }
+    } store;
+    TRivola01F window(store);
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Rivola"));
     EXPECT_TRUE(window.close());

@@ -1,0 +1,256 @@
+#include "shell/supportlinks.h"
+#include "shell/trivola01f.h"
+#include "tests/support/scriptedasker.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+
+namespace rivola {
+namespace {
+
+// Cases kept in memory; a case number can be made to fail like a damaged table.
+class MemoryStore : public CaseListStore {
+public:
+    std::map<int, CaseListLine> cases;
+    int failingSeq = -1;
+    bool failReading = false;
+    std::vector<int> deleted;
+
+    std::vector<CaseListLine> readCases() override
+    {
+        if (failReading)
+            throw std::runtime_error("table damaged");
+        std::vector<CaseListLine> lines;
+        for (const auto& [seq, line] : cases)
+            lines.push_back(line);
+        return lines;
+    }
+    void deleteCase(int seq) override
+    {
+        if (seq == failingSeq)
+            throw std::runtime_error("sharing violation");
+        cases.erase(seq);
+        deleted.push_back(seq);
+    }
+    void add(int seq, const char* creditor, const char* debtor, int rows)
+    {
+        cases[seq] = {seq, QString::fromUtf8(creditor), QString::fromUtf8(debtor), rows};
+    }
+};
+
+QStringList rowTexts(const QTableWidget* list, int row)
+{
+    return {list->item(row, 0)->text(), list->item(row, 1)->text(), list->item(row, 2)->text()};
+}
+
+QPushButton* button(const TRivola01F& window, const char* name)
+{
+    return window.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+void selectRows(QTableWidget* list, std::initializer_list<int> rows)
+{
+    list->clearSelection();
+    for (int row : rows)
+        list->selectionModel()->select(
+            list->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+TEST(CaseListTest, ListsCasesWithTheirCaptionsAndCounts)
+{
+    MemoryStore store;
+    store.add(0, "アコム信販", "山田太郎", 12);
+    store.add(5, "", "", 1234);
+    store.add(7, "", "佐藤花子", 0);
+    TRivola01F window(store);
+    QTableWidget* list = window.listView();
+    ASSERT_EQ(list->rowCount(), 3);
+    EXPECT_EQ(rowTexts(list, 0),
+        (QStringList {QStringLiteral("アコム信販"), QStringLiteral("山田太郎"), QStringLiteral("12")}));
+    EXPECT_EQ(rowTexts(list, 1),
+        (QStringList {QStringLiteral("未入力(5)"), QStringLiteral("未入力"), QStringLiteral("1,234")}));
+    EXPECT_EQ(rowTexts(list, 2),
+        (QStringList {QStringLiteral("未入力(7)"), QStringLiteral("佐藤花子"), QStringLiteral("0")}));
+    EXPECT_EQ(window.NewCaseNumber(), 8);
+    EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("債権者の名称"));
+    EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("債務者"));
+    EXPECT_EQ(list->horizontalHeaderItem(2)->text(), QStringLiteral("件数"));
+    EXPECT_EQ(list->columnWidth(0), 130);
+    EXPECT_EQ(list->columnWidth(2), 70);
+    EXPECT_TRUE(list->item(1, 2)->textAlignment() & Qt::AlignRight);
+}
+
+TEST(CaseListTest, AnEmptyDatabaseGivesCaseNumberZeroAndNoSelectionButtons)
+{
+    MemoryStore store;
+    TRivola01F window(store);
+    EXPECT_EQ(window.listView()->rowCount(), 0);
+    EXPECT_EQ(window.NewCaseNumber(), 0);
+    for (const char* name : {"RefBtn1", "UpBtn1", "DelBtn1"})
+        EXPECT_FALSE(button(window, name)->isEnabled()) << name;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Rivola"));
+}
+
+TEST(CaseListTest, ButtonStatesFollowTheSelection)
+{
+    struct Case {
+        int selected;
+        bool wizard;
+        CaseButtonStates expected;
+    } const cases[] = {
+        {0, true, {true, false, false, false}}, {1, true, {true, true, true, true}},
+        {2, true, {true, false, false, true}}, {5, true, {true, false, false, true}},
+        {1, false, {false, false, false, true}}, // until the wizard exists only deletion works
+    };
+    for (const Case& c : cases) {
+        const CaseButtonStates states = CaseButtonStatesFor(c.selected, c.wizard);
+        EXPECT_EQ(states.add, c.expected.add) << c.selected;
+        EXPECT_EQ(states.reference, c.expected.reference) << c.selected;
+        EXPECT_EQ(states.change, c.expected.change) << c.selected;
+        EXPECT_EQ(states.remove, c.expected.remove) << c.selected;
+    }
+
+    MemoryStore store;
+    store.add(1, "A", "a", 1);
+    store.add(2, "B", "b", 2);
+    TRivola01F window(store);
+    selectRows(window.listView(), {0});
+    EXPECT_TRUE(button(window, "DelBtn1")->isEnabled());
+    selectRows(window.listView(), {0, 1});
+    EXPECT_TRUE(button(window, "DelBtn1")->isEnabled());
+    selectRows(window.listView(), {});
+    EXPECT_FALSE(button(window, "DelBtn1")->isEnabled());
+}
+
+TEST(CaseListTest, DeletingAsksFirstAndCancelRemovesNothing)
+{
+    MemoryStore store;
+    for (int seq = 0; seq < 5; ++seq)
+        store.add(seq, "A", "a", seq);
+    TRivola01F window(store);
+    test::ScriptedAsker asker;
+    asker.answer(AskAnswer::Cancel);
+    selectRows(window.listView(), {1, 2, 4});
+    button(window, "DelBtn1")->click();
+    EXPECT_EQ(window.listView()->rowCount(), 5);
+    EXPECT_TRUE(store.deleted.empty());
+
+    asker.answer(AskAnswer::Ok);
+    button(window, "DelBtn1")->click();
+    EXPECT_EQ(store.deleted, (std::vector<int> {1, 2, 4}));
+    ASSERT_EQ(window.listView()->rowCount(), 2);
+    EXPECT_EQ(window.listView()->item(1, 2)->text(), QStringLiteral("3"));
+    ASSERT_EQ(asker.shown().size(), 2u);
+    EXPECT_EQ(asker.shown()[0].text, QStringLiteral("このﾃﾞｰﾀを削除してもよろしいですか？"));
+    EXPECT_EQ(asker.shown()[0].kind, AskKind::Confirmation);
+    EXPECT_EQ(asker.shown()[0].buttons, AskButtons::OkCancel);
+    EXPECT_FALSE(button(window, "DelBtn1")->isEnabled());
+}
+
+TEST(CaseListTest, AFailedDeletionKeepsTheRestListedAndReportsTheError)
+{
+    MemoryStore store;
+    for (int seq = 0; seq < 4; ++seq)
+        store.add(seq, "A", "a", seq);
+    store.failingSeq = 2;
+    TRivola01F window(store);
+    std::vector<std::string> reported;
+    window.setErrorHandler([&reported](const std::exception& error) { reported.push_back(error.what()); });
+    test::ScriptedAsker asker;
+    selectRows(window.listView(), {1, 2, 3});
+    button(window, "DelBtn1")->click();
+    EXPECT_EQ(reported, std::vector<std::string> {"sharing violation"});
+    EXPECT_EQ(store.deleted, std::vector<int> {1});
+    ASSERT_EQ(window.listView()->rowCount(), 3);
+    EXPECT_EQ(window.listView()->item(1, 2)->text(), QStringLiteral("2"));
+
+    // The window stays usable: a later fill lists what is stored.
+    store.failingSeq = -1;
+    window.FillCaseList();
+    EXPECT_EQ(window.listView()->rowCount(), 3);
+}
+
+TEST(CaseListTest, AFailedFillReportsTheErrorWithTheEngineText)
+{
+    MemoryStore store;
+    store.failReading = true;
+    test::ScriptedAsker asker;
+    TRivola01F window(store);
+    EXPECT_EQ(window.listView()->rowCount(), 0);
+    EXPECT_EQ(asker.texts(), std::vector<QString> {QStringLiteral("table damaged")});
+}
+
+TEST(CaseListTest, TheMenuStandsInOrder)
+{
+    MemoryStore store;
+    TRivola01F window(store);
+    QStringList seen;
+    for (QAction* menu : window.menuBar()->actions()) {
+        seen << menu->text();
+        for (QAction* item : menu->menu()->actions())
+            seen << (item->isSeparator() ? QStringLiteral("-") : QStringLiteral("  ") + item->text());
+    }
+    const QStringList expected = {
+        QStringLiteral("ファイル(&F)"),
+        QStringLiteral("  データのバックアップ＆復元(&B)..."),
+        QStringLiteral("-"),
+        QStringLiteral("  終了(&X)"),
+        QStringLiteral("保守(&E)"),
+        QStringLiteral("  ﾃﾞｰﾀﾍﾞｰｽﾌｫﾙﾀﾞｰの指定(&B)..."),
+        QStringLiteral("  環境設定(&K)..."),
+        QStringLiteral("  日付入力方式の設定(&H)..."),
+        QStringLiteral("-"),
+        QStringLiteral("  データの複製を作る(&C)"),
+        QStringLiteral("ヘルプ(&H)"),
+        QStringLiteral("  目次(&C)"),
+        QStringLiteral("-"),
+        QStringLiteral("  プログラムのアップデート(&U)..."),
+        QStringLiteral("  プログラムのアップデート要否の確認を行う(&N)"),
+        QStringLiteral("-"),
+        QStringLiteral("  機能説明書のダウンロード(&K)"),
+        QStringLiteral("-"),
+        QStringLiteral("  KESTRUM へのメール(&M)"),
+        QStringLiteral("  Rivolaのホームページ(&H)"),
+        QStringLiteral("-"),
+        QStringLiteral("  バージョン情報(&A)..."),
+    };
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(SupportLinksTest, WindowsNamesAndTheSupportMail)
+{
+    struct Case {
+        int major, minor;
+        const char* name;
+    } const cases[] = {{4, 0, "Windows NT"}, {5, 0, "Windows 2000"}, {5, 1, "Windows XP"}, {5, 2, "Windows 2003"},
+        {6, 0, "Windows Vista"}, {6, 1, "Windows 7"}, {6, 2, "不明"}, {3, 51, "不明"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowsNtName(c.major, c.minor), QString::fromUtf8(c.name)) << c.major << "." << c.minor;
+    EXPECT_FALSE(OsName().isEmpty());
+
+    const QUrl mail = SupportMailUrl(QStringLiteral("1.0.0.0"), QStringLiteral("Debian GNU/Linux 12"));
+    EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
+    const QString encoded = QString::fromLatin1(mail.toEncoded());
+    EXPECT_TRUE(encoded.contains(QStringLiteral("%0D%0AWindows"))) << encoded.toStdString();
+    EXPECT_FALSE(encoded.contains(QLatin1Char('\n')));
+    const QUrlQuery query(mail);
+    EXPECT_EQ(
+        query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("【引直計算】問い合わせ"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+        QStringLiteral("Program Version＝1.0.0.0\r\nWindowsの種類＝Debian GNU/Linux 12\r\n"
+                       "*******問い合わせの内容をご記入下さい*******"));
+    EXPECT_TRUE(ManualPageUrl().toString().endsWith(QStringLiteral("/rivola/ZrivDoc.htm")));
+    EXPECT_TRUE(HomePageUrl().toString().endsWith(QStringLiteral("/rivola/ZrivLogin.htm")));
+}
+
+} // namespace
+} // namespace rivola
