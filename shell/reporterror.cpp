@@ -1,0 +1,293 @@
+#include "shell/reporterror.h"
+
+#include "platform/dbengine/engineerror.h"
+#include "platform/os/ask.h"
+#include "platform/os/errors.h"
+#include "platform/os/productinfo.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+namespace rivola {
+
+namespace {
+
+const QString kNewline = QStringLiteral("\r\n");
+
+QString joined(const QStringList& lines)
+{
+    return lines.join(kNewline);
+}
+
+QString mailLine()
+{
+    return QStringLiteral("メールアドレス　") + Product().supportMail;
+}
+
+QString faxLine(const QString& supportFax)
+{
+    return QStringLiteral("Kestrum㈱　") + supportFax;
+}
+
+void plain(const QString& text)
+{
+    Ask(AskKind::Plain, text, AskButtons::Ok);
+}
+
+void information(const QString& text)
+{
+    Ask(AskKind::Information, text, AskButtons::Ok);
+}
+
+const QString& folderQuestion()
+{
+    static const QString text = QStringLiteral("データベースフォルダを【このコンピュータ】に変更しますか？");
+    return text;
+}
+
+QString dbPathIni(const ErrorReportContext& context)
+{
+    return QDir(context.programFolder).filePath(QStringLiteral("DBPath.ini"));
+}
+
+void endProgram(const ErrorReportContext& context)
+{
+    if (context.endProgram)
+        context.endProgram();
+}
+
+// Runs the start-up again after a repair; its own errors are reported once this report returns.
+void rerunStartUp(const ErrorReportContext& context)
+{
+    if (!context.rerunStartUp)
+        return;
+    try {
+        if (!context.rerunStartUp())
+            endProgram(context);
+    } catch (...) {
+        if (context.reportLater)
+            context.reportLater(std::current_exception());
+    }
+}
+
+void reportEngineError(const EngineError& error, const ErrorReportContext& context, const QString& fax)
+{
+    const QString& text = error.message;
+    const QDateTime now = QDateTime::currentDateTime();
+    switch (error.code) {
+    case 8712:
+    case 8961:
+    case 8962:
+    case 12034:
+        information(text + kNewline + QStringLiteral("該当ファイルを再作成します。"));
+        QuarantineTableFiles(context.databaseFolder, error.table, now);
+        rerunStartUp(context);
+        return;
+    case 8965:
+        information(text + kNewline + QStringLiteral("該当ファイルのインデックスを再構築します。"));
+        QuarantineTableFiles(context.databaseFolder, error.table, now, true);
+        rerunStartUp(context);
+        return;
+    case 9473:
+        plain(QStringLiteral("【必要なメモリがありません】\r\nパソコンを再起動して下さい。"));
+        endProgram(context);
+        return;
+    case 9475:
+        plain(QStringLiteral(
+            "【ディスク容量が足りません】\r\n不要なファイルを削除するか、ディスク容量を拡張して下さい。"));
+        endProgram(context);
+        return;
+    case 9729:
+        information(text);
+        return;
+    case 9987:
+        plain(QStringLiteral(
+            "【データベースフォルダ】のファイルが存在しません。\r\nＬＡＮで利用されている場合は、サーバーとの間で通信"
+            "できない場合に発生します。\r\nサーバーは起動しているか、ＬＡＮケーブルは抜けていないか確認をして下さい"
+            "。"));
+        return;
+    case 10024:
+        information(joined({text, QStringLiteral("データベーステーブルが破損している可能性があります。"),
+            QStringLiteral("バックアップデータを復元して下さい。"),
+            QStringLiteral("それでも解決しない場合はハードウエア障害の可能性があります。")}));
+        return;
+    case 10758:
+        plain(QStringLiteral(
+            "【エンジンが初期化されていません】\r\nインストール後にフォルダを変更した場合等に発生します。"
+            "\r\n再インストールをしないと問題は解決しません。"));
+        endProgram(context);
+        return;
+    case 11010:
+        plain(QStringLiteral(
+            "【データベースフォルダ】のファイルまたはディレクトリが存在しません。\r\nインストール後にフォルダを変更"
+            "した場合に発生します。\r\nその場合は元に戻すか、再インストールをしないと問題は解決しません。\r\n\r\n"
+            "ＬＡＮで利用されている場合は、サーバーとの間で通信できない場合に発生します。\r\nサーバーは起動しているか、"
+            "ＬＡＮケーブルは抜けていないか確認をして下さい。"));
+        if (Ask(AskKind::Information, folderQuestion(), AskButtons::OkCancel) == AskAnswer::Ok)
+            QFile::remove(dbPathIni(context));
+        endProgram(context);
+        return;
+    case 11011:
+        plain(QStringLiteral(
+            "【データベースフォルダ】へのＰＡＴＨ違反です。\r\nインストール後にフォルダを変更した場合に"
+            "発生します。\r\n「データベースフォルダの指定」でＰＡＴＨを修復して下さい。\r\n引直計算サポー"
+            "トのページに解決方法の関連情報があります。"));
+        if (context.disableFileMenu)
+            context.disableFileMenu();
+        return;
+    case 11013:
+        plain(QStringLiteral(
+            "【データベースフォルダ】へのアクセスが拒否されました。\r\nフォルダのアクセス権が適切でない場合に発生します"
+            "。"
+            "\r\nその場合は、アクセス権を適切なものにしないと問題は解決しません。\r\n\r\nＬＡＮで利用されている場合は、"
+            "サーバーとの間で通信できない場合に発生します。\r\nサーバーは起動しているか、ＬＡＮケーブルは抜けていないか"
+            "、"
+            "アクセス権の設定は適切か確認をして下さい。"));
+        if (QFile::exists(dbPathIni(context))
+            && Ask(AskKind::Information, folderQuestion(), AskButtons::OkCancel) == AskAnswer::Ok)
+            QFile::remove(dbPathIni(context));
+        endProgram(context);
+        return;
+    case 11047:
+        plain(QStringLiteral(
+            "認識できないオペレーティングシステム内部エラーです。\r\n再起動をして下さい。\r\nＬＡＮで利用"
+            "されている場合は、サーバーとの間で通信できない場合に発生します。\r\nサーバーは起動しているか、"
+            "ＬＡＮケーブルは抜けていないか確認をして下さい。"));
+        endProgram(context);
+        return;
+    case 11058:
+        plain(QStringLiteral(
+            "【共有違反です】\r\n同時に同じファイルを参照しているパソコンがあります。\r\n一旦画面を閉じ、"
+            "時間を空けて再度処理を行って下さい。"));
+        return;
+    case 11265:
+        plain(QStringLiteral("【ネットワークの初期化に失敗しました】\r\nＬＡＮ上にある他のパソコンのデータベースを参照"
+                             "する設定をされている"
+                             "場合\r\nネットワークの接続が成功ないと、このし問題は解決しません。\r\nアクセス権が許可さ"
+                             "れているか、接続が確"
+                             "立されているか確認して下さい。\r\n「データベースフォルダの指定」でＰＡＴＨを変更できます"
+                             "。\r\n引直計算サポー"
+                             "トのページに解決方法の関連情報があります。"));
+        if (context.disableFileMenu)
+            context.disableFileMenu();
+        return;
+    case 11270:
+        plain(
+            QStringLiteral("【他の.NETファイルがこのディレクトリをコントロールしています】\r\n「データベースフォルダの"
+                           "指定」に誤りがないか確認してください。"));
+        endProgram(context);
+        return;
+    case 11949:
+        plain(SqlParseMessage(fax));
+        endProgram(context);
+        return;
+    case 13060:
+        information(text + kNewline + QStringLiteral("該当ファイルを再作成します。再起動して下さい。"));
+        QuarantineTableFiles(context.databaseFolder, error.table, now);
+        endProgram(context);
+        return;
+    default:
+        plain(GeneralEngineMessage(error.code, fax));
+        return;
+    }
+}
+
+} // namespace
+
+QString SupportFaxOn(const QDate& today)
+{
+    return today <= QDate(2010, 9, 25) ? Product().formerSupportFax : Product().supportFax;
+}
+
+QString GeneralEngineMessage(int code, const QString& supportFax)
+{
+    return joined({QStringLiteral("予期しないエラーが発生しました。"),
+               QStringLiteral("再起動後、エラーが再現する場合には、"),
+               QStringLiteral("Windowsの種類、ソフトのバージョン及び"),
+               QStringLiteral("下記コードをメモして当社にメール又はFAXで連絡して下さい。"), mailLine(),
+               faxLine(supportFax)})
+        + QStringLiteral("\r\n\r\nエラーコード＝　") + QString::number(code);
+}
+
+QString SqlParseMessage(const QString& supportFax)
+{
+    return joined({QStringLiteral("【SQL構文解析エラーです】"),
+               QStringLiteral(
+                   "《ＬＡＮで利用されている場合》は、サーバーとの間でデータベースのバージョンが不一致の場合に"
+                   "発生します。"),
+               QStringLiteral("サーバーとクライアントのプログラムバージョンが一致しているか、確認をして下さい。"),
+               QString(),
+               QStringLiteral(
+                   "《単独で利用されている場合》は或いは《ＬＡＮで利用されている場合でサーバーとクライアント"),
+               QStringLiteral(
+                   "のデータベースのバージョンが一致している場合は、データ構造が破損している可能性があります。"),
+               QStringLiteral("Windowsの種類、ソフトのバージョン及び"),
+               QStringLiteral("エラーの内容をメモして当社にメール又はＦＡＸで連絡して下さい。"), mailLine(),
+               faxLine(supportFax)})
+        + QStringLiteral("\r\n\r\nエラーコード＝　11949");
+}
+
+QString FatalQuestion(const QString& supportFax)
+{
+    return joined({QStringLiteral("処理の継続が不可能なエラーが発生しました。"),
+               QStringLiteral(
+                   "Windowsの種類、ソフトのバージョン及びエラーの内容をメモして当社にメール又はＦＡＸで連絡して"
+                   "下さい。"),
+               mailLine(), faxLine(supportFax)})
+        + QStringLiteral("\r\n\r\nプログラムを終了しますか？");
+}
+
+QString QuarantineTableFiles(const QString& databaseFolder, const QString& table, const QDateTime& now, bool indexOnly)
+{
+    if (table.isEmpty())
+        return {};
+    const QDir folder(databaseFolder);
+    const QString quarantine
+        = folder.filePath(QStringLiteral("Quarantine-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QStringList extensions = indexOnly
+        ? QStringList {QStringLiteral(".idx")}
+        : QStringList {QStringLiteral(".dat"), QStringLiteral(".idx"), QStringLiteral(".blb")};
+    bool moved = false;
+    for (const QString& extension : extensions) {
+        const QString file = folder.filePath(table + extension);
+        if (!QFile::exists(file))
+            continue;
+        QDir().mkpath(quarantine);
+        const QString target = QDir(quarantine).filePath(table + extension);
+        // A table that cannot be moved aside is deleted, so the start-up can re-create it.
+        if (!QFile::rename(file, target))
+            QFile::remove(file);
+        moved = true;
+    }
+    return moved ? quarantine : QString();
+}
+
+void ReportError(const std::exception& error, const ErrorReportContext& context)
+{
+    const QString fax = SupportFaxOn(context.today ? context.today() : QDate::currentDate());
+    if (const auto* engine = dynamic_cast<const EngineError*>(&error)) {
+        reportEngineError(*engine, context, fax);
+        return;
+    }
+    if (const auto* dataAccess = dynamic_cast<const DataAccessError*>(&error)) {
+        plain(dataAccess->message);
+        return;
+    }
+    const QString text = QString::fromUtf8(error.what());
+    for (const char* silent : {"起動されたオブジェクトは", "入力値が不正です", "形式書庫"}) {
+        if (text.contains(QString::fromUtf8(silent)))
+            return;
+    }
+    Ask(AskKind::Error, text, AskButtons::Ok);
+    if (text.contains(QStringLiteral("現在印刷中")) && dynamic_cast<const OutOfResourcesError*>(&error)) {
+        Ask(AskKind::Error, QStringLiteral("Rivolaを再起動後【印刷プレビュー】をしないで【印刷】して下さい。"),
+            AskButtons::Ok);
+        return;
+    }
+    if (Ask(AskKind::Error, FatalQuestion(fax), AskButtons::YesNo) == AskAnswer::Yes)
+        endProgram(context);
+}
+
+} // namespace rivola
