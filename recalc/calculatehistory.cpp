@@ -41,8 +41,8 @@ std::int64_t toFixed(std::int64_t yen)
 
 } // namespace
 
-std::vector<WalkLine> WalkHistory(
-    ResultKind kind, RirekiList& list, const CaseAttributes& conditions, const WarningHandler& onWarning)
+void WalkHistory(ResultKind kind, RirekiList& list, const CaseAttributes& conditions, const WarningHandler& onWarning,
+    const WalkLineSink& sink)
 {
     const int method = conditions.KEISAN_KIND;
     if (method < 0 || method > 5)
@@ -64,16 +64,23 @@ std::vector<WalkLine> WalkHistory(
     std::int64_t unpaidOverpaymentInterest = 0;
     std::int64_t ceilingRate = 0;
 
-    std::vector<WalkLine> lines;
-    lines.reserve(list.size());
+    // The first line waits for the second row, which may still settle its rate.
+    WalkLine first;
+    WalkLine line;
     for (std::size_t i = 0; i < list.size(); ++i) {
         T_RIREKI_REC& row = list[i];
         T_RIREKI_REC* previous = i > 0 ? &list[i - 1] : nullptr;
-        WalkLine line;
+        // Every field is set on every row (field by field: cheaper than clearing the record).
         line.row = &row;
         line.date = row.DATE;
         line.kariire = row.KARIIRE;
         line.hensai = row.HENSAI;
+        line.hasDays = false;
+        line.hasUnpaidMovement = false;
+        line.unpaidMovement = 0;
+        line.overpayment = 0;
+        line.hasUnpaidOverpayment = false;
+        line.unpaidOverpayment = 0;
         std::int64_t borrowing = row.KARIIRE;
 
         // The period: from the previous row, or from the start date with the opening balance.
@@ -112,7 +119,7 @@ std::vector<WalkLine> WalkHistory(
                 if (i == 1 && firstRateFromSecondRow) {
                     row.RIRITSU = ceilingRate;
                     previous->RIRITSU = ceilingRate;
-                    lines[0].rate = ceilingRate;
+                    first.rate = ceilingRate;
                 }
             }
         }
@@ -177,8 +184,24 @@ std::vector<WalkLine> WalkHistory(
         if (borrowing != 0)
             balance = add(balance, toFixed(borrowing));
         line.balance = balance / AmountScale;
-        lines.push_back(line);
+        if (i == 0) {
+            first = line;
+            continue;
+        }
+        if (i == 1)
+            sink(first);
+        sink(line);
     }
+    if (list.size() == 1)
+        sink(first);
+}
+
+std::vector<WalkLine> WalkHistory(
+    ResultKind kind, RirekiList& list, const CaseAttributes& conditions, const WarningHandler& onWarning)
+{
+    std::vector<WalkLine> lines;
+    lines.reserve(list.size());
+    WalkHistory(kind, list, conditions, onWarning, [&](const WalkLine& line) { lines.push_back(line); });
     return lines;
 }
 
@@ -222,11 +245,10 @@ void CalculateHistory(ResultTable& target, RirekiList& list, const CaseAttribute
     const WarningHandler& onWarning)
 {
     target.prepare(list.size());
-    const std::vector<WalkLine> lines = WalkHistory(target.kind(), list, conditions, onWarning);
     const bool recalc = target.kind() == ResultKind::Recalc;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const WalkLine& walked = lines[i];
-        ResultTable::Line& line = target.m_lines[i];
+    std::size_t index = 0;
+    WalkHistory(target.kind(), list, conditions, onWarning, [&](const WalkLine& walked) {
+        ResultTable::Line& line = target.m_lines[index++];
         auto& cells = line.cells;
         cells[0] = FormatTableDate(walked.date, useWesternDates);
         cells[1] = FormatAmount(walked.kariire);
@@ -245,7 +267,7 @@ void CalculateHistory(ResultTable& target, RirekiList& list, const CaseAttribute
                 cells[10] = FormatAmount(walked.unpaidOverpayment);
         }
         line.row = walked.row;
-    }
+    });
 }
 
 } // namespace rivola

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,19 @@ struct WalkLine {
     std::int64_t unpaidOverpayment = 0; // after the row's settlement (recalculation)
 };
 
-// The figures of a walk, one line per row of the list, in list order. For the recalculation every
+// Receives the lines of a walk one by one, in list order.
+using WalkLineSink = std::function<void(const WalkLine& line)>;
+
+// The figures of a walk, one line per row of the list, handed to sink in list order (the first
+// line once its rate is settled, which may be at the second row). For the recalculation every
 // row's RIRITSU is overwritten with the rate applied; the lender's walk changes no row. Warnings
 // (day-count method 1 over three calendar years) go to onWarning, one call per period. Throws
 // std::invalid_argument for a method outside 0..5 and std::overflow_error when an amount leaves
 // the 64-bit range.
+void WalkHistory(ResultKind kind, RirekiList& list, const CaseAttributes& conditions, const WarningHandler& onWarning,
+    const WalkLineSink& sink);
+
+// The same, collected.
 std::vector<WalkLine> WalkHistory(
     ResultKind kind, RirekiList& list, const CaseAttributes& conditions, const WarningHandler& onWarning);
 

@@ -3,9 +3,6 @@
 namespace rivola {
 namespace {
 
-// 1970-01-01 as a day number; the conversions below count from it.
-constexpr int UnixEpochDay = 25569;
-
 // Floor division for a positive divisor.
 constexpr long long floorDiv(long long a, long long b)
 {
@@ -13,11 +10,6 @@ constexpr long long floorDiv(long long a, long long b)
 }
 
 } // namespace
-
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
 
 int DaysInMonth(int year, int month)
 {
@@ -32,8 +24,16 @@ bool IsValidYmd(int year, int month, int day)
     return month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
 }
 
-// Days from civil: the year is shifted to start on 1 March so that the leap day ends it.
-DayNumber DayNumberFromYmd(int year, int month, int day)
+int DayOfWeek(DayNumber day)
+{
+    // Day 0, 30 December 1899, was a Saturday.
+    return static_cast<int>(((static_cast<long long>(day) % 7) + 7 + 6) % 7) + 1;
+}
+
+namespace detail {
+
+// Days from civil over the whole int range, with floor divisions; the year runs from 1 March.
+DayNumber GeneralDayNumberFromYmd(int year, int month, int day)
 {
     const long long y = static_cast<long long>(year) - (month <= 2 ? 1 : 0);
     const long long era = floorDiv(y, 400);
@@ -43,7 +43,7 @@ DayNumber DayNumberFromYmd(int year, int month, int day)
     return static_cast<DayNumber>(era * 146097 + dayOfEra - 719468 + UnixEpochDay);
 }
 
-YearMonthDay YmdFromDayNumber(DayNumber day)
+YearMonthDay GeneralYmdFromDayNumber(DayNumber day)
 {
     const long long z = static_cast<long long>(day) - UnixEpochDay + 719468;
     const long long era = floorDiv(z, 146097);
@@ -57,10 +57,5 @@ YearMonthDay YmdFromDayNumber(DayNumber day)
     return {y, m, d};
 }
 
-int DayOfWeek(DayNumber day)
-{
-    // Day 0, 30 December 1899, was a Saturday.
-    return static_cast<int>(((static_cast<long long>(day) % 7) + 7 + 6) % 7) + 1;
-}
-
+} // namespace detail
 } // namespace rivola

@@ -2,6 +2,8 @@
 
 #include "recalc/daynumber.h"
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace rivola {
@@ -9,15 +11,15 @@ namespace {
 
 using UInt128 = unsigned __int128;
 
-UInt128 powerOfTen(int exponent)
+std::uint64_t powerOfTen64(int exponent)
 {
-    UInt128 value = 1;
+    std::uint64_t value = 1;
     while (exponent-- > 0)
         value *= 10;
     return value;
 }
 
-void appendUnsigned(std::string& out, UInt128 value, int minDigits)
+void appendUnsigned(std::string& out, std::uint64_t value, int minDigits)
 {
     char digits[48];
     int count = 0;
@@ -95,50 +97,64 @@ struct NumberPattern {
 
     std::string format(std::int64_t fixed, int scale) const
     {
-        if (scale < 0 || scale > 30)
-            throw std::invalid_argument("scale outside 0..30");
+        if (scale < 0 || scale > 18)
+            throw std::invalid_argument("scale outside 0..18");
         const bool negative = fixed < 0;
         UInt128 magnitude = negative ? UInt128(-(fixed + 1)) + 1 : UInt128(fixed);
         if (scale > maxDecimals) {
-            const UInt128 divisor = powerOfTen(scale - maxDecimals);
-            const UInt128 remainder = magnitude % divisor;
-            magnitude /= divisor;
-            if (remainder * 2 >= divisor)
+            const std::uint64_t divisor = powerOfTen64(scale - maxDecimals);
+            const auto narrow = static_cast<std::uint64_t>(magnitude); // |int64| fits 64 bits
+            magnitude = narrow / divisor;
+            if ((narrow % divisor) * 2 >= divisor)
                 ++magnitude; // half away from zero
         } else {
-            magnitude *= powerOfTen(maxDecimals - scale);
+            magnitude *= powerOfTen64(maxDecimals - scale);
         }
-        const UInt128 unit = powerOfTen(maxDecimals);
-        const UInt128 integerPart = magnitude / unit;
-        UInt128 fraction = magnitude % unit;
+        // 64-bit arithmetic whenever the value allows, as it nearly always does.
+        const std::uint64_t unit = powerOfTen64(maxDecimals);
+        const bool narrow = magnitude <= std::numeric_limits<std::uint64_t>::max();
+        const UInt128 integerPart = narrow ? UInt128(static_cast<std::uint64_t>(magnitude) / unit) : magnitude / unit;
+        auto fraction
+            = narrow ? static_cast<std::uint64_t>(magnitude) % unit : static_cast<std::uint64_t>(magnitude % unit);
         int decimals = maxDecimals;
         while (decimals > minDecimals && fraction % 10 == 0) {
             fraction /= 10;
             --decimals;
         }
 
-        std::string out;
-        out.reserve(prefix.size() + suffix.size() + 32);
-        if (negative && magnitude != 0)
-            out += '-';
-        out += prefix;
-        std::string integerDigits;
-        appendUnsigned(integerDigits, integerPart, minIntegerDigits);
-        if (grouping) {
-            const std::size_t count = integerDigits.size();
-            for (std::size_t i = 0; i < count; ++i) {
-                if (i != 0 && (count - i) % 3 == 0)
-                    out += ',';
-                out += integerDigits[i];
+        // The integer digits with their group separators, written backwards.
+        char integerText[64];
+        int length = 0;
+        const auto writeDigits = [&](auto rest) {
+            for (int count = 0; rest > 0 || count < minIntegerDigits; ++count) {
+                if (grouping && count > 0 && count % 3 == 0)
+                    integerText[length++] = ',';
+                integerText[length++] = static_cast<char>('0' + static_cast<int>(rest % 10));
+                rest /= 10;
             }
-        } else {
-            out += integerDigits;
-        }
+        };
+        if (integerPart <= std::numeric_limits<std::uint64_t>::max())
+            writeDigits(static_cast<std::uint64_t>(integerPart));
+        else
+            writeDigits(integerPart);
+
+        const bool minus = negative && magnitude != 0;
+        std::string out(static_cast<std::size_t>(minus) + prefix.size() + static_cast<std::size_t>(length)
+                + (decimals > 0 ? 1 + static_cast<std::size_t>(decimals) : 0) + suffix.size(),
+            '\0');
+        char* p = out.data();
+        if (minus)
+            *p++ = '-';
+        p = std::copy(prefix.begin(), prefix.end(), p);
+        while (length > 0)
+            *p++ = integerText[--length];
         if (decimals > 0) {
-            out += '.';
-            appendUnsigned(out, fraction, decimals);
+            *p++ = '.';
+            for (int i = decimals - 1; i >= 0; --i, fraction /= 10)
+                p[i] = static_cast<char>('0' + fraction % 10);
+            p += decimals;
         }
-        out += suffix;
+        std::copy(suffix.begin(), suffix.end(), p);
         return out;
     }
 };
@@ -179,7 +195,7 @@ void appendNumber(std::string& out, int value, int minDigits)
         out += '-';
         value = -value;
     }
-    appendUnsigned(out, UInt128(value), minDigits);
+    appendUnsigned(out, static_cast<std::uint64_t>(value), minDigits);
 }
 
 } // namespace
@@ -247,33 +263,102 @@ std::string FormatDate(std::string_view pattern, DayNumber day)
     return out;
 }
 
+// The fixed patterns of the tables are written directly; they give what FormatNumber gives for
+// their pattern texts (the tests hold the two together).
+namespace {
+
+// Digits of value, backwards from end, with "," every three when grouped; returns the first char.
+char* writeBackwards(char* end, std::uint64_t value, bool grouped, int minDigits = 1)
+{
+    char* p = end;
+    for (int count = 0; value > 0 || count < minDigits; ++count) {
+        if (grouped && count > 0 && count % 3 == 0)
+            *--p = ',';
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return p;
+}
+
+std::uint64_t magnitudeOf(std::int64_t value)
+{
+    return value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+}
+
+std::string integerText(std::int64_t value, bool grouped)
+{
+    char text[32];
+    char* end = text + sizeof text;
+    char* p = writeBackwards(end, magnitudeOf(value), grouped);
+    if (value < 0)
+        *--p = '-';
+    return std::string(p, end);
+}
+
+// Percent x 10,000 with three decimals, the fourth rounded half away from zero.
+std::string rateText(std::int64_t rate, bool percentSign)
+{
+    std::uint64_t thousandths = magnitudeOf(rate) / 10;
+    if (magnitudeOf(rate) % 10 >= 5)
+        ++thousandths;
+    char text[40];
+    char* end = text + sizeof text;
+    char* p = end;
+    if (percentSign)
+        *--p = '%';
+    p = writeBackwards(p, thousandths % 1000, false, 3);
+    *--p = '.';
+    p = writeBackwards(p, thousandths / 1000, false);
+    if (rate < 0 && thousandths != 0)
+        *--p = '-';
+    return std::string(p, end);
+}
+
+} // namespace
+
 std::string FormatAmount(std::int64_t yen)
 {
-    static const NumberPattern pattern("#,##0");
-    return pattern.format(yen, 0);
+    return integerText(yen, true);
 }
 
 std::string FormatCount(std::int64_t value)
 {
-    static const NumberPattern pattern("#0");
-    return pattern.format(value, 0);
+    return integerText(value, false);
 }
 
 std::string FormatRate(std::int64_t rate)
 {
-    static const NumberPattern pattern("#0.000");
-    return pattern.format(rate, 4);
+    return rateText(rate, false);
 }
 
 std::string FormatRatePercent(std::int64_t rate)
 {
-    static const NumberPattern pattern("##0.000%");
-    return pattern.format(rate, 4);
+    return rateText(rate, true);
 }
 
+// "yy/mm/dd" or "gee/mm/dd" without reading a pattern: the result tables show one per row.
 std::string FormatTableDate(DayNumber day, bool useWesternDates)
 {
-    return FormatDate(useWesternDates ? "yy/mm/dd" : "gee/mm/dd", day);
+    const YearMonthDay ymd = YmdFromDayNumber(day);
+    const Era* era = useWesternDates ? nullptr : eraOf(day);
+    const int year = era ? ymd.year - era->startYear + 1 : ((ymd.year % 100) + 100) % 100;
+    if ((!useWesternDates && !era) || year >= 100)
+        return FormatDate(useWesternDates ? "yy/mm/dd" : "gee/mm/dd", day);
+    char text[8] = {0, 0, '/', 0, 0, '/', 0, 0};
+    const auto put2 = [&](int at, int value) {
+        text[at] = static_cast<char>('0' + value / 10 % 10);
+        text[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    put2(0, year);
+    put2(3, ymd.month);
+    put2(6, ymd.day);
+    std::string out;
+    if (era) {
+        out.reserve(era->initial.size() + sizeof text);
+        out += era->initial;
+    }
+    out.append(text, sizeof text);
+    return out;
 }
 
 } // namespace rivola

@@ -1,0 +1,122 @@
+#include "recalc/displayformat.h"
+
+#include "recalc/daynumber.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <stdexcept>
+
+namespace rivola {
+namespace {
+
+TEST(DisplayFormatTest, NumberPatterns)
+{
+    struct Case {
+        const char* pattern;
+        std::int64_t fixed;
+        int scale;
+        const char* expected;
+    } const cases[] = {
+        {"#,##0", 0, 0, "0"},
+        {"#,##0", 999, 0, "999"},
+        {"#,##0", 1000, 0, "1,000"},
+        {"#,##0", 279994, 0, "279,994"},
+        {"#,##0", 1234567, 0, "1,234,567"},
+        {"#,##0", -1348, 0, "-1,348"},
+        {"#,##0", -100000, 0, "-100,000"},
+        {"#,##0", std::numeric_limits<std::int64_t>::min(), 0, "-9,223,372,036,854,775,808"},
+        {"#0", 30, 0, "30"},
+        {"#0", 0, 0, "0"},
+        {"#0", -5, 0, "-5"},
+        {"#0", 12345, 0, "12345"},
+        {"#0.000", 180000, 4, "18.000"},
+        {"#0.000", 292000, 4, "29.200"},
+        {"#0.000", 182345, 4, "18.235"}, // a fourth decimal of 5 rounds away from zero
+        {"#0.000", 182344, 4, "18.234"},
+        {"#0.000", -182345, 4, "-18.235"},
+        {"#0.000", 5, 4, "0.001"},
+        {"#0.000", -4, 4, "0.000"}, // nothing negative is left after rounding
+        {"#0.000", 1999995, 4, "200.000"},
+        {"##0.000%", 180000, 4, "18.000%"},
+        {"##0.000%", 1, 4, "0.000%"},
+        {"#,##0\"円\"", 500000, 0, "500,000円"},
+        {"\"残高 \"#,##0", -5, 0, "-残高 5"},
+        {"#.##", 50, 2, ".5"},
+        {"0.00", 3, 0, "3.00"},
+        {"000", 7, 0, "007"},
+        {"#,##0.0", 12345678, 1, "1,234,567.8"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatNumber(c.pattern, c.fixed, c.scale), c.expected) << c.pattern << " " << c.fixed;
+}
+
+// The table formats are written without reading their patterns; they must agree with them.
+TEST(DisplayFormatTest, TableFormatsAgreeWithTheirPatterns)
+{
+    const std::int64_t values[]
+        = {0, 1, 4, 5, 9, 10, 999, 1000, 1348, -1348, 99999, 100000, 180000, 182345, 182344, -182345, -4, -5, 1999995,
+            9999995, 123456789012, std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()};
+    for (const std::int64_t v : values) {
+        EXPECT_EQ(FormatAmount(v), FormatNumber("#,##0", v)) << v;
+        EXPECT_EQ(FormatCount(v), FormatNumber("#0", v)) << v;
+        EXPECT_EQ(FormatRate(v), FormatNumber("#0.000", v, 4)) << v;
+        EXPECT_EQ(FormatRatePercent(v), FormatNumber("##0.000%", v, 4)) << v;
+    }
+    const DayNumber days[] = {DayNumberFromYmd(1868, 1, 1), DayNumberFromYmd(1867, 12, 31),
+        DayNumberFromYmd(1989, 1, 7), DayNumberFromYmd(2019, 5, 1), DayNumberFromYmd(2117, 12, 31),
+        DayNumberFromYmd(2118, 1, 1), DayNumberFromYmd(1900, 1, 1), DayNumberFromYmd(9999, 12, 31)};
+    for (const DayNumber day : days) {
+        EXPECT_EQ(FormatTableDate(day, true), FormatDate("yy/mm/dd", day)) << day;
+        EXPECT_EQ(FormatTableDate(day, false), FormatDate("gee/mm/dd", day)) << day;
+    }
+    EXPECT_EQ(FormatTableDate(DayNumberFromYmd(2118, 1, 1), false), "令100/01/01");
+}
+
+TEST(DisplayFormatTest, RefusesPatternsItCannotApply)
+{
+    EXPECT_THROW(FormatNumber("abc", 1), std::invalid_argument);
+    EXPECT_THROW(FormatNumber("#,##0;(#,##0)", 1), std::invalid_argument);
+}
+
+TEST(DisplayFormatTest, DatePatterns)
+{
+    struct Case {
+        const char* pattern;
+        int year, month, day;
+        const char* expected;
+    } const cases[] = {
+        {"yy/mm/dd", 2008, 4, 1, "08/04/01"},
+        {"yy/mm/dd", 1999, 12, 31, "99/12/31"},
+        {"yy/mm/dd", 2000, 1, 1, "00/01/01"},
+        {"gee/mm/dd", 2008, 4, 1, "平20/04/01"},
+        {"gee/mm/dd", 1868, 1, 1, "明01/01/01"},
+        {"gee/mm/dd", 1912, 7, 29, "明45/07/29"},
+        {"gee/mm/dd", 1912, 7, 30, "大01/07/30"},
+        {"gee/mm/dd", 1926, 12, 24, "大15/12/24"},
+        {"gee/mm/dd", 1926, 12, 25, "昭01/12/25"},
+        {"gee/mm/dd", 1989, 1, 7, "昭64/01/07"},
+        {"gee/mm/dd", 1989, 1, 8, "平01/01/08"},
+        {"gee/mm/dd", 2019, 4, 30, "平31/04/30"},
+        {"gee/mm/dd", 2019, 5, 1, "令01/05/01"},
+        {"gee/mm/dd", 1867, 12, 31, "1867/12/31"}, // before the first era: no era name, the Western year
+        {"gggee\"年\"mm\"月\"dd\"日\"", 2008, 4, 1, "平成20年04月01日"},
+        {"ggee", 2020, 1, 2, "令和02"},
+        {"yyyy\"年\"mm\"月\"dd\"日\"", 2008, 4, 1, "2008年04月01日"},
+        {"yyyy/mm/dd\"(\"aaa\")\"", 2008, 5, 6, "2008/05/06(火)"},
+        {"yyyy/mm/dd\"(\"aaa\")\"", 2008, 5, 4, "2008/05/04(日)"},
+        {"yyyy/mm/dd\"(\"aaa\")\"", 2008, 5, 10, "2008/05/10(土)"},
+        {"yyyy/m/d aaaa", 2008, 5, 6, "2008/5/6 火曜日"},
+        {"ge'年'", 2019, 5, 1, "令1年"},
+        {"yyyymmdd", 2008, 4, 1, "20080401"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatDate(c.pattern, DayNumberFromYmd(c.year, c.month, c.day)), c.expected)
+            << c.pattern << " " << c.year << "-" << c.month << "-" << c.day;
+    }
+    EXPECT_EQ(FormatTableDate(DayNumberFromYmd(2009, 4, 1), true), "09/04/01");
+    EXPECT_EQ(FormatTableDate(DayNumberFromYmd(2009, 4, 1), false), "平21/04/01");
+}
+
+} // namespace
+} // namespace rivola
