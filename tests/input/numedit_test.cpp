@@ -424,6 +424,24 @@ TEST(NumEditValueTest, RefusedDecimalDigitLeavesNoTrace)
     EXPECT_EQ(form.edit->Text(), QStringLiteral("2.25"));
 }
 
+void hiddenZeroRate(TNumEdit& e)
+{
+    e.setZeroDisplay(false);
+    rateField(e);
+}
+
+TEST(NumEditValueTest, HiddenZeroEndsTheTypingState)
+{
+    // Delete renders 0 as empty text; the keyboard state must end there, or a value the program
+    // assigns next would miss its padding.
+    Form form(hiddenZeroRate);
+    ASSERT_TRUE(form.open());
+    form.press(u"5⌦");
+    EXPECT_EQ(form.edit->Text(), QString());
+    form.edit->setValue(18.5L);
+    EXPECT_EQ(form.edit->Text(), QStringLiteral("18.500"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Property setters.
 
