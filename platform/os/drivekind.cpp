@@ -50,6 +50,18 @@ DriveKind DriveKinds::kindOf(const QString& folder) const
     return IsNetworkFileSystem(QString::fromLatin1(storage.fileSystemType())) ? DriveKind::Network : DriveKind::Other;
 }
 
+QString DriveKinds::volumeOf(const QString& folder) const
+{
+    QString path = QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(folder))).absoluteFilePath();
+    while (!QFileInfo::exists(path)) {
+        const QString parent = QFileInfo(path).absolutePath();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return QStorageInfo(path).rootPath();
+}
+
 const DriveKinds& DriveKinds::current()
 {
     return *g_current;

@@ -16,6 +16,9 @@ class DriveKinds {
 public:
     virtual ~DriveKinds() = default;
     virtual DriveKind kindOf(const QString& folder) const;
+    // The volume (mount point) a folder lies on; for a folder that does not exist yet, the volume
+    // of its nearest existing parent. Two folders on one volume give the same text.
+    virtual QString volumeOf(const QString& folder) const;
 
     // The one in use (the system's own unless a test installed another).
     static const DriveKinds& current();
@@ -29,6 +32,11 @@ bool IsNetworkFileSystem(const QString& type);
 inline DriveKind DriveKindOf(const QString& folder)
 {
     return DriveKinds::current().kindOf(folder);
+}
+
+inline QString VolumeOf(const QString& folder)
+{
+    return DriveKinds::current().volumeOf(folder);
 }
 
 } // namespace rivola

@@ -1,0 +1,190 @@
+#include "db/casestore.h"
+
+#include "db/storedvalues.h"
+#include "db/tables.h"
+#include "platform/dbengine/database.h"
+#include "platform/dbengine/table.h"
+
+namespace rivola {
+
+namespace {
+
+QString fromModel(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string toModel(const QString& text)
+{
+    return text.toStdString();
+}
+
+void writeCaseRow(Table& cases, const CaseAttributes& attributes)
+{
+    cases.setString(QStringLiteral("NAME"), fromModel(attributes.NAME));
+    cases.setString(QStringLiteral("GYOSYA_NAME"), fromModel(attributes.GYOSYA_NAME));
+    cases.setString(QStringLiteral("BIKO"), fromModel(attributes.BIKO));
+    cases.setDate(QStringLiteral("START_DAY"), attributes.START_DAY);
+    cases.setInteger(QStringLiteral("KEISAN_KIND"), attributes.KEISAN_KIND);
+    cases.setFloat(QStringLiteral("RIRITSU"), attributes.RIRITSU);
+    cases.setFloat(QStringLiteral("KABARAI_RIRITSU"), attributes.KABARAI_RIRITSU);
+    cases.setInteger(QStringLiteral("START_KARI"), attributes.START_KARI);
+    cases.setInteger(QStringLiteral("NOW_ZAN"), 0);
+    cases.setInteger(QStringLiteral("HIKINAOSIGO_ZAN"), 0);
+    cases.setBoolean(QStringLiteral("SYONITI_UMU"), attributes.SYONITI_UMU);
+    cases.setInteger(QStringLiteral("HIKI_RIRITU"), attributes.HIKI_RIRITU);
+    cases.setInteger(QStringLiteral("SEISAN_KIND"), attributes.SEISAN_KIND);
+    cases.setInteger(QStringLiteral("CHECKBOX"), attributes.CHECKBOX);
+}
+
+CaseAttributes readCaseRow(const Table& cases)
+{
+    CaseAttributes attributes;
+    attributes.CODE = static_cast<std::int32_t>(cases.asInteger(QStringLiteral("CODE")));
+    attributes.SEQ = static_cast<std::int32_t>(cases.asInteger(QStringLiteral("SEQ")));
+    attributes.NAME = toModel(cases.asString(QStringLiteral("NAME")));
+    attributes.GYOSYA_NAME = toModel(cases.asString(QStringLiteral("GYOSYA_NAME")));
+    attributes.BIKO = toModel(cases.asString(QStringLiteral("BIKO")));
+    attributes.START_DAY = cases.asDate(QStringLiteral("START_DAY"));
+    attributes.KEISAN_KIND = static_cast<std::int32_t>(cases.asInteger(QStringLiteral("KEISAN_KIND")));
+    attributes.RIRITSU = cases.asFloat(QStringLiteral("RIRITSU"));
+    attributes.KABARAI_RIRITSU = cases.asFloat(QStringLiteral("KABARAI_RIRITSU"));
+    attributes.START_KARI = static_cast<std::int32_t>(cases.asInteger(QStringLiteral("START_KARI")));
+    attributes.HIKI_RIRITU = static_cast<std::int32_t>(cases.asInteger(QStringLiteral("HIKI_RIRITU")));
+    attributes.SYONITI_UMU = cases.asBoolean(QStringLiteral("SYONITI_UMU"));
+    // Any settlement value but 0 means 1; only a CHECKBOX of 1 is on.
+    attributes.SEISAN_KIND = cases.asInteger(QStringLiteral("SEISAN_KIND")) != 0 ? 1 : 0;
+    attributes.CHECKBOX = cases.asInteger(QStringLiteral("CHECKBOX")) == 1 ? 1 : 0;
+    return attributes;
+}
+
+} // namespace
+
+std::optional<StoredCase> LoadCase(const QString& databaseFolder, std::int32_t seq)
+{
+    Database database(databaseFolder);
+    Table cases(database, TableName::SinseiT13());
+    Table rows(database, TableName::SinseiT32());
+    cases.open();
+    rows.open();
+    // One read transaction: the rows belong to the case row read, even while another PC saves.
+    Transaction reading(database, TransactionKind::Read);
+    if (!cases.findKey({CaseCode, seq}))
+        return std::nullopt;
+    StoredCase stored;
+    stored.attributes = readCaseRow(cases);
+
+    rows.setRange({CaseCode, seq});
+    stored.history.reserve(static_cast<std::size_t>(rows.recordCount()));
+    const int date = rows.fieldNumber(QStringLiteral("DATE"));
+    const int seqno = rows.fieldNumber(QStringLiteral("SEQNO"));
+    const int kariire = rows.fieldNumber(QStringLiteral("KARIIRE"));
+    const int hensai = rows.fieldNumber(QStringLiteral("HENSAI"));
+    const int riritsu = rows.fieldNumber(QStringLiteral("RIRITSU"));
+    for (bool more = rows.first(); more; more = rows.next()) {
+        T_RIREKI_REC row;
+        row.DATE = rows.asDate(date);
+        row.SEQNO = static_cast<std::int32_t>(rows.asInteger(seqno));
+        row.KARIIRE = static_cast<std::int32_t>(rows.asInteger(kariire));
+        row.HENSAI = static_cast<std::int32_t>(rows.asInteger(hensai));
+        row.RIRITSU = RateFromStoredPercent(rows.asFloat(riritsu));
+        stored.history.push_back(row);
+    }
+    reading.commit();
+    return stored;
+}
+
+void SaveCase(const QString& databaseFolder, const CaseAttributes& attributes, const std::vector<T_RIREKI_REC>& history)
+{
+    Database database(databaseFolder);
+    Table cases(database, TableName::SinseiT13());
+    Table rows(database, TableName::SinseiT32());
+    cases.open();
+    rows.open();
+    Transaction transaction(database);
+
+    if (cases.findKey({CaseCode, attributes.SEQ})) {
+        cases.edit();
+    } else {
+        cases.append();
+        cases.setInteger(QStringLiteral("CODE"), CaseCode);
+        cases.setInteger(QStringLiteral("SEQ"), attributes.SEQ);
+    }
+    writeCaseRow(cases, attributes);
+    cases.post();
+
+    rows.setRange({CaseCode, attributes.SEQ});
+    rows.emptyRange();
+    const int code = rows.fieldNumber(QStringLiteral("CODE"));
+    const int seq = rows.fieldNumber(QStringLiteral("SEQ"));
+    const int seqno = rows.fieldNumber(QStringLiteral("SEQNO"));
+    const int date = rows.fieldNumber(QStringLiteral("DATE"));
+    const int kariire = rows.fieldNumber(QStringLiteral("KARIIRE"));
+    const int hensai = rows.fieldNumber(QStringLiteral("HENSAI"));
+    const int riritsu = rows.fieldNumber(QStringLiteral("RIRITSU"));
+    rows.appendRows(static_cast<std::int64_t>(history.size()), [&](std::int64_t position) {
+        const T_RIREKI_REC& row = history[static_cast<std::size_t>(position)];
+        rows.setInteger(code, CaseCode);
+        rows.setInteger(seq, attributes.SEQ);
+        rows.setInteger(seqno, position);
+        rows.setDate(date, row.DATE);
+        rows.setInteger(kariire, row.KARIIRE);
+        rows.setInteger(hensai, row.HENSAI);
+        rows.setFloat(riritsu, StoredPercentFromRate(row.RIRITSU));
+    });
+    transaction.commit();
+}
+
+void DeleteCase(const QString& databaseFolder, std::int32_t seq)
+{
+    Database database(databaseFolder);
+    Table cases(database, TableName::SinseiT13());
+    Table rows(database, TableName::SinseiT32());
+    cases.open();
+    rows.open();
+    Transaction transaction(database);
+    if (cases.findKey({CaseCode, seq}))
+        cases.deleteRecord();
+    rows.setRange({CaseCode, seq});
+    rows.emptyRange();
+    transaction.commit();
+}
+
+std::vector<CaseListEntry> ListCases(const QString& databaseFolder)
+{
+    Database database(databaseFolder);
+    Table cases(database, TableName::SinseiT13());
+    Table rows(database, TableName::SinseiT32());
+    cases.open();
+    rows.open();
+    Transaction reading(database, TransactionKind::Read);
+    const int seq = cases.fieldNumber(QStringLiteral("SEQ"));
+    const int creditor = cases.fieldNumber(QStringLiteral("GYOSYA_NAME"));
+    const int debtor = cases.fieldNumber(QStringLiteral("NAME"));
+    std::vector<CaseListEntry> list;
+    cases.setRange({CaseCode});
+    for (bool more = cases.first(); more; more = cases.next()) {
+        CaseListEntry entry;
+        entry.SEQ = static_cast<std::int32_t>(cases.asInteger(seq));
+        entry.GYOSYA_NAME = cases.asString(creditor);
+        entry.NAME = cases.asString(debtor);
+        rows.setRange({CaseCode, entry.SEQ});
+        entry.rows = rows.recordCount();
+        list.push_back(std::move(entry));
+    }
+    reading.commit();
+    return list;
+}
+
+std::int32_t NextNewCaseNumber(const std::vector<CaseListEntry>& cases)
+{
+    return cases.empty() ? 0 : cases.back().SEQ + 1;
+}
+
+bool HoldsCaseTables(const QString& databaseFolder)
+{
+    const Database database(databaseFolder);
+    return database.tableExists(TableName::SinseiT13()) && database.tableExists(TableName::SinseiT32());
+}
+
+} // namespace rivola

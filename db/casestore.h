@@ -1,0 +1,56 @@
+#pragma once
+
+#include "recalc/casemodel.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Cases in a database folder: load, save, delete and the list of cases. Every call opens the
+// tables it needs and closes them before it returns. Failures raise EngineError (the folder or a
+// table cannot be used) or DataAccessError (a value does not fit its column); a call that raises
+// has changed nothing.
+namespace rivola {
+
+struct StoredCase {
+    CaseAttributes attributes;
+    std::vector<T_RIREKI_REC> history; // in SEQNO order, SEQNO as stored
+};
+
+// One line of the case list: number, names and the number of history rows.
+struct CaseListEntry {
+    std::int32_t SEQ = 0;
+    QString GYOSYA_NAME;
+    QString NAME;
+    std::int64_t rows = 0;
+
+    friend bool operator==(const CaseListEntry&, const CaseListEntry&) = default;
+};
+
+// Case number seq, or nothing when the folder has no such case.
+std::optional<StoredCase> LoadCase(const QString& databaseFolder, std::int32_t seq);
+
+// Stores the case as number attributes.SEQ: writes its case row (adding it when absent) and
+// replaces all its history rows by the given ones with SEQNO 0, 1, 2 ... in list order, in one
+// transaction: afterwards the folder holds either the whole new case or the old one, also when
+// the process dies in the middle. Texts longer than their column are cut; a case number or a row
+// position outside the columns' range (more than 32,768 rows) is refused with nothing stored.
+void SaveCase(
+    const QString& databaseFolder, const CaseAttributes& attributes, const std::vector<T_RIREKI_REC>& history);
+
+// Deletes the case row and all history rows of case number seq, together.
+void DeleteCase(const QString& databaseFolder, std::int32_t seq);
+
+// Every case in ascending number, with its history row count.
+std::vector<CaseListEntry> ListCases(const QString& databaseFolder);
+
+// The number the case list gives a new case: the number of its last line + 1, or 0 for an empty
+// list.
+std::int32_t NextNewCaseNumber(const std::vector<CaseListEntry>& cases);
+
+// True when the folder holds the case tables (SinseiT13 and SinseiT32). Creates nothing.
+bool HoldsCaseTables(const QString& databaseFolder);
+
+} // namespace rivola

@@ -1,0 +1,278 @@
+#include "db/datamodule.h"
+
+#include "db/ensuretables.h"
+#include "db/inifile.h"
+#include "db/location.h"
+#include "db/pcregistry.h"
+#include "db/tables.h"
+#include "platform/dbengine/database.h"
+#include "platform/dbengine/table.h"
+#include "platform/os/ask.h"
+#include "platform/os/drivekind.h"
+#include "platform/os/pcname.h"
+#include "platform/os/settings.h"
+#include "util/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QThread>
+
+namespace rivola {
+
+namespace {
+
+const QString kConst = QStringLiteral("CONST");
+const QString kDbPath = QStringLiteral("DBPath");
+const QString kDefaultDir = QStringLiteral("DefaultDir");
+constexpr int kMaxLockWaits = 20;
+
+QString separator()
+{
+    return QString(PathSeparator());
+}
+
+// The part of the folder before the first occurrence of marker in its upper-case form; empty
+// when the marker does not occur.
+QString partBefore(const QString& folder, const QString& upperMarker)
+{
+    const qsizetype at = folder.toUpper().indexOf(upperMarker);
+    return at < 0 ? QString() : folder.left(at);
+}
+
+// A network path names another computer: two separators and a server name ("\\server\share").
+bool isNetworkPath(const QString& folder)
+{
+    return folder.startsWith(separator() + separator());
+}
+
+// Keeps "DBPath" and "DefaultDir" of AppKey in order; each rule reads the value again.
+void keepRegistryPaths(const QString& programFolder, const QString& defaultDatabaseFolder)
+{
+    Settings settings(AppKey());
+    if (settings.readText(kConst, kDbPath).contains(separator() + separator()))
+        settings.writeText(kConst, kDbPath, defaultDatabaseFolder);
+    if (settings.readText(kConst, kDbPath).isEmpty())
+        settings.writeText(kConst, kDbPath, defaultDatabaseFolder);
+    if (!settings.readText(kConst, kDbPath).contains(QStringLiteral("RivolaDB") + separator()))
+        settings.writeText(kConst, kDbPath, defaultDatabaseFolder);
+    if (settings.readText(kConst, kDefaultDir).isEmpty()) {
+        const QString before = partBefore(programFolder, separator() + QStringLiteral("RIVOLA"));
+        if (!before.isEmpty())
+            settings.writeText(kConst, kDefaultDir, before + separator());
+    }
+    // A database folder on another volume than the program (another drive letter) is not this
+    // PC's own default, unless the program itself runs from a share.
+    if (DriveKindOf(programFolder) != DriveKind::Network
+        && VolumeOf(programFolder) != VolumeOf(settings.readText(kConst, kDbPath))) {
+        settings.writeText(kConst, kDbPath, defaultDatabaseFolder);
+        settings.writeText(kConst, kDefaultDir, partBefore(programFolder, separator() + QStringLiteral("RIVOL")));
+    }
+}
+
+bool ownRowIsServer(const QString& databaseFolder)
+{
+    Database database(databaseFolder);
+    Table pcs(database, TableName::CSConM());
+    pcs.open();
+    const int code = InstallationCode();
+    return code != 0 && pcs.findKey({0, code}) && !pcs.asBoolean(QStringLiteral("CS_KUBUN"));
+}
+
+bool serverRowExists(const QString& databaseFolder)
+{
+    Database database(databaseFolder);
+    Table pcs(database, TableName::CSConM());
+    pcs.open();
+    pcs.setRange({0});
+    bool found = false;
+    for (bool more = pcs.first(); more; more = pcs.next()) {
+        if (!pcs.asBoolean(QStringLiteral("CS_KUBUN")))
+            found = true;
+    }
+    return found;
+}
+
+void makeOwnRowServer(const QString& databaseFolder)
+{
+    Database database(databaseFolder);
+    Table pcs(database, TableName::CSConM());
+    pcs.open();
+    const int code = InstallationCode();
+    if (code != 0 && pcs.findKey({0, code})) {
+        pcs.edit();
+        pcs.setBoolean(QStringLiteral("CS_KUBUN"), false);
+        pcs.post();
+    }
+}
+
+void writeCsKubun(bool client)
+{
+    Settings(VersionKey()).writeInteger(kConst, QStringLiteral("CSKubun"), client ? 0 : 1);
+}
+
+// Deletes the creation lock when the scope ends, also when the table work fails: a lock left
+// behind would keep every other PC waiting and then telling its user to delete the file.
+class CreationLock {
+public:
+    explicit CreationLock(QString file)
+        : m_file(std::move(file))
+    {
+        WriteIniText(m_file, kConst, QStringLiteral("DBCreate"), PcName());
+    }
+    ~CreationLock() { QFile::remove(m_file); }
+    CreationLock(const CreationLock&) = delete;
+    CreationLock& operator=(const CreationLock&) = delete;
+
+private:
+    QString m_file;
+};
+
+} // namespace
+
+QString NotInKestrumFolderMessage()
+{
+    return QStringLiteral("プログラムが【Kestrum】フォルダ内にないため処理できません。");
+}
+
+QString DriveUnavailableQuestion()
+{
+    return QStringLiteral(
+        "プログラムが【データベースフォルダ】がある「ドライブ」を確認できないため処理できません。\r\n\r\n"
+        "《はい》　ローカルのドライブを利用してプログラムを強制的に実行します。\r\n"
+        "  起動後、[データベースフォルダの指定]で【データベースフォルダ】の再接続を行って下さい。\r\n\r\n"
+        "《キャンセル》　プログラムを終了します。\r\n"
+        "　サーバー機が起動しているか、共有フォルダにアクセスできる状態か、確認して下さい。");
+}
+
+QString NoServerQuestion()
+{
+    return QStringList {
+        QStringLiteral("同一バージョンのサーバー機が見つかりません。"),
+        QStringLiteral(
+            "サーバー機のプログラムを先にアップデートしてから、このパソコンでプログラムを再度起動して下さい。"),
+        QString(),
+        QStringLiteral("【はい】でプログラムは終了します。（推奨）"),
+        QString(),
+        QStringLiteral("【いいえ】このパソコンにサーバー機能を付与します。"
+                       "ネットワークドライブにデータベースを移動している場合はこちらを選択して下さい。"),
+    }
+        .join(QStringLiteral("\r\n"));
+}
+
+QString CreationLockWarning()
+{
+    return QStringLiteral("他のパソコンがTessaroソフトのデータベース環境設定構築を実行中です。\r\n"
+                          "しばらくしてからプログラムの再起動を行って下さい。\r\n\r\n"
+                          "他のパソコンが起動していない場合には、\r\n"
+                          "Tessaro共有フォルダ内の【DBCreate.ini】を削除して下さい。");
+}
+
+bool DataModuleCreate(const StartOptions& options)
+{
+    // 1. The program's folder.
+    SetProgramFolder(options.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : options.programFolder);
+    const QString programFolder = ProgramFolder();
+    const QString defaultDatabaseFolder = programFolder + QStringLiteral("RivolaDB") + separator();
+    bool client = false;
+    SetIsClient(false);
+
+    // 2. The registry's idea of this PC's own database folder.
+    keepRegistryPaths(programFolder, defaultDatabaseFolder);
+
+    // 4. The folder chosen for this PC.
+    const QString iniFile = programFolder + QStringLiteral("DBPath.ini");
+    const QString iniSection = QStringLiteral("DBISAM");
+    const QString iniKey = QStringLiteral("DBISAMDatabase1");
+    const QString chosen = ReadIniText(iniFile, iniSection, iniKey);
+    QString databaseFolder = chosen;
+    if (chosen.isEmpty()) {
+        if (!programFolder.toUpper().contains(separator() + QStringLiteral("KESTRUM"))) {
+            Ask(AskKind::Error, NotInKestrumFolderMessage(), AskButtons::Ok);
+            return false;
+        }
+        databaseFolder = defaultDatabaseFolder;
+    }
+    SetDatabaseFolder(databaseFolder);
+
+    // 6. Where the folder lies.
+    if (isNetworkPath(databaseFolder)) {
+        client = true;
+    } else {
+        switch (DriveKindOf(databaseFolder)) {
+        case DriveKind::Network:
+            client = true;
+            break;
+        case DriveKind::Unavailable:
+            if (Ask(AskKind::Error, DriveUnavailableQuestion(), AskButtons::YesCancel) != AskAnswer::Yes)
+                return false;
+            databaseFolder = defaultDatabaseFolder;
+            SetDatabaseFolder(databaseFolder);
+            break;
+        case DriveKind::Other:
+            break;
+        }
+    }
+    SetIsClient(client);
+
+    // 7. A PC made the server earlier stays the server, wherever its folder now appears to lie.
+    if (client && ownRowIsServer(databaseFolder)) {
+        client = false;
+        SetIsClient(false);
+    }
+
+    // 8.
+    writeCsKubun(client);
+
+    // 9. A client needs a server.
+    if (client && !serverRowExists(databaseFolder)) {
+        if (Ask(AskKind::Information, NoServerQuestion(), AskButtons::YesNo) != AskAnswer::No)
+            return false;
+        client = false;
+        SetIsClient(false);
+        makeOwnRowServer(databaseFolder);
+        writeCsKubun(false);
+    }
+
+    // 10.
+    if (!client && !QFileInfo::exists(databaseFolder))
+        QDir().mkpath(databaseFolder);
+
+    // 11. A lock of this PC's own name is a left-over of an earlier start.
+    const QString lockFile = FixSlashes(databaseFolder, 1) + QStringLiteral("DBCreate.ini");
+    const QString lockKey = QStringLiteral("DBCreate");
+    QString holder = ReadIniText(lockFile, kConst, lockKey);
+    if (holder == PcName()) {
+        QFile::remove(lockFile);
+        holder.clear();
+    }
+
+    // 12. Another PC is building the database: wait for it, but not for ever.
+    int waits = 0;
+    while (!holder.isEmpty()) {
+        if (options.wait)
+            options.wait(options.lockWaitMs);
+        else
+            QThread::msleep(static_cast<unsigned long>(options.lockWaitMs));
+        holder = ReadIniText(lockFile, kConst, lockKey);
+        ++waits;
+        if (!holder.isEmpty() && waits > kMaxLockWaits) {
+            Ask(AskKind::Warning, CreationLockWarning(), AskButtons::Ok);
+            return false;
+        }
+    }
+
+    if (client)
+        return true;
+
+    // 13 to 15. Build or upgrade the tables under the lock.
+    const CreationLock lock(lockFile);
+    EnsureTables(databaseFolder);
+    if (chosen.isEmpty() && ReadIniText(iniFile, iniSection, iniKey).isEmpty())
+        WriteIniText(iniFile, iniSection, iniKey, databaseFolder);
+    return true;
+}
+
+} // namespace rivola

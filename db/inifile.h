@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The two small INI files of the database start-up ("DBPath.ini", "DBCreate.ini"). Every call
+// reads the file from disk again, since other PCs write the lock file while we wait on it.
+// Section and key names compare without regard to letter case, as INI files always have.
+namespace rivola {
+
+// The value, or empty when the file, the section or the key is missing.
+QString ReadIniText(const QString& file, const QString& section, const QString& key);
+
+// Sets the value, keeping the rest of the file; creates the file when needed. The file is
+// replaced whole, so a reader never sees half of it. False when it cannot be written.
+bool WriteIniText(const QString& file, const QString& section, const QString& key, const QString& value);
+
+} // namespace rivola

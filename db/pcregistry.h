@@ -1,0 +1,27 @@
+#pragma once
+
+#include "recalc/casemodel.h"
+
+#include <QString>
+
+// The registry of the PCs that share a database folder (table CSConM): each PC writes its own row.
+namespace rivola {
+
+// This PC's identity among the PCs of a folder: a random non-zero number made at the first call
+// and kept in this PC's settings ("InstallationCode" in section CONST of VersionKey, shared by every
+// version of the program, so an update keeps the PC's row).
+int InstallationCode();
+
+// True when "NowVersion" equals "Version" in VersionKey (defaults "保有" and "最新", so two
+// missing values differ).
+bool UpToDate();
+
+// Writes or refreshes this PC's row in CSConM of DatabaseFolder(): its name, role, program version
+// and, on a server or stand-alone PC, whether it runs the newest version it knows of. A row of the
+// same code written by another computer is left alone. Raises the engine's error.
+void RegisterThisPc(const QString& programVersion, DayNumber today);
+
+// The same with the running program file's FileVersion and today's date.
+void RegisterThisPc();
+
+} // namespace rivola

@@ -1,0 +1,51 @@
+#pragma once
+
+// Inside the table layer only: the SQLite connection of a database and the mapping of SQLite's
+// results to the engine's errors.
+#include "platform/dbengine/engineerror.h"
+
+#include <QHash>
+#include <QString>
+
+#include <sqlite3.h>
+
+namespace rivola {
+
+// The engine error for a failed SQLite call. folder ends in a separator; table may be empty when
+// the failure belongs to no single table. systemError is the operating system's error number.
+EngineError SqliteError(
+    int result, const QString& detail, int systemError, const QString& folder, const QString& table);
+
+// The name of a table inside its file; the file's name says which table it is, so renaming the
+// file renames the table.
+inline QString StoredTableName()
+{
+    return QStringLiteral("records");
+}
+
+// Double-quotes an SQL identifier.
+QString QuoteName(const QString& name);
+
+// One connection to the tables of a folder. The first table opened is the connection's main
+// file; every further table file is attached to it, so one transaction spans them all (SQLite
+// commits a transaction over several files through a super-journal next to the main file).
+class SqliteConnection {
+public:
+    SqliteConnection(QString folder, const QString& firstTable, int busyTimeoutMs);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    sqlite3* handle() const { return m_db; }
+    // The schema the table's file is reached under; attaches the file when it is not yet.
+    QString schemaOf(const QString& table, bool inTransaction);
+    void exec(const QString& sql, const QString& table);
+    [[noreturn]] void fail(int result, const QString& table) const;
+
+private:
+    QString m_folder;
+    sqlite3* m_db = nullptr;
+    QHash<QString, QString> m_schemas;
+};
+
+} // namespace rivola

@@ -1,0 +1,861 @@
+#include "platform/dbengine/table.h"
+
+#include "platform/dbengine/database.h"
+#include "platform/dbengine/sqliteconnection.h"
+#include "platform/os/sjis.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace rivola {
+
+namespace {
+
+struct IntegerRange {
+    std::int64_t low;
+    std::int64_t high;
+};
+
+IntegerRange rangeOf(FieldType type)
+{
+    switch (type) {
+    case FieldType::SmallInt:
+        return {std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()};
+    case FieldType::Boolean:
+        return {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
+    default:
+        return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
+    }
+}
+
+bool isIntegerType(FieldType type)
+{
+    return type != FieldType::Float && type != FieldType::String;
+}
+
+// Reads a declared column type back into the field's type and size; false for a column this
+// engine did not make.
+bool parseDeclaredType(const QString& declared, FieldDef& field)
+{
+    static const QRegularExpression varchar(QStringLiteral("^VARCHAR\\((\\d+)\\)$"));
+    const QString type = declared.trimmed().toUpper();
+    if (type == QLatin1String("SMALLINT"))
+        field.type = FieldType::SmallInt;
+    else if (type == QLatin1String("INTEGER"))
+        field.type = FieldType::Integer;
+    else if (type == QLatin1String("FLOAT"))
+        field.type = FieldType::Float;
+    else if (type == QLatin1String("BOOLEAN"))
+        field.type = FieldType::Boolean;
+    else if (type == QLatin1String("DATE"))
+        field.type = FieldType::Date;
+    else if (const QRegularExpressionMatch match = varchar.match(type); match.hasMatch()) {
+        field.type = FieldType::String;
+        field.size = match.captured(1).toInt();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QString notEditing(const QString& table)
+{
+    return QStringLiteral("Table '%1' is not in edit or insert mode").arg(table);
+}
+
+} // namespace
+
+Table::Table(Database& database, QString name)
+    : m_database(database)
+    , m_name(std::move(name))
+{
+}
+
+Table::~Table()
+{
+    close();
+}
+
+void Table::open()
+{
+    if (m_open)
+        return;
+    const QString folder = m_database.folder();
+    if (!QFileInfo(folder).isDir() || !m_database.tableExists(m_name))
+        throw SqliteError(SQLITE_CANTOPEN, QString(), ENOENT, folder, m_name);
+
+    SqliteConnection& connection = m_database.connectionFor(m_name);
+    m_connection = &connection;
+    m_open = true;
+    m_database.tableOpened(this);
+    try {
+        m_source
+            = QuoteName(connection.schemaOf(m_name, m_database.inTransaction())) + QLatin1Char('.') + StoredTableName();
+
+        // The layout comes from the file itself, so an older table opens with the columns it has.
+        std::vector<FieldDef> fields;
+        std::vector<std::pair<int, int>> keyOrder; // position in the key, field index
+        sqlite3_stmt* layout = statement(Query::Layout);
+        while (stepRow(layout)) {
+            FieldDef field;
+            field.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(layout, 1)));
+            const QString declared = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(layout, 2)));
+            field.required = sqlite3_column_int(layout, 3) != 0;
+            if (!parseDeclaredType(declared, field)) {
+                sqlite3_reset(layout);
+                throw SqliteError(SQLITE_CORRUPT, QStringLiteral("unknown column type"), 0, folder, m_name);
+            }
+            if (const int keyPosition = sqlite3_column_int(layout, 5); keyPosition > 0)
+                keyOrder.emplace_back(keyPosition, static_cast<int>(fields.size()));
+            fields.push_back(field);
+        }
+        if (fields.empty())
+            throw SqliteError(SQLITE_CORRUPT, QStringLiteral("no table in the file"), 0, folder, m_name);
+        std::sort(keyOrder.begin(), keyOrder.end());
+
+        m_fields = std::move(fields);
+        m_keyFields.clear();
+        for (const auto& [position, index] : keyOrder)
+            m_keyFields.push_back(index);
+
+        QStringList columns;
+        for (const FieldDef& field : m_fields)
+            columns << QuoteName(field.name);
+        QStringList keys;
+        QStringList keysDescending;
+        if (m_keyFields.empty()) {
+            columns.prepend(QStringLiteral("rowid"));
+            keys << QStringLiteral("rowid");
+            keysDescending << QStringLiteral("rowid DESC");
+        }
+        for (int index : m_keyFields) {
+            keys << QuoteName(m_fields[index].name);
+            keysDescending << QuoteName(m_fields[index].name) + QStringLiteral(" DESC");
+        }
+        m_selectList = columns.join(QLatin1Char(','));
+        m_keyList = keys.join(QLatin1Char(','));
+        m_keyListDesc = keysDescending.join(QLatin1Char(','));
+    } catch (...) {
+        close();
+        throw;
+    }
+    m_row.assign(m_fields.size(), Value());
+    m_range.clear();
+    m_state = State::Browse;
+    m_hasRow = false;
+    m_eof = true;
+}
+
+void Table::close() noexcept
+{
+    if (!m_open)
+        return;
+    endScan();
+    for (sqlite3_stmt* cached : std::as_const(m_statements))
+        sqlite3_finalize(cached);
+    m_statements.clear();
+    m_open = false;
+    m_connection = nullptr;
+    m_state = State::Browse;
+    m_hasRow = false;
+    m_eof = true;
+    m_database.tableClosed(this);
+}
+
+bool Table::first()
+{
+    requireBrowse();
+    endScan();
+    sqlite3_stmt* walk = statement(Query::First);
+    bindRange(walk, 1);
+    if (!stepRow(walk)) {
+        m_hasRow = false;
+        m_eof = true;
+        return false;
+    }
+    readRow(walk);
+    m_scan = walk;
+    return true;
+}
+
+bool Table::next()
+{
+    requireBrowse();
+    if (!m_hasRow || m_eof)
+        return false;
+    if (m_scan) {
+        sqlite3_stmt* walk = m_scan;
+        if (stepRow(walk)) {
+            readRow(walk);
+            return true;
+        }
+        m_scan = nullptr;
+        // The last row stays the current one, as at the end of any walk.
+        m_eof = true;
+        return false;
+    }
+    const std::vector<Value> row = m_row;
+    const KeyValues key = m_rowKey;
+    if (seekAfter(key))
+        return true;
+    m_row = row;
+    m_rowKey = key;
+    m_hasRow = true;
+    m_eof = true;
+    return false;
+}
+
+bool Table::last()
+{
+    requireBrowse();
+    endScan();
+    sqlite3_stmt* query = statement(Query::Last);
+    bindRange(query, 1);
+    const bool found = stepRow(query);
+    if (found)
+        readRow(query);
+    else
+        m_hasRow = false;
+    m_eof = !found;
+    sqlite3_reset(query);
+    return found;
+}
+
+bool Table::findKey(const KeyValues& values)
+{
+    requireBrowse();
+    if (m_keyFields.empty() || values.empty() || values.size() > m_keyFields.size())
+        throw EngineError(EngineCode::NoIndex,
+            QStringLiteral("Table '%1' has no primary index for a lookup of %2 values").arg(m_name).arg(values.size()),
+            m_name);
+    endScan();
+    sqlite3_stmt* query = statement(Query::FindKey, static_cast<int>(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        sqlite3_bind_int64(query, static_cast<int>(i + 1), values[i]);
+    bindRange(query, static_cast<int>(values.size()) + 1);
+    const bool found = stepRow(query);
+    if (found) {
+        readRow(query);
+        m_eof = false;
+    }
+    sqlite3_reset(query);
+    return found;
+}
+
+void Table::setRange(const KeyValues& values)
+{
+    requireBrowse();
+    if (m_keyFields.empty() || values.empty() || values.size() > m_keyFields.size())
+        throw EngineError(EngineCode::NoIndex,
+            QStringLiteral("Table '%1' has no primary index for a range of %2 values").arg(m_name).arg(values.size()),
+            m_name);
+    endScan();
+    m_range = values;
+    m_hasRow = false;
+    m_eof = true;
+}
+
+void Table::cancelRange()
+{
+    requireOpen();
+    endScan();
+    m_range.clear();
+    m_hasRow = false;
+    m_eof = true;
+}
+
+std::int64_t Table::recordCount()
+{
+    requireOpen();
+    sqlite3_stmt* query = statement(Query::Count);
+    bindRange(query, 1);
+    const std::int64_t count = stepRow(query) ? sqlite3_column_int64(query, 0) : 0;
+    sqlite3_reset(query);
+    return count;
+}
+
+void Table::emptyRange()
+{
+    requireBrowse();
+    m_database.endReads();
+    sqlite3_stmt* change = statement(Query::EmptyRange);
+    bindRange(change, 1);
+    stepRow(change);
+    m_hasRow = false;
+    m_eof = true;
+}
+
+void Table::append()
+{
+    requireBrowse();
+    m_savedRow = m_row;
+    m_savedHasRow = m_hasRow;
+    m_row.assign(m_fields.size(), Value());
+    m_state = State::Insert;
+}
+
+void Table::edit()
+{
+    requireBrowse();
+    // Editing a table without a current row starts a new one, so "edit the first row" also
+    // serves an empty table.
+    if (!m_hasRow) {
+        append();
+        return;
+    }
+    m_savedRow = m_row;
+    m_savedHasRow = m_hasRow;
+    m_state = State::Edit;
+}
+
+void Table::post()
+{
+    requireOpen();
+    if (m_state == State::Browse)
+        throw DataAccessError(notEditing(m_name));
+    // Checking normalises in place (texts cut, booleans 0 or 1); a refused row keeps equal values.
+    checkRow(m_row);
+    m_database.endReads();
+
+    sqlite3_stmt* change = statement(m_state == State::Insert ? Query::Insert : Query::Update);
+    bindRow(change, 1, m_row);
+    if (m_state == State::Edit) {
+        const int keyParameter = static_cast<int>(m_fields.size()) + 1;
+        for (std::size_t i = 0; i < m_rowKey.size(); ++i)
+            sqlite3_bind_int64(change, keyParameter + static_cast<int>(i), m_rowKey[i]);
+    }
+    stepRow(change);
+
+    const bool inserted = m_state == State::Insert;
+    m_state = State::Browse;
+    m_hasRow = true;
+    m_eof = false;
+    if (m_keyFields.empty()) {
+        if (inserted)
+            m_rowKey = {sqlite3_last_insert_rowid(m_connection->handle())};
+    } else {
+        m_rowKey = keyOfRow();
+    }
+}
+
+void Table::appendRows(std::int64_t count, const std::function<void(std::int64_t row)>& fill)
+{
+    requireBrowse();
+    if (count <= 0)
+        return;
+    const bool ownTransaction = !m_database.inTransaction();
+    if (ownTransaction)
+        m_database.startTransaction();
+    try {
+        std::vector<std::vector<Value>> batch;
+        batch.reserve(RowsPerStatement);
+        for (std::int64_t i = 0; i < count; ++i) {
+            m_row.assign(m_fields.size(), Value());
+            m_state = State::Insert;
+            fill(i);
+            checkRow(m_row);
+            m_state = State::Browse;
+            batch.push_back(m_row);
+            if (batch.size() == RowsPerStatement) {
+                insertRows(batch);
+                batch.clear();
+            }
+        }
+        if (!batch.empty())
+            insertRows(batch);
+        if (ownTransaction)
+            m_database.commit();
+    } catch (...) {
+        m_state = State::Browse;
+        m_hasRow = false;
+        if (ownTransaction)
+            m_database.rollback();
+        throw;
+    }
+    m_hasRow = true;
+    m_eof = false;
+    m_rowKey = m_keyFields.empty() ? KeyValues {sqlite3_last_insert_rowid(m_connection->handle())} : keyOfRow();
+}
+
+void Table::insertRows(const std::vector<std::vector<Value>>& rows)
+{
+    m_database.endReads();
+    sqlite3_stmt* change = statement(Query::InsertRows, static_cast<int>(rows.size()));
+    int parameter = 1;
+    for (const std::vector<Value>& row : rows) {
+        bindRow(change, parameter, row);
+        parameter += static_cast<int>(m_fields.size());
+    }
+    stepRow(change);
+}
+
+void Table::bindRow(sqlite3_stmt* change, int firstParameter, const std::vector<Value>& row) const
+{
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        const int parameter = firstParameter + static_cast<int>(i);
+        if (const auto* integer = std::get_if<std::int64_t>(&row[i]))
+            sqlite3_bind_int64(change, parameter, *integer);
+        else if (const auto* real = std::get_if<double>(&row[i]))
+            sqlite3_bind_double(change, parameter, *real);
+        else if (const auto* text = std::get_if<QString>(&row[i])) {
+            const QByteArray utf8 = text->toUtf8();
+            sqlite3_bind_text(change, parameter, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+        } else
+            sqlite3_bind_null(change, parameter);
+    }
+}
+
+void Table::cancel()
+{
+    if (m_state == State::Browse)
+        return;
+    m_row = m_savedRow;
+    m_hasRow = m_savedHasRow;
+    m_state = State::Browse;
+}
+
+void Table::deleteRecord()
+{
+    requireBrowse();
+    if (!m_hasRow)
+        throw DataAccessError(QStringLiteral("Table '%1' has no current row to delete").arg(m_name));
+    const KeyValues key = m_rowKey;
+    m_database.endReads();
+    sqlite3_stmt* change = statement(Query::Delete);
+    for (std::size_t i = 0; i < key.size(); ++i)
+        sqlite3_bind_int64(change, static_cast<int>(i + 1), key[i]);
+    stepRow(change);
+    seekAfter(key);
+}
+
+bool Table::isNull(const QString& field) const
+{
+    return isNull(fieldIndex(field));
+}
+
+std::int64_t Table::asInteger(const QString& field) const
+{
+    return asInteger(fieldIndex(field));
+}
+
+double Table::asFloat(const QString& field) const
+{
+    return asFloat(fieldIndex(field));
+}
+
+bool Table::asBoolean(const QString& field) const
+{
+    return asBoolean(fieldIndex(field));
+}
+
+int Table::asDate(const QString& field) const
+{
+    return asDate(fieldIndex(field));
+}
+
+QString Table::asString(const QString& field) const
+{
+    return asString(fieldIndex(field));
+}
+
+void Table::setInteger(const QString& field, std::int64_t value)
+{
+    setInteger(fieldIndex(field), value);
+}
+
+void Table::setFloat(const QString& field, double value)
+{
+    setFloat(fieldIndex(field), value);
+}
+
+void Table::setBoolean(const QString& field, bool value)
+{
+    setBoolean(fieldIndex(field), value);
+}
+
+void Table::setDate(const QString& field, int dayNumber)
+{
+    setDate(fieldIndex(field), dayNumber);
+}
+
+void Table::setString(const QString& field, const QString& value)
+{
+    setString(fieldIndex(field), value);
+}
+
+void Table::setNull(const QString& field)
+{
+    writable(fieldIndex(field)) = Value();
+}
+
+bool Table::isNull(int field) const
+{
+    return std::holds_alternative<std::monostate>(current(field));
+}
+
+std::int64_t Table::asInteger(int field) const
+{
+    const Value& value = current(field);
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        return *integer;
+    if (const auto* real = std::get_if<double>(&value))
+        return static_cast<std::int64_t>(*real);
+    if (const auto* text = std::get_if<QString>(&value))
+        return text->toLongLong();
+    return 0;
+}
+
+double Table::asFloat(int field) const
+{
+    const Value& value = current(field);
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        return static_cast<double>(*integer);
+    if (const auto* real = std::get_if<double>(&value))
+        return *real;
+    if (const auto* text = std::get_if<QString>(&value))
+        return text->toDouble();
+    return 0;
+}
+
+QString Table::asString(int field) const
+{
+    const Value& value = current(field);
+    if (const auto* text = std::get_if<QString>(&value))
+        return *text;
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        return QString::number(*integer);
+    if (const auto* real = std::get_if<double>(&value))
+        return QString::number(*real);
+    return QString();
+}
+
+void Table::setInteger(int field, std::int64_t value)
+{
+    writable(field) = value;
+}
+
+void Table::setFloat(int field, double value)
+{
+    writable(field) = value;
+}
+
+void Table::setString(int field, const QString& value)
+{
+    writable(field) = value;
+}
+
+int Table::fieldIndexOrMinus(const QString& field) const
+{
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].name == field)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int Table::fieldIndex(const QString& field) const
+{
+    requireOpen();
+    const int index = fieldIndexOrMinus(field);
+    if (index < 0)
+        throw DataAccessError(QStringLiteral("Field '%1' not found in table '%2'").arg(field, m_name));
+    return index;
+}
+
+const Table::Value& Table::current(int field) const
+{
+    requireOpen();
+    if (field < 0 || static_cast<std::size_t>(field) >= m_row.size())
+        throw DataAccessError(QStringLiteral("Table '%1' has no field number %2").arg(m_name).arg(field));
+    return m_row[field];
+}
+
+Table::Value& Table::writable(int field)
+{
+    requireOpen();
+    if (field < 0 || static_cast<std::size_t>(field) >= m_row.size())
+        throw DataAccessError(QStringLiteral("Table '%1' has no field number %2").arg(m_name).arg(field));
+    if (m_state == State::Browse)
+        throw DataAccessError(notEditing(m_name));
+    return m_row[field];
+}
+
+void Table::requireOpen() const
+{
+    if (!m_open)
+        throw std::logic_error("the table is not open");
+}
+
+void Table::requireBrowse() const
+{
+    requireOpen();
+    if (m_state != State::Browse)
+        throw DataAccessError(QStringLiteral("Table '%1' is in edit or insert mode").arg(m_name));
+}
+
+sqlite3_stmt* Table::statement(Query query, int keyValues)
+{
+    // The range's length is part of the statement too, since it adds its own conditions.
+    const int cacheKey = static_cast<int>(query) << 16 | keyValues << 8 | static_cast<int>(m_range.size());
+    sqlite3_stmt* cached = m_statements.value(cacheKey);
+    if (cached) {
+        if (cached == m_scan)
+            m_scan = nullptr;
+        sqlite3_reset(cached);
+        return cached;
+    }
+    const QByteArray utf8 = sqlFor(query, keyValues).toUtf8();
+    const int result = sqlite3_prepare_v3(m_connection->handle(), utf8.constData(), static_cast<int>(utf8.size()),
+        SQLITE_PREPARE_PERSISTENT, &cached, nullptr);
+    if (result != SQLITE_OK) {
+        sqlite3_finalize(cached);
+        fail(result);
+    }
+    m_statements.insert(cacheKey, cached);
+    return cached;
+}
+
+QString Table::sqlFor(Query query, int keyValues) const
+{
+    const QString select = QStringLiteral("SELECT ") + m_selectList + QStringLiteral(" FROM ") + m_source;
+    const auto parameters = [](int first, std::size_t count) {
+        QStringList list;
+        for (std::size_t i = 0; i < count; ++i)
+            list << QStringLiteral("?") + QString::number(first + static_cast<int>(i));
+        return list.join(QLatin1Char(','));
+    };
+    const QString whereRange = m_range.empty() ? QString() : QStringLiteral(" WHERE ") + rangeCondition(1);
+    const std::size_t keyColumns = m_keyFields.empty() ? 1 : m_keyFields.size();
+    QStringList columns;
+    for (const FieldDef& field : m_fields)
+        columns << QuoteName(field.name);
+
+    switch (query) {
+    case Query::Layout:
+        return QStringLiteral("PRAGMA ") + m_source.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".table_info(")
+            + StoredTableName() + QLatin1Char(')');
+    case Query::First:
+        return select + whereRange + QStringLiteral(" ORDER BY ") + m_keyList;
+    case Query::Last:
+        return select + whereRange + QStringLiteral(" ORDER BY ") + m_keyListDesc + QStringLiteral(" LIMIT 1");
+    case Query::SeekAfter: {
+        QString sql = select + QStringLiteral(" WHERE (") + m_keyList + QStringLiteral(")>(")
+            + parameters(1, keyColumns) + QLatin1Char(')');
+        if (!m_range.empty())
+            sql += QStringLiteral(" AND ") + rangeCondition(static_cast<int>(keyColumns) + 1);
+        return sql + QStringLiteral(" ORDER BY ") + m_keyList;
+    }
+    case Query::FindKey: {
+        QStringList conditions;
+        for (int i = 0; i < keyValues; ++i)
+            conditions << QuoteName(m_fields[m_keyFields[i]].name) + QStringLiteral("=?") + QString::number(i + 1);
+        if (!m_range.empty())
+            conditions << rangeCondition(keyValues + 1);
+        return select + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))
+            + QStringLiteral(" ORDER BY ") + m_keyList + QStringLiteral(" LIMIT 1");
+    }
+    case Query::Count:
+        return QStringLiteral("SELECT COUNT(*) FROM ") + m_source + whereRange;
+    case Query::EmptyRange:
+        return QStringLiteral("DELETE FROM ") + m_source + whereRange;
+    case Query::Insert:
+        return QStringLiteral("INSERT INTO ") + m_source + QStringLiteral(" (") + columns.join(QLatin1Char(','))
+            + QStringLiteral(") VALUES (") + parameters(1, m_fields.size()) + QLatin1Char(')');
+    case Query::InsertRows: {
+        QStringList values;
+        for (int row = 0; row < keyValues; ++row)
+            values << QLatin1Char('(') + parameters(1 + row * static_cast<int>(m_fields.size()), m_fields.size())
+                    + QLatin1Char(')');
+        return QStringLiteral("INSERT INTO ") + m_source + QStringLiteral(" (") + columns.join(QLatin1Char(','))
+            + QStringLiteral(") VALUES ") + values.join(QLatin1Char(','));
+    }
+    case Query::Update: {
+        QStringList assignments;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            assignments << columns[i] + QStringLiteral("=?") + QString::number(i + 1);
+        return QStringLiteral("UPDATE ") + m_source + QStringLiteral(" SET ") + assignments.join(QLatin1Char(','))
+            + QStringLiteral(" WHERE (") + m_keyList + QStringLiteral(")=(")
+            + parameters(static_cast<int>(m_fields.size()) + 1, keyColumns) + QLatin1Char(')');
+    }
+    case Query::Delete:
+        return QStringLiteral("DELETE FROM ") + m_source + QStringLiteral(" WHERE (") + m_keyList
+            + QStringLiteral(")=(") + parameters(1, keyColumns) + QLatin1Char(')');
+    }
+    return QString();
+}
+
+QString Table::rangeCondition(int firstParameter) const
+{
+    QStringList conditions;
+    for (std::size_t i = 0; i < m_range.size(); ++i)
+        conditions << QuoteName(m_fields[m_keyFields[i]].name) + QStringLiteral("=?")
+                + QString::number(firstParameter + static_cast<int>(i));
+    return conditions.join(QStringLiteral(" AND "));
+}
+
+int Table::bindRange(sqlite3_stmt* query, int firstParameter) const
+{
+    for (std::size_t i = 0; i < m_range.size(); ++i)
+        sqlite3_bind_int64(query, firstParameter + static_cast<int>(i), m_range[i]);
+    return firstParameter + static_cast<int>(m_range.size());
+}
+
+bool Table::stepRow(sqlite3_stmt* query)
+{
+    const int result = sqlite3_step(query);
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE) {
+        sqlite3_reset(query);
+        return false;
+    }
+    sqlite3* db = m_connection->handle();
+    const EngineError error = SqliteError(
+        result, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_system_errno(db), m_database.folder(), m_name);
+    // Reset before raising, so the failed statement holds no lock on the file.
+    sqlite3_reset(query);
+    if (query == m_scan)
+        m_scan = nullptr;
+    throw error;
+}
+
+void Table::readRow(sqlite3_stmt* query)
+{
+    const int offset = m_keyFields.empty() ? 1 : 0;
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const int column = offset + static_cast<int>(i);
+        Value& value = m_row[i];
+        if (sqlite3_column_type(query, column) == SQLITE_NULL) {
+            value = Value();
+            continue;
+        }
+        switch (m_fields[i].type) {
+        case FieldType::Float:
+            value = sqlite3_column_double(query, column);
+            break;
+        case FieldType::String:
+            value = QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(query, column)), sqlite3_column_bytes(query, column));
+            break;
+        default:
+            value = static_cast<std::int64_t>(sqlite3_column_int64(query, column));
+            break;
+        }
+    }
+    if (m_keyFields.empty())
+        m_rowKey = {sqlite3_column_int64(query, 0)};
+    else
+        m_rowKey = keyOfRow();
+    m_hasRow = true;
+    m_eof = false;
+}
+
+KeyValues Table::keyOfRow() const
+{
+    KeyValues key;
+    key.reserve(m_keyFields.size());
+    for (int index : m_keyFields) {
+        const auto* integer = std::get_if<std::int64_t>(&m_row[index]);
+        key.push_back(integer ? *integer : 0);
+    }
+    return key;
+}
+
+bool Table::seekAfter(const KeyValues& key)
+{
+    endScan();
+    sqlite3_stmt* walk = statement(Query::SeekAfter);
+    for (std::size_t i = 0; i < key.size(); ++i)
+        sqlite3_bind_int64(walk, static_cast<int>(i + 1), key[i]);
+    bindRange(walk, static_cast<int>(key.size()) + 1);
+    if (!stepRow(walk)) {
+        m_hasRow = false;
+        m_eof = true;
+        return false;
+    }
+    readRow(walk);
+    m_scan = walk;
+    return true;
+}
+
+void Table::endScan() noexcept
+{
+    if (m_scan) {
+        sqlite3_reset(m_scan);
+        m_scan = nullptr;
+    }
+}
+
+void Table::checkRow(std::vector<Value>& row) const
+{
+    for (std::size_t i = 0; i < m_fields.size(); ++i) {
+        const FieldDef& field = m_fields[i];
+        Value& value = row[i];
+        if (std::holds_alternative<std::monostate>(value)) {
+            if (field.required)
+                throw DataAccessError(QStringLiteral("Field '%1' must have a value").arg(field.name));
+            continue;
+        }
+        if (isIntegerType(field.type)) {
+            std::int64_t number = 0;
+            if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+                number = *integer;
+            } else if (const auto* real = std::get_if<double>(&value)) {
+                if (!std::isfinite(*real) || std::trunc(*real) != *real || std::fabs(*real) > 9.0e18)
+                    throw DataAccessError(
+                        QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(*real).arg(field.name));
+                number = static_cast<std::int64_t>(*real);
+            } else {
+                bool ok = false;
+                number = std::get<QString>(value).toLongLong(&ok);
+                if (!ok)
+                    throw DataAccessError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
+                                              .arg(std::get<QString>(value), field.name));
+            }
+            const IntegerRange range = rangeOf(field.type);
+            if (number < range.low || number > range.high)
+                throw DataAccessError(
+                    QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+                        .arg(number)
+                        .arg(field.name)
+                        .arg(range.low)
+                        .arg(range.high));
+            if (field.type == FieldType::Boolean)
+                number = number != 0 ? 1 : 0;
+            value = number;
+        } else if (field.type == FieldType::Float) {
+            if (const auto* integer = std::get_if<std::int64_t>(&value)) {
+                value = static_cast<double>(*integer);
+            } else if (const auto* text = std::get_if<QString>(&value)) {
+                bool ok = false;
+                const double number = text->toDouble(&ok);
+                if (!ok)
+                    throw DataAccessError(QStringLiteral("'%1' is not a valid floating-point value for field '%2'")
+                                              .arg(*text, field.name));
+                value = number;
+            }
+        } else {
+            QString text;
+            if (const auto* integer = std::get_if<std::int64_t>(&value))
+                text = QString::number(*integer);
+            else if (const auto* real = std::get_if<double>(&value))
+                text = QString::number(*real);
+            else
+                text = std::get<QString>(value);
+            value = CutToSjisBytes(text, field.size);
+        }
+    }
+}
+
+void Table::fail(int result) const
+{
+    m_connection->fail(result, m_name);
+}
+
+} // namespace rivola

@@ -1,0 +1,164 @@
+#pragma once
+
+#include "platform/dbengine/tabledef.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <variant>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace rivola {
+
+class Database;
+class SqliteConnection;
+
+// Values of the leading columns of a primary key, in key order.
+using KeyValues = std::vector<std::int64_t>;
+
+// A table object: a cursor over one table of a database, opened for one operation and closed
+// again. Rows come in primary key order, restricted to the current range. The current row is
+// read and written through the field accessors; writing needs append() or edit() first and
+// reaches the table with post(). Engine failures raise EngineError, refused rows DataAccessError.
+class Table {
+public:
+    Table(Database& database, QString name);
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    void open();
+    void close() noexcept;
+    bool isOpen() const { return m_open; }
+    const QString& name() const { return m_name; }
+
+    // The layout as the table's file holds it.
+    const std::vector<FieldDef>& fields() const { return m_fields; }
+    bool hasField(const QString& field) const { return fieldIndexOrMinus(field) >= 0; }
+    // The position of a field, for the accessors that take one: a loop over many rows looks its
+    // fields up once. DataAccessError when the table has no such field.
+    int fieldNumber(const QString& field) const { return fieldIndex(field); }
+    bool hasPrimaryKey() const { return !m_keyFields.empty(); }
+
+    // Navigation. Each returns whether there is a current row afterwards.
+    bool first();
+    bool next();
+    bool last();
+    // True when the last move found no row (the range is empty or the walk has passed its end).
+    bool eof() const { return m_eof; }
+
+    // Exact lookup of a full key, or of its leading columns (then the first such row). Moves to
+    // the row when found; stays where it was when not. NoIndex for a table without a primary key.
+    bool findKey(const KeyValues& values);
+
+    // Restricts the rows to those whose leading key columns equal the values.
+    void setRange(const KeyValues& values);
+    void cancelRange();
+    // Rows in the current range.
+    std::int64_t recordCount();
+    // Deletes every row of the current range.
+    void emptyRange();
+
+    // Editing. append() starts a new row with every field null; edit() the current row. post()
+    // stores it (texts cut to their column size, integers checked against their column's range,
+    // required fields checked) and makes it the current row. deleteRecord() deletes the current
+    // row and moves to the next one of the range.
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRecord();
+
+    // Appends count new rows, all or none: fill(i) sets the fields of row i as after append().
+    // Each row is checked as post() checks it; the rows are written many to a statement, which for
+    // thousands of rows is several times faster than append() and post() per row. Runs in the
+    // transaction in progress, or in one of its own. The last row appended becomes the current one.
+    void appendRows(std::int64_t count, const std::function<void(std::int64_t row)>& fill);
+
+    // Field access on the current row (or the row being edited). Reading a null gives 0, false or
+    // the empty text.
+    bool isNull(const QString& field) const;
+    std::int64_t asInteger(const QString& field) const;
+    double asFloat(const QString& field) const;
+    bool asBoolean(const QString& field) const;
+    int asDate(const QString& field) const;
+    QString asString(const QString& field) const;
+
+    void setInteger(const QString& field, std::int64_t value);
+    void setFloat(const QString& field, double value);
+    void setBoolean(const QString& field, bool value);
+    void setDate(const QString& field, int dayNumber);
+    void setString(const QString& field, const QString& value);
+    void setNull(const QString& field);
+
+    // The same by field position (fieldNumber()).
+    bool isNull(int field) const;
+    std::int64_t asInteger(int field) const;
+    double asFloat(int field) const;
+    bool asBoolean(int field) const { return asInteger(field) != 0; }
+    int asDate(int field) const { return static_cast<int>(asInteger(field)); }
+    QString asString(int field) const;
+    void setInteger(int field, std::int64_t value);
+    void setFloat(int field, double value);
+    void setBoolean(int field, bool value) { setInteger(field, value ? 1 : 0); }
+    void setDate(int field, int dayNumber) { setInteger(field, dayNumber); }
+    void setString(int field, const QString& value);
+
+private:
+    friend class Database;
+    using Value = std::variant<std::monostate, std::int64_t, double, QString>;
+    static constexpr std::size_t RowsPerStatement = 64;
+    enum class State { Browse, Insert, Edit };
+
+    int fieldIndexOrMinus(const QString& field) const;
+    int fieldIndex(const QString& field) const;
+    const Value& current(int field) const;
+    Value& writable(int field);
+    void requireOpen() const;
+    void requireBrowse() const;
+
+    // The statements a table object runs, cached by kind and by the number of key values they take.
+    enum class Query { Layout, First, Last, SeekAfter, FindKey, Count, EmptyRange, Insert, Update, Delete, InsertRows };
+    sqlite3_stmt* statement(Query query, int keyValues = 0);
+    QString sqlFor(Query query, int keyValues) const;
+    QString rangeCondition(int firstParameter) const;
+    int bindRange(sqlite3_stmt* statement, int firstParameter) const;
+    bool stepRow(sqlite3_stmt* statement);
+    void readRow(sqlite3_stmt* statement);
+    KeyValues keyOfRow() const;
+    bool seekAfter(const KeyValues& key);
+    void endScan() noexcept;
+    void checkRow(std::vector<Value>& row) const;
+    void bindRow(sqlite3_stmt* statement, int firstParameter, const std::vector<Value>& row) const;
+    void insertRows(const std::vector<std::vector<Value>>& rows);
+    [[noreturn]] void fail(int result) const;
+
+    Database& m_database;
+    QString m_name;
+    bool m_open = false;
+    SqliteConnection* m_connection = nullptr;
+    QString m_source; // the table in SQL: schema and table name
+    std::vector<FieldDef> m_fields;
+    std::vector<int> m_keyFields; // empty: the row id orders the rows
+    QString m_selectList;
+    QString m_keyList;
+    QString m_keyListDesc;
+
+    KeyValues m_range;
+    State m_state = State::Browse;
+    bool m_hasRow = false; // a current row exists (it stays the last row at the end of a walk)
+    bool m_eof = true;
+    std::vector<Value> m_row;
+    std::vector<Value> m_savedRow;
+    bool m_savedHasRow = false;
+    KeyValues m_rowKey; // key of the current row (the row id for a table without a key)
+
+    sqlite3_stmt* m_scan = nullptr; // a walk in key order still in progress
+    QHash<int, sqlite3_stmt*> m_statements;
+};
+
+} // namespace rivola

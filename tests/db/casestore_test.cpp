@@ -1,0 +1,253 @@
+#include "db/casestore.h"
+#include "db/ensuretables.h"
+#include "db/tables.h"
+#include "platform/dbengine/database.h"
+#include "platform/dbengine/engineerror.h"
+#include "platform/dbengine/table.h"
+#include "tests/db/dbtestsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace rivola {
+namespace {
+
+class CaseStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        test::ResetDbSettings();
+        EnsureTables(folder());
+    }
+    QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+
+    static CaseAttributes fullCase(int seq)
+    {
+        CaseAttributes attributes;
+        attributes.SEQ = seq;
+        attributes.GYOSYA_NAME = "株式会社サンプル信販";
+        attributes.NAME = "山田太郎";
+        attributes.BIKO = "備考\r\n二行目";
+        attributes.START_DAY = 38000;
+        attributes.KEISAN_KIND = 5;
+        attributes.RIRITSU = 29.2;
+        attributes.KABARAI_RIRITSU = 5;
+        attributes.START_KARI = 1234567;
+        attributes.HIKI_RIRITU = 500000;
+        attributes.SYONITI_UMU = false;
+        attributes.SEISAN_KIND = 1;
+        attributes.CHECKBOX = 1;
+        return attributes;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(CaseStoreTest, ASavedCaseLoadsBackAsItWasWithRowsRenumbered)
+{
+    const CaseAttributes attributes = fullCase(3);
+    // SEQNO of rows typed into the grid is their input order; a save renumbers them in list order.
+    const std::vector<T_RIREKI_REC> history = {
+        {38000, 7, 500000, 0, 180000},
+        {38000, 2, 0, 20000, 180000},
+        {38031, 9, 0, 20000, 292000},
+        {38062, 1, 100000, 15000, 150000},
+    };
+    SaveCase(folder(), attributes, history);
+
+    const std::optional<StoredCase> loaded = LoadCase(folder(), 3);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->attributes, attributes);
+    ASSERT_EQ(loaded->history.size(), history.size());
+    for (std::size_t i = 0; i < history.size(); ++i) {
+        T_RIREKI_REC expected = history[i];
+        expected.SEQNO = static_cast<std::int32_t>(i);
+        EXPECT_EQ(loaded->history[i], expected) << i;
+    }
+    EXPECT_FALSE(LoadCase(folder(), 4).has_value());
+
+    // Stored as the tables say: rates as percent, the two balances written 0.
+    Database database(folder());
+    Table cases(database, TableName::SinseiT13());
+    Table rows(database, TableName::SinseiT32());
+    cases.open();
+    rows.open();
+    ASSERT_TRUE(cases.findKey({9999, 3}));
+    EXPECT_EQ(cases.asInteger(QStringLiteral("NOW_ZAN")), 0);
+    EXPECT_EQ(cases.asInteger(QStringLiteral("HIKINAOSIGO_ZAN")), 0);
+    EXPECT_FALSE(cases.isNull(QStringLiteral("NOW_ZAN")));
+    ASSERT_TRUE(rows.findKey({9999, 3, 0}));
+    EXPECT_EQ(rows.asFloat(QStringLiteral("RIRITSU")), 18.0);
+}
+
+TEST_F(CaseStoreTest, ASecondSaveReplacesTheRowsAndLeavesOtherCasesAlone)
+{
+    SaveCase(folder(), test::VersionedAttributes(1, 1), test::VersionedHistory(10, 1));
+    SaveCase(folder(), test::VersionedAttributes(2, 1), test::VersionedHistory(10, 1));
+    CaseAttributes changed = test::VersionedAttributes(1, 2);
+    changed.NAME.clear();
+    SaveCase(folder(), changed, {{40000, 0, 5, 0, 200000}});
+
+    const std::optional<StoredCase> first = LoadCase(folder(), 1);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->attributes, changed);
+    ASSERT_EQ(first->history.size(), 1u);
+    EXPECT_EQ(first->history[0], (T_RIREKI_REC {40000, 0, 5, 0, 200000}));
+    const std::optional<StoredCase> second = LoadCase(folder(), 2);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->history.size(), test::VersionedHistory(10, 1).size());
+
+    SaveCase(folder(), changed, {});
+    EXPECT_TRUE(LoadCase(folder(), 1)->history.empty());
+}
+
+TEST_F(CaseStoreTest, TheListGivesNumbersNamesAndRowCountsInOrder)
+{
+    EXPECT_EQ(ListCases(folder()), std::vector<CaseListEntry> {});
+    EXPECT_EQ(NextNewCaseNumber(ListCases(folder())), 0);
+
+    CaseAttributes unnamed;
+    unnamed.SEQ = 5;
+    SaveCase(folder(), unnamed, {});
+    SaveCase(folder(), fullCase(0), std::vector<T_RIREKI_REC>(1234, T_RIREKI_REC {38000, 0, 0, 1000, 180000}));
+    SaveCase(folder(), test::VersionedAttributes(2, 1), test::VersionedHistory(3, 1));
+
+    const std::vector<CaseListEntry> expected = {
+        {0, QStringLiteral("株式会社サンプル信販"), QStringLiteral("山田太郎"), 1234},
+        {2, QStringLiteral("creditor 2"), QStringLiteral("debtor v1"), 4},
+        {5, QString(), QString(), 0},
+    };
+    EXPECT_EQ(ListCases(folder()), expected);
+    EXPECT_EQ(NextNewCaseNumber(ListCases(folder())), 6);
+
+    DeleteCase(folder(), 0);
+    const std::vector<CaseListEntry> afterDelete = {expected[1], expected[2]};
+    EXPECT_EQ(ListCases(folder()), afterDelete);
+    EXPECT_FALSE(LoadCase(folder(), 0).has_value());
+    Database database(folder());
+    Table rows(database, TableName::SinseiT32());
+    rows.open();
+    rows.setRange({9999, 0});
+    EXPECT_EQ(rows.recordCount(), 0);
+    rows.cancelRange();
+    EXPECT_EQ(rows.recordCount(), 4);
+}
+
+TEST_F(CaseStoreTest, ARefusedSaveLeavesThePreviousVersionWhole)
+{
+    SaveCase(folder(), test::VersionedAttributes(1, 1), test::VersionedHistory(5, 1));
+
+    // Row 32,768 would need SEQNO 32768, which its column cannot hold.
+    EXPECT_THROW(
+        SaveCase(folder(), test::VersionedAttributes(1, 2), test::VersionedHistory(32769 - 2, 2)), DataAccessError);
+    CaseAttributes tooHigh = test::VersionedAttributes(32768, 1);
+    EXPECT_THROW(SaveCase(folder(), tooHigh, test::VersionedHistory(5, 1)), DataAccessError);
+    CaseAttributes badKind = test::VersionedAttributes(1, 3);
+    badKind.KEISAN_KIND = 70000;
+    EXPECT_THROW(SaveCase(folder(), badKind, test::VersionedHistory(5, 3)), DataAccessError);
+
+    const std::optional<StoredCase> kept = LoadCase(folder(), 1);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->attributes, test::VersionedAttributes(1, 1));
+    EXPECT_EQ(kept->history.size(), test::VersionedHistory(5, 1).size());
+    EXPECT_EQ(ListCases(folder()).size(), 1u);
+}
+
+TEST_F(CaseStoreTest, TheLargestCaseFitsExactly)
+{
+    const std::vector<T_RIREKI_REC> history = test::VersionedHistory(32768 - 2, 2); // 32,768 rows
+    ASSERT_EQ(history.size(), 32768u);
+    SaveCase(folder(), test::VersionedAttributes(32767, 2), history);
+    const std::optional<StoredCase> loaded = LoadCase(folder(), 32767);
+    ASSERT_TRUE(loaded.has_value());
+    ASSERT_EQ(loaded->history.size(), 32768u);
+    EXPECT_EQ(loaded->history.back().SEQNO, 32767);
+    EXPECT_EQ(loaded->history.back().HENSAI, 32767);
+}
+
+TEST_F(CaseStoreTest, LongNamesAreCutAndStoredFlagsReadByTheirRules)
+{
+    CaseAttributes attributes = fullCase(1);
+    attributes.NAME = "債務者名前がとても長い場合には四十バイトで切られる"; // 25 characters, 50 bytes
+    SaveCase(folder(), attributes, {});
+    EXPECT_EQ(LoadCase(folder(), 1)->attributes.NAME, "債務者名前がとても長い場合には四十バイト");
+
+    struct Case {
+        int storedSeisan;
+        int storedCheckbox;
+        int seisan;
+        int checkbox;
+    } const cases[] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {7, 2, 1, 0}, {-1, -1, 1, 0}};
+    for (const Case& c : cases) {
+        {
+            Database database(folder());
+            Table table(database, TableName::SinseiT13());
+            table.open();
+            ASSERT_TRUE(table.findKey({9999, 1}));
+            table.edit();
+            table.setInteger(QStringLiteral("SEISAN_KIND"), c.storedSeisan);
+            table.setInteger(QStringLiteral("CHECKBOX"), c.storedCheckbox);
+            table.post();
+        }
+        const CaseAttributes loaded = LoadCase(folder(), 1)->attributes;
+        EXPECT_EQ(loaded.SEISAN_KIND, c.seisan) << c.storedSeisan;
+        EXPECT_EQ(loaded.CHECKBOX, c.checkbox) << c.storedCheckbox;
+    }
+}
+
+TEST_F(CaseStoreTest, AFolderWithoutTablesIsRefusedAndNeverCreated)
+{
+    const QString empty = folder() + QStringLiteral("empty/");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    EXPECT_TRUE(HoldsCaseTables(folder()));
+    EXPECT_FALSE(HoldsCaseTables(empty));
+    EXPECT_FALSE(HoldsCaseTables(folder() + QStringLiteral("missing/")));
+    for (const QString& target : {empty, folder() + QStringLiteral("missing/")}) {
+        try {
+            SaveCase(target, test::VersionedAttributes(0, 1), test::VersionedHistory(2, 1));
+            FAIL();
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.code, EngineCode::FileNotFound);
+        }
+        EXPECT_THROW(LoadCase(target, 0), EngineError);
+        EXPECT_THROW(ListCases(target), EngineError);
+    }
+    EXPECT_EQ(test::FilesIn(empty), QStringList());
+    EXPECT_FALSE(QDir(folder() + QStringLiteral("missing")).exists());
+}
+
+TEST_F(CaseStoreTest, ADamagedHistoryTableIsNamedAndTheCaseTableKept)
+{
+    SaveCase(folder(), test::VersionedAttributes(0, 1), test::VersionedHistory(2, 1));
+    QFile file(folder() + QStringLiteral("SinseiT32.dat"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(10000, '\xee'));
+    file.close();
+    for (const auto& call : std::vector<std::function<void()>> {
+             [&] { LoadCase(folder(), 0); },
+             [&] { SaveCase(folder(), test::VersionedAttributes(0, 2), test::VersionedHistory(2, 2)); },
+             [&] { ListCases(folder()); },
+         }) {
+        try {
+            call();
+            FAIL();
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.code, EngineCode::DamagedTable);
+            EXPECT_EQ(error.table, QStringLiteral("SinseiT32"));
+        }
+    }
+    Database database(folder());
+    Table cases(database, TableName::SinseiT13());
+    cases.open();
+    ASSERT_TRUE(cases.findKey({9999, 0}));
+    EXPECT_EQ(cases.asInteger(QStringLiteral("START_KARI")), 1);
+}
+
+} // namespace
+} // namespace rivola

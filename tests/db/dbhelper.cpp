@@ -1,0 +1,102 @@
+// A second process for the database tests. Commands:
+//   save-loop FOLDER SEQ ROWS TIMES  saves versions 1..TIMES of case SEQ; prints "ok SAVED BUSY"
+//   save-forever FOLDER SEQ ROWS      saves versions 1, 2, ... printing "begin V" and "done V"
+//   ensure FOLDER                     runs EnsureTables; prints "ok" or "code N"
+//   save FOLDER SEQ                   saves a small case; prints "ok" or "code N"
+// With --unprivileged first, a process running as root gives up its rights before the command, so
+// file permissions apply to it as to a user.
+#include "db/casestore.h"
+#include "db/ensuretables.h"
+#include "platform/dbengine/engineerror.h"
+#include "platform/os/settings.h"
+#include "tests/db/dbtestsupport.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+void say(const QString& line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+int reportedCall(const std::function<void()>& call)
+{
+    try {
+        call();
+        say(QStringLiteral("ok"));
+    } catch (const rivola::EngineError& error) {
+        say(QStringLiteral("code %1 %2").arg(error.code).arg(error.message));
+    } catch (const rivola::DataAccessError& error) {
+        say(QStringLiteral("data %1").arg(error.message));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && args.first() == QLatin1String("--unprivileged")) {
+        args.removeFirst();
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            say(QStringLiteral("cannot drop privileges"));
+            return 3;
+        }
+    }
+    if (args.size() < 2)
+        return 2;
+    const QString command = args[0];
+    const QString folder = args[1];
+    rivola::SetAppKey(rivola::AppKeyFor(QStringLiteral("1.0.0.0")));
+
+    if (command == QLatin1String("save-loop") && args.size() == 5) {
+        const int seq = args[2].toInt();
+        const int rows = args[3].toInt();
+        const int times = args[4].toInt();
+        int saved = 0;
+        int busy = 0;
+        for (int version = 1; version <= times; ++version) {
+            try {
+                rivola::SaveCase(folder, rivola::test::VersionedAttributes(seq, version),
+                    rivola::test::VersionedHistory(rows, version));
+                ++saved;
+            } catch (const rivola::EngineError& error) {
+                if (error.code != rivola::EngineCode::SharingViolation) {
+                    say(QStringLiteral("error %1 %2").arg(error.code).arg(error.message));
+                    return 1;
+                }
+                ++busy;
+            }
+        }
+        say(QStringLiteral("ok %1 %2").arg(saved).arg(busy));
+        return 0;
+    }
+    if (command == QLatin1String("save-forever") && args.size() == 4) {
+        const int seq = args[2].toInt();
+        const int rows = args[3].toInt();
+        for (int version = 1;; ++version) {
+            say(QStringLiteral("begin %1").arg(version));
+            rivola::SaveCase(
+                folder, rivola::test::VersionedAttributes(seq, version), rivola::test::VersionedHistory(rows, version));
+            say(QStringLiteral("done %1").arg(version));
+        }
+    }
+    if (command == QLatin1String("ensure"))
+        return reportedCall([&] { rivola::EnsureTables(folder); });
+    if (command == QLatin1String("save") && args.size() == 3) {
+        return reportedCall([&] {
+            rivola::SaveCase(
+                folder, rivola::test::VersionedAttributes(args[2].toInt(), 1), rivola::test::VersionedHistory(3, 1));
+        });
+    }
+    return 2;
+}

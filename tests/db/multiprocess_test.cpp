@@ -1,0 +1,181 @@
+// Several processes on one database folder: concurrent saves, a save killed half-way, and a
+// folder this process may not write to.
+#include "db/casestore.h"
+#include "db/ensuretables.h"
+#include "platform/dbengine/engineerror.h"
+#include "tests/db/dbtestsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace rivola {
+namespace {
+
+// A case is whole when its rows all belong to the version its case row names.
+void expectWhole(const StoredCase& stored, int baseRows, const char* where)
+{
+    const int version = stored.attributes.START_KARI;
+    EXPECT_EQ(stored.attributes, test::VersionedAttributes(stored.attributes.SEQ, version)) << where;
+    const std::vector<T_RIREKI_REC> expected = test::VersionedHistory(baseRows, version);
+    ASSERT_EQ(stored.history.size(), expected.size()) << where << " version " << version;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(stored.history[i], expected[i]) << where << " version " << version << " row " << i;
+}
+
+class MultiProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QFile::exists(test::DbHelperPath()));
+        test::ResetDbSettings();
+        EnsureTables(folder());
+    }
+    QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(MultiProcessTest, TwoProcessesSavingAtOnceLoseAndMixNothing)
+{
+    constexpr int kRows = 300;
+    constexpr int kTimes = 60;
+    QProcess first;
+    QProcess second;
+    const QStringList common = {QStringLiteral("save-loop"), folder()};
+    first.start(test::DbHelperPath(),
+        common + QStringList {QStringLiteral("1"), QString::number(kRows), QString::number(kTimes)});
+    second.start(test::DbHelperPath(),
+        common + QStringList {QStringLiteral("2"), QString::number(kRows), QString::number(kTimes)});
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(second.waitForStarted());
+
+    // Meanwhile this process reads: every case it sees is whole.
+    int looks = 0;
+    while (first.state() != QProcess::NotRunning || second.state() != QProcess::NotRunning) {
+        try {
+            for (const CaseListEntry& entry : ListCases(folder())) {
+                const std::optional<StoredCase> stored = LoadCase(folder(), entry.SEQ);
+                ASSERT_TRUE(stored.has_value());
+                expectWhole(*stored, kRows, "while saving");
+            }
+            ++looks;
+        } catch (const EngineError& error) {
+            ASSERT_EQ(error.code, EngineCode::SharingViolation) << error.what();
+        }
+        first.waitForFinished(20);
+        second.waitForFinished(20);
+    }
+    ASSERT_EQ(first.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(second.exitStatus(), QProcess::NormalExit);
+    const QString firstOut = QString::fromUtf8(first.readAllStandardOutput()).trimmed();
+    const QString secondOut = QString::fromUtf8(second.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(first.exitCode(), 0) << firstOut.toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << secondOut.toStdString();
+    EXPECT_TRUE(firstOut.startsWith(QStringLiteral("ok "))) << firstOut.toStdString();
+    EXPECT_TRUE(secondOut.startsWith(QStringLiteral("ok "))) << secondOut.toStdString();
+    EXPECT_GT(looks, 0);
+
+    // Each case ends as the last version its process saved.
+    const std::vector<CaseListEntry> cases = ListCases(folder());
+    ASSERT_EQ(cases.size(), 2u);
+    for (const CaseListEntry& entry : cases) {
+        const std::optional<StoredCase> stored = LoadCase(folder(), entry.SEQ);
+        ASSERT_TRUE(stored.has_value());
+        expectWhole(*stored, kRows, "after saving");
+        EXPECT_EQ(entry.rows, static_cast<std::int64_t>(stored->history.size()));
+    }
+    std::cout << "first: " << firstOut.toStdString() << ", second: " << secondOut.toStdString() << ", reads: " << looks
+              << "\n";
+}
+
+TEST_F(MultiProcessTest, AProcessKilledDuringASaveLeavesTheOldOrTheNewVersionWhole)
+{
+    constexpr int kRows = 20000;
+    int killedMidSave = 0;
+    for (int round = 0; round < 8; ++round) {
+        QProcess saver;
+        saver.start(test::DbHelperPath(),
+            {QStringLiteral("save-forever"), folder(), QStringLiteral("0"), QString::number(kRows)});
+        ASSERT_TRUE(saver.waitForStarted());
+        // Let it finish at least one save, then kill it at some point of a later one.
+        QString output;
+        while (!output.contains(QStringLiteral("done 1")) && saver.state() == QProcess::Running) {
+            saver.waitForReadyRead(1000);
+            output += QString::fromUtf8(saver.readAllStandardOutput());
+        }
+        ASSERT_TRUE(output.contains(QStringLiteral("done 1"))) << output.toStdString();
+        QThread::msleep(QRandomGenerator::global()->bounded(10, 250));
+        saver.kill();
+        ASSERT_TRUE(saver.waitForFinished(10000));
+        output += QString::fromUtf8(saver.readAllStandardOutput());
+
+        const QStringList lines = output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_FALSE(lines.isEmpty());
+        const QString lastLine = lines.last();
+        const int lastVersion = lastLine.section(QLatin1Char(' '), 1).toInt();
+        const bool midSave = lastLine.startsWith(QStringLiteral("begin"));
+        killedMidSave += midSave ? 1 : 0;
+
+        const std::optional<StoredCase> stored = LoadCase(folder(), 0);
+        ASSERT_TRUE(stored.has_value());
+        expectWhole(*stored, kRows, "after the kill");
+        // A save cut off leaves the version before it, or (killed after its commit) its own.
+        const int version = stored->attributes.START_KARI;
+        if (midSave)
+            EXPECT_TRUE(version == lastVersion - 1 || version == lastVersion) << version << " " << lastVersion;
+        else
+            EXPECT_EQ(version, lastVersion);
+    }
+    // The kills must have hit saves in progress, or the test proves nothing.
+    EXPECT_GT(killedMidSave, 0);
+    // The folder is usable after all of it.
+    SaveCase(folder(), test::VersionedAttributes(0, 7), test::VersionedHistory(10, 7));
+    expectWhole(*LoadCase(folder(), 0), 10, "after the restart");
+}
+
+TEST_F(MultiProcessTest, AFolderThatCannotBeWrittenGivesAccessDenied)
+{
+    // As root every permission is granted, so the helper gives up its rights first.
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther));
+    const QString readOnly = folder() + QStringLiteral("readonly/");
+    const QString withTables = folder() + QStringLiteral("tables/");
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    ASSERT_TRUE(QDir().mkpath(withTables));
+    EnsureTables(withTables);
+    const auto readAndExecute
+        = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    for (const QString& file : QDir(withTables).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::setPermissions(withTables + file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(readOnly, readAndExecute));
+    ASSERT_TRUE(QFile::setPermissions(withTables, readAndExecute));
+
+    const auto run = [](const QStringList& arguments) {
+        QProcess helper;
+        helper.start(test::DbHelperPath(), QStringList {QStringLiteral("--unprivileged")} + arguments);
+        EXPECT_TRUE(helper.waitForFinished(60000));
+        return QString::fromUtf8(helper.readAllStandardOutput()).trimmed();
+    };
+    const QString ensure = run({QStringLiteral("ensure"), readOnly});
+    EXPECT_TRUE(ensure.startsWith(QStringLiteral("code 11013"))) << ensure.toStdString();
+    const QString save = run({QStringLiteral("save"), withTables, QStringLiteral("0")});
+    EXPECT_TRUE(save.startsWith(QStringLiteral("code 11013"))) << save.toStdString();
+
+    QFile::setPermissions(readOnly, readAndExecute | QFile::WriteOwner);
+    QFile::setPermissions(withTables, readAndExecute | QFile::WriteOwner);
+    EXPECT_EQ(test::FilesIn(readOnly), QStringList());
+    EXPECT_TRUE(ListCases(withTables).empty());
+}
+
+} // namespace
+} // namespace rivola
