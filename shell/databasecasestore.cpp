@@ -1,13 +1,21 @@
 #include "shell/databasecasestore.h"
 
+#include "db/casestore.h"
+#include "db/location.h"
+
 namespace rivola {
 
-// Bound to the case tables once the database layer is in place; until then the list is empty.
 std::vector<CaseListLine> DatabaseCaseStore::readCases()
 {
-    return {};
+    std::vector<CaseListLine> lines;
+    for (const CaseListEntry& entry : ListCases(DatabaseFolder()))
+        lines.push_back({entry.SEQ, entry.GYOSYA_NAME, entry.NAME, static_cast<int>(entry.rows)});
+    return lines;
 }
 
-void DatabaseCaseStore::deleteCase(int) { }
+void DatabaseCaseStore::deleteCase(int seq)
+{
+    DeleteCase(DatabaseFolder(), seq);
+}
 
 } // namespace rivola

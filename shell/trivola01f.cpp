@@ -61,9 +61,10 @@ QString DebtorCaption(const QString& debtor)
     return debtor.isEmpty() ? QStringLiteral("未入力") : debtor;
 }
 
-TRivola01F::TRivola01F(CaseListStore& store, QWidget* parent)
+TRivola01F::TRivola01F(CaseListStore& store, std::function<void(const std::exception&)> reportError, QWidget* parent)
     : QMainWindow(parent)
     , m_store(store)
+    , m_reportError(std::move(reportError))
 {
     setObjectName(QStringLiteral("Rivola01F"));
     setWindowTitle(QStringLiteral("Rivola"));

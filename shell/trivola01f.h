@@ -51,15 +51,15 @@ class TRivola01F : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit TRivola01F(CaseListStore& store, QWidget* parent = nullptr);
+    // reportError receives every error an operation of the window did not handle; it is in
+    // place before the list is filled.
+    explicit TRivola01F(
+        CaseListStore& store, std::function<void(const std::exception&)> reportError = {}, QWidget* parent = nullptr);
 
     // Rebuilds the list from the tables.
     void FillCaseList();
     // The case number a new case gets: the last line's number + 1, or 0 for an empty list.
     int NewCaseNumber() const;
-
-    // Called with every error an operation of the window did not handle.
-    void setErrorHandler(std::function<void(const std::exception&)> handler) { m_reportError = std::move(handler); }
 
     QTableWidget* listView() const { return m_listView; }
     QMenu* fileMenu() const { return m_fileMenu; }

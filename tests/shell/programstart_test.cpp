@@ -3,7 +3,9 @@
 #include "shell/trivola01f.h"
 #include "tests/support/testpaths.h"
 
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -34,8 +36,11 @@ TEST(ProgramStartTest, TheMainWindowCarriesTheApplicationTitle)
 // The program starts, shows its window and ends cleanly when the system asks it to.
 TEST(ProgramStartTest, TheProgramStartsAndClosesCleanly)
 {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     QProcess program;
-    program.setProgram(test::ProgramPath(QStringLiteral("Rivola1")));
+    program.setProgram(test::CopyProgram(
+        QStringLiteral("Rivola1"), dir.filePath(QStringLiteral("Kestrum/Rivola")), QStringLiteral("Rivola1")));
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start();
     ASSERT_TRUE(program.waitForStarted(10000));
@@ -44,6 +49,8 @@ TEST(ProgramStartTest, TheProgramStartsAndClosesCleanly)
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+    // The first start made the database beside the program.
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("Kestrum/Rivola/RivolaDB/SinseiT13.dat"))));
 }
 
 } // namespace

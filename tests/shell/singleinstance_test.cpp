@@ -69,8 +69,7 @@ protected:
         // A copy of its own per test, so tests never meet each other's instances.
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         name = QStringLiteral("Rivola1-") + QString::fromLatin1(info->name());
-        program = m_dir.filePath(name);
-        ASSERT_TRUE(QFile::copy(test::ProgramPath(QStringLiteral("Rivola1")), program));
+        program = test::CopyProgram(QStringLiteral("Rivola1"), m_dir.filePath(QStringLiteral("Kestrum/Rivola")), name);
         askLog = m_dir.filePath(QStringLiteral("ask.log"));
     }
     void TearDown() override { QFile::remove(SingleInstance::MarkerPathFor(name)); }

@@ -162,9 +162,8 @@ TEST(CaseListTest, AFailedDeletionKeepsTheRestListedAndReportsTheError)
     for (int seq = 0; seq < 4; ++seq)
         store.add(seq, "A", "a", seq);
     store.failingSeq = 2;
-    TRivola01F window(store);
     std::vector<std::string> reported;
-    window.setErrorHandler([&reported](const std::exception& error) { reported.push_back(error.what()); });
+    TRivola01F window(store, [&reported](const std::exception& error) { reported.push_back(error.what()); });
     test::ScriptedAsker asker;
     selectRows(window.listView(), {1, 2, 3});
     button(window, "DelBtn1")->click();

@@ -28,3 +28,15 @@ void WriteFile(const QString& path, const QByteArray& bytes)
 }
 
 } // namespace rivola::test
+
+namespace rivola::test {
+
+QString CopyProgram(const QString& program, const QString& folder, const QString& fileName)
+{
+    QDir().mkpath(folder);
+    const QString target = QDir(folder).filePath(fileName);
+    EXPECT_TRUE(QFile::copy(ProgramPath(program), target)) << target.toStdString();
+    return target;
+}
+
+} // namespace rivola::test

@@ -1,0 +1,126 @@
+#include "shell/program.h"
+
+#include "db/datamodule.h"
+#include "db/location.h"
+#include "db/pcregistry.h"
+#include "platform/os/termination.h"
+#include "shell/application.h"
+#include "shell/singleinstance.h"
+#include "shell/trivola01f.h"
+
+#include <QMenu>
+#include <QTimer>
+
+namespace rivola {
+
+Program::Program(RivolaApplication& application, SingleInstance& instance)
+    : m_application(application)
+    , m_instance(instance)
+{
+}
+
+ErrorReportContext Program::reportContext()
+{
+    ErrorReportContext context;
+    context.programFolder = ProgramFolder();
+    context.databaseFolder = DatabaseFolder();
+    context.today = [] { return QDate::currentDate(); };
+    context.rerunStartUp = [this] {
+        if (!DataModuleCreate())
+            return false;
+        // The repaired tables are listed afresh, so no case stays hidden by the failed fill.
+        QTimer::singleShot(0, &m_application, [this] {
+            if (m_window)
+                m_window->FillCaseList();
+        });
+        return true;
+    };
+    context.endProgram = [this] { endProgram(); };
+    context.disableFileMenu = [this] {
+        if (m_window)
+            m_window->fileMenu()->menuAction()->setEnabled(false);
+    };
+    context.reportLater = [this](std::exception_ptr error) { m_pending.push_back(error); };
+    return context;
+}
+
+void Program::report(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        ReportError(e, reportContext());
+    } catch (...) {
+        ReportError(std::runtime_error("unknown error"), reportContext());
+    }
+    reportPending();
+}
+
+void Program::reportPending()
+{
+    while (!m_pending.empty()) {
+        const std::exception_ptr next = m_pending.front();
+        m_pending.pop_front();
+        report(next);
+    }
+}
+
+void Program::endProgram()
+{
+    m_endRequested = true;
+    if (m_window)
+        m_window->close();
+    QCoreApplication::exit(0);
+}
+
+bool Program::startDatabase()
+{
+    try {
+        if (!DataModuleCreate())
+            return false;
+    } catch (...) {
+        // The window does not exist yet; the report may repair and run the start-up again.
+        report(std::current_exception());
+    }
+    return !m_endRequested;
+}
+
+int Program::run()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!startDatabase()) {
+        QApplication::restoreOverrideCursor();
+        return 0;
+    }
+
+    TRivola01F window(m_store, [this](const std::exception& error) {
+        ReportError(error, reportContext());
+        reportPending();
+    });
+    m_window = &window;
+    m_application.setErrorHandler([this](std::exception_ptr error) { report(error); });
+    m_instance.setHandlers(
+        [&window] {
+            window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+            window.show();
+            window.raise();
+            window.activateWindow();
+        },
+        [&window] { return window.close(); });
+    OnTerminationRequest([&window] { window.close(); });
+    QApplication::restoreOverrideCursor();
+
+    int result = 0;
+    if (!m_endRequested) {
+        window.show();
+        // The first showing records this PC in the folder's PC registry.
+        QTimer::singleShot(0, &window, [] { RegisterThisPc(); });
+        result = QApplication::exec();
+    }
+    m_application.setErrorHandler(nullptr);
+    m_instance.setHandlers(nullptr, nullptr);
+    m_window = nullptr;
+    return result;
+}
+
+} // namespace rivola
