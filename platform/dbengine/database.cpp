@@ -182,6 +182,7 @@ void Database::startTransaction(TransactionKind kind)
         throw std::logic_error("a transaction is already running");
     if (!m_connection)
         throw std::logic_error("a transaction needs the tables it covers open");
+    m_writing = kind == TransactionKind::Write;
     endReads();
     // IMMEDIATE takes the write locks of every attached file at once, waiting through the busy
     // timeout, instead of failing later when a read lock would have to become a write lock.
@@ -197,6 +198,8 @@ void Database::commit()
     endReads();
     m_connection->exec(QStringLiteral("COMMIT"), QString());
     m_inTransaction = false;
+    if (m_writing)
+        m_connection->removeOrphanSuperJournals();
     closeConnectionWhenIdle();
 }
 

@@ -70,6 +70,7 @@ private:
     QString m_folder;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     bool m_inTransaction = false;
+    bool m_writing = false;
     std::unique_ptr<SqliteConnection> m_connection;
     std::vector<Table*> m_openTables;
 };

@@ -1,5 +1,6 @@
 #include "platform/dbengine/sqliteconnection.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -152,6 +153,32 @@ void SqliteConnection::exec(const QString& sql, const QString& table)
     const int result = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     if (result != SQLITE_OK)
         fail(result, table);
+}
+
+void SqliteConnection::removeOrphanSuperJournals() const
+{
+    // A commit over several files first writes a super-journal naming the files' journals, and
+    // deletes it as its commit point, before the journals. A process killed before any journal
+    // names it leaves it behind for good. While a commit is under way, every journal it names
+    // exists; so a super-journal that names journals, none of which exists, is nobody's.
+    const QDir folder(m_folder);
+    for (const QString& name : folder.entryList({QStringLiteral("*.dat-mj*")}, QDir::Files | QDir::Hidden)) {
+        QFile file(folder.filePath(name));
+        if (file.size() > 65536 || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> journals = file.readAll().split('\0');
+        file.close();
+        bool named = false;
+        bool inUse = false;
+        for (const QByteArray& journal : journals) {
+            if (journal.isEmpty())
+                continue;
+            named = true;
+            inUse = inUse || QFileInfo::exists(QFile::decodeName(journal));
+        }
+        if (named && !inUse)
+            QFile::remove(file.fileName());
+    }
 }
 
 void SqliteConnection::fail(int result, const QString& table) const

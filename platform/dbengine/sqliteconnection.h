@@ -42,6 +42,9 @@ public:
     void exec(const QString& sql, const QString& table);
     [[noreturn]] void fail(int result, const QString& table) const;
 
+    // Deletes the super-journals of transactions that a killed process left behind.
+    void removeOrphanSuperJournals() const;
+
 private:
     QString m_folder;
     sqlite3* m_db = nullptr;

@@ -353,22 +353,23 @@ void Table::appendRows(std::int64_t count, const std::function<void(std::int64_t
     if (ownTransaction)
         m_database.startTransaction();
     try {
-        std::vector<std::vector<Value>> batch;
-        batch.reserve(RowsPerStatement);
-        for (std::int64_t i = 0; i < count; ++i) {
-            m_row.assign(m_fields.size(), Value());
-            m_state = State::Insert;
-            fill(i);
-            checkRow(m_row);
-            m_state = State::Browse;
-            batch.push_back(m_row);
-            if (batch.size() == RowsPerStatement) {
-                insertRows(batch);
-                batch.clear();
+        const int fields = static_cast<int>(m_fields.size());
+        std::int64_t done = 0;
+        while (done < count) {
+            const int rows = static_cast<int>(std::min<std::int64_t>(RowsPerStatement, count - done));
+            sqlite3_stmt* change = statement(Query::InsertRows, rows);
+            for (int row = 0; row < rows; ++row) {
+                m_row.assign(m_fields.size(), Value());
+                m_state = State::Insert;
+                fill(done + row);
+                checkRow(m_row);
+                m_state = State::Browse;
+                bindRow(change, 1 + row * fields, m_row);
             }
+            m_database.endReads();
+            stepRow(change);
+            done += rows;
         }
-        if (!batch.empty())
-            insertRows(batch);
         if (ownTransaction)
             m_database.commit();
     } catch (...) {
@@ -381,18 +382,6 @@ void Table::appendRows(std::int64_t count, const std::function<void(std::int64_t
     m_hasRow = true;
     m_eof = false;
     m_rowKey = m_keyFields.empty() ? KeyValues {sqlite3_last_insert_rowid(m_connection->handle())} : keyOfRow();
-}
-
-void Table::insertRows(const std::vector<std::vector<Value>>& rows)
-{
-    m_database.endReads();
-    sqlite3_stmt* change = statement(Query::InsertRows, static_cast<int>(rows.size()));
-    int parameter = 1;
-    for (const std::vector<Value>& row : rows) {
-        bindRow(change, parameter, row);
-        parameter += static_cast<int>(m_fields.size());
-    }
-    stepRow(change);
 }
 
 void Table::bindRow(sqlite3_stmt* change, int firstParameter, const std::vector<Value>& row) const

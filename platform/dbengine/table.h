@@ -134,7 +134,6 @@ private:
     void endScan() noexcept;
     void checkRow(std::vector<Value>& row) const;
     void bindRow(sqlite3_stmt* statement, int firstParameter, const std::vector<Value>& row) const;
-    void insertRows(const std::vector<std::vector<Value>>& rows);
     [[noreturn]] void fail(int result) const;
 
     Database& m_database;

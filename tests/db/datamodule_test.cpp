@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -145,6 +146,16 @@ TEST_F(DataModuleTest, TheFirstStartOfAFreshInstallationBuildsTheDatabase)
     EXPECT_FALSE(IsClient());
     EXPECT_EQ(m_waits, 0);
     EXPECT_TRUE(asker.shown().empty());
+
+    // Nothing else is written into this PC's settings.
+    const auto valuesIn = [](const QString& key) {
+        QSettings file(Settings(key).location(), QSettings::IniFormat);
+        QStringList values = file.allKeys();
+        values.sort();
+        return values;
+    };
+    EXPECT_EQ(valuesIn(AppKey()), (QStringList {QStringLiteral("CONST/DBPath"), QStringLiteral("CONST/DefaultDir")}));
+    EXPECT_EQ(valuesIn(VersionKey()), QStringList {QStringLiteral("CONST/CSKubun")});
 }
 
 TEST_F(DataModuleTest, AProgramOutsideAKestrumFolderStopsWithoutMakingAnything)

@@ -46,8 +46,8 @@ protected:
 
 TEST_F(MultiProcessTest, TwoProcessesSavingAtOnceLoseAndMixNothing)
 {
-    constexpr int kRows = 300;
-    constexpr int kTimes = 60;
+    constexpr int kRows = 1000;
+    constexpr int kTimes = 100;
     QProcess first;
     QProcess second;
     const QStringList common = {QStringLiteral("save-loop"), folder()};
@@ -137,9 +137,12 @@ TEST_F(MultiProcessTest, AProcessKilledDuringASaveLeavesTheOldOrTheNewVersionWho
     }
     // The kills must have hit saves in progress, or the test proves nothing.
     EXPECT_GT(killedMidSave, 0);
-    // The folder is usable after all of it.
+    // The folder is usable after all of it, and the journals of the cut-off saves are gone.
     SaveCase(folder(), test::VersionedAttributes(0, 7), test::VersionedHistory(10, 7));
     expectWhole(*LoadCase(folder(), 0), 10, "after the restart");
+    EXPECT_EQ(test::FilesIn(folder()),
+        (QStringList {QStringLiteral("CSConM.dat"), QStringLiteral("Opcfg.dat"), QStringLiteral("SinseiT13.dat"),
+            QStringLiteral("SinseiT32.dat")}));
 }
 
 TEST_F(MultiProcessTest, AFolderThatCannotBeWrittenGivesAccessDenied)

@@ -1,6 +1,7 @@
 #include "platform/dbengine/database.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/dbengine/table.h"
+#include "tests/support/testpaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -450,6 +451,37 @@ TEST_F(TableTest, ATransactionOverTwoTablesCommitsBothOrNeither)
     second.open();
     EXPECT_EQ(first.recordCount(), 1);
     EXPECT_EQ(second.recordCount(), 1);
+}
+
+TEST_F(TableTest, AWriteRemovesSuperJournalsThatNoJournalNamesAnyMore)
+{
+    Database database(folder());
+    database.createTable(keyedDef());
+    const QString liveJournal = folder() + QStringLiteral("Other.dat-journal");
+    test::WriteFile(liveJournal, "journal");
+    const QByteArray goneJournal = QFile::encodeName(folder() + QStringLiteral("Keyed.dat-journal"));
+    struct Case {
+        const char* name;
+        QByteArray content;
+        bool kept;
+    } const cases[] = {
+        {"Keyed.dat-mj0A1B2C3D",
+            goneJournal + '\0' + QFile::encodeName(folder() + QStringLiteral("x.dat-journal")) + '\0', false},
+        {"Keyed.dat-mj11111111", goneJournal + '\0' + QFile::encodeName(liveJournal) + '\0', true},
+        {"Keyed.dat-mj22222222", QByteArray(), true}, // still being written: cannot tell
+    };
+    for (const Case& c : cases)
+        test::WriteFile(folder() + QString::fromLatin1(c.name), c.content);
+
+    Table table(database, QStringLiteral("Keyed"));
+    table.open();
+    {
+        Transaction transaction(database);
+        addKeyed(table, 1, 1);
+        transaction.commit();
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(folder() + QString::fromLatin1(c.name)), c.kept) << c.name;
 }
 
 TEST_F(TableTest, ALockHeldTooLongIsASharingViolation)
