@@ -191,6 +191,38 @@ CaseFileResult ParseCaseFile(const QByteArray& json)
     }
 }
 
+QByteArray WriteCaseFile(const CaseFile& caseFile)
+{
+    const auto date = [](DayNumber day) -> QJsonValue {
+        const YearMonthDay ymd = YmdFromDayNumber(day);
+        return QString::asprintf("%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
+    };
+    const CaseAttributes& a = caseFile.attributes;
+    QJsonArray history;
+    for (const T_RIREKI_REC& row : caseFile.history) {
+        history.append(QJsonObject {{QStringLiteral("date"), date(row.DATE)}, {QStringLiteral("kariire"), row.KARIIRE},
+            {QStringLiteral("hensai"), row.HENSAI}, {QStringLiteral("riritsu"), PercentFromRate(row.RIRITSU)},
+            {QStringLiteral("seqno"), row.SEQNO}});
+    }
+    const QJsonObject root {
+        {QStringLiteral("keisan_kind"), a.KEISAN_KIND},
+        {QStringLiteral("syoniti_umu"), a.SYONITI_UMU},
+        {QStringLiteral("start_day"), a.START_DAY == 0 ? QJsonValue(QJsonValue::Null) : date(a.START_DAY)},
+        {QStringLiteral("start_kari"), a.START_KARI},
+        {QStringLiteral("hiki_riritu"), a.HIKI_RIRITU},
+        {QStringLiteral("kabarai_riritsu"), a.KABARAI_RIRITSU},
+        {QStringLiteral("seisan_kind"), a.SEISAN_KIND},
+        {QStringLiteral("checkbox"), a.CHECKBOX},
+        {QStringLiteral("riritsu"), a.RIRITSU},
+        {QStringLiteral("seireki"), caseFile.useWesternDates},
+        {QStringLiteral("gyosya_name"), QString::fromStdString(a.GYOSYA_NAME)},
+        {QStringLiteral("name"), QString::fromStdString(a.NAME)},
+        {QStringLiteral("biko"), QString::fromStdString(a.BIKO)},
+        {QStringLiteral("history"), history},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
 CaseFileResult ReadCaseFile(const QString& path)
 {
     QFile file(path);

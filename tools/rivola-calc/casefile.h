@@ -27,4 +27,7 @@ struct CaseFileResult {
 CaseFileResult ReadCaseFile(const QString& path);
 CaseFileResult ParseCaseFile(const QByteArray& json);
 
+// The case as a case file that ParseCaseFile reads back to the same case.
+QByteArray WriteCaseFile(const CaseFile& caseFile);
+
 } // namespace rivola

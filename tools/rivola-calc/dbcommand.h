@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// The database commands of rivola-calc: cases into and out of a database folder through the same
+// storage the program uses. Each returns the exit status: 0 done, 1 the storage failed, 2 unusable
+// input (nothing stored).
+namespace rivola {
+
+// Stores the case file as case seq, or as a new case numbered as the case list numbers one; prints
+// the number.
+int RunSaveCommand(const QString& databaseFolder, const QString& casePath, std::optional<int> seq);
+
+// Prints case seq as a case file.
+int RunLoadCommand(const QString& databaseFolder, int seq);
+
+// Prints one line per case: number, creditor, debtor, history rows, separated by tabs.
+int RunListCommand(const QString& databaseFolder);
+
+} // namespace rivola
