@@ -259,7 +259,7 @@ TEST_F(RivolaCalcTest, ArgumentsHelpAndVersion)
         {{QStringLiteral("--table"), QStringLiteral("recalc")}, "no case file given"},
         {{path, QStringLiteral("--table")}, "--table needs a value"},
         {{path, QStringLiteral("--table"), QStringLiteral("statement")}, "unknown table \"statement\""},
-        {{path, QStringLiteral("--table=recalc"), QStringLiteral("--db")}, "unknown option \"--db\""},
+        {{path, QStringLiteral("--table=recalc"), QStringLiteral("--dbx")}, "unknown option \"--dbx\""},
         {{path, path, QStringLiteral("--table=recalc")}, "more than one case file given"},
     };
     for (const Case& c : cases) {
