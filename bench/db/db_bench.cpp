@@ -1,5 +1,6 @@
 // Speed of what the case list and the wizard ask of the tables: saving and loading the largest
 // case (32,768 history rows) and listing 10,000 cases with their history row counts.
+#include "bench/support/casefolders.h"
 #include "db/casestore.h"
 #include "db/tables.h"
 #include "platform/dbengine/database.h"
@@ -87,35 +88,9 @@ BENCHMARK(BM_LoadLargestCase)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 10,000 cases of 1 to 40 history rows (about 205,000 rows in all).
 void BM_ListTenThousandCases(benchmark::State& state)
 {
-    constexpr int kCases = 10000;
+    constexpr int kCases = bench::kTenThousandCases;
     const CaseFolder folder;
-    {
-        Database database(folder.folder());
-        Table cases(database, TableName::SinseiT13());
-        Table rows(database, TableName::SinseiT32());
-        cases.open();
-        rows.open();
-        Transaction transaction(database);
-        for (int seq = 0; seq < kCases; ++seq) {
-            cases.append();
-            cases.setInteger(QStringLiteral("CODE"), CaseCode);
-            cases.setInteger(QStringLiteral("SEQ"), seq);
-            cases.setString(QStringLiteral("GYOSYA_NAME"), QStringLiteral("債権者%1").arg(seq));
-            cases.setString(QStringLiteral("NAME"), QStringLiteral("債務者%1").arg(seq));
-            cases.post();
-            for (int seqno = 0; seqno < 1 + seq % 40; ++seqno) {
-                rows.append();
-                rows.setInteger(QStringLiteral("CODE"), CaseCode);
-                rows.setInteger(QStringLiteral("SEQ"), seq);
-                rows.setInteger(QStringLiteral("SEQNO"), seqno);
-                rows.setDate(QStringLiteral("DATE"), 36000 + seqno);
-                rows.setInteger(QStringLiteral("HENSAI"), 20000);
-                rows.setFloat(QStringLiteral("RIRITSU"), 29.2);
-                rows.post();
-            }
-        }
-        transaction.commit();
-    }
+    bench::FillTenThousandCases(folder.folder());
     for (auto _ : state) {
         const std::vector<CaseListEntry> list = ListCases(folder.folder());
         if (list.size() != kCases || list.back().rows != 1 + (kCases - 1) % 40)

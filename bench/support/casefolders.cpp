@@ -1,0 +1,39 @@
+#include "bench/support/casefolders.h"
+
+#include "db/tables.h"
+#include "platform/dbengine/database.h"
+#include "platform/dbengine/table.h"
+#include "recalc/casemodel.h"
+
+namespace rivola::bench {
+
+void FillTenThousandCases(const QString& databaseFolder)
+{
+    Database database(databaseFolder);
+    Table cases(database, TableName::SinseiT13());
+    Table rows(database, TableName::SinseiT32());
+    cases.open();
+    rows.open();
+    Transaction transaction(database);
+    for (int seq = 0; seq < kTenThousandCases; ++seq) {
+        cases.append();
+        cases.setInteger(QStringLiteral("CODE"), CaseCode);
+        cases.setInteger(QStringLiteral("SEQ"), seq);
+        cases.setString(QStringLiteral("GYOSYA_NAME"), QStringLiteral("債権者%1").arg(seq));
+        cases.setString(QStringLiteral("NAME"), QStringLiteral("債務者%1").arg(seq));
+        cases.post();
+        for (int seqno = 0; seqno < 1 + seq % 40; ++seqno) {
+            rows.append();
+            rows.setInteger(QStringLiteral("CODE"), CaseCode);
+            rows.setInteger(QStringLiteral("SEQ"), seq);
+            rows.setInteger(QStringLiteral("SEQNO"), seqno);
+            rows.setDate(QStringLiteral("DATE"), 36000 + seqno);
+            rows.setInteger(QStringLiteral("HENSAI"), 20000);
+            rows.setFloat(QStringLiteral("RIRITSU"), 29.2);
+            rows.post();
+        }
+    }
+    transaction.commit();
+}
+
+} // namespace rivola::bench
