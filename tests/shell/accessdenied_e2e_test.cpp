@@ -59,14 +59,6 @@ private:
     QString m_root;
 };
 
-QStringList logLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 TEST(AccessDeniedEndToEndTest, AnUnreadableDatabaseFolderEndsTheProgramAndTheNextStartWorks)
 {
     QTemporaryDir dir;
@@ -87,7 +79,7 @@ TEST(AccessDeniedEndToEndTest, AnUnreadableDatabaseFolderEndsTheProgramAndTheNex
     ASSERT_TRUE(denied->waitForFinished(30000));
     EXPECT_EQ(denied->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(denied->exitCode(), 0);
-    const QStringList shown = logLines(askLog);
+    const QStringList shown = test::AskLogLines(askLog);
     ASSERT_EQ(shown.size(), 2) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(
         shown[0].startsWith(QStringLiteral("plain\tok\t【データベースフォルダ】へのアクセスが拒否されました。")))
@@ -101,7 +93,7 @@ TEST(AccessDeniedEndToEndTest, AnUnreadableDatabaseFolderEndsTheProgramAndTheNex
     ASSERT_TRUE(QFile::setPermissions(database, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     auto next = run.start(program, askLog, QString());
     EXPECT_FALSE(next->waitForFinished(3000)) << "the next start ended by itself";
-    EXPECT_EQ(logLines(askLog).size(), 2);
+    EXPECT_EQ(test::AskLogLines(askLog).size(), 2);
     ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
     ASSERT_TRUE(next->waitForFinished(20000));
     EXPECT_EQ(next->exitCode(), 0);

@@ -1,8 +1,8 @@
 #include "db/casestore.h"
 #include "shell/singleinstance.h"
+#include "tests/shell/instancewait.h"
 #include "tests/support/testpaths.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -14,25 +14,6 @@
 namespace rivola {
 namespace {
 
-QStringList logLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-bool waitUntilListening(const QString& programFileName)
-{
-    const QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired()) {
-        if (SingleInstance::Request(programFileName, QStringLiteral("ping"), 500) == QStringLiteral("unknown"))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
 // Starts the installed program, lets it come up, then closes it the way the updater does.
 void runOnce(const QString& program, const QString& askLog)
 {
@@ -43,7 +24,7 @@ void runOnce(const QString& program, const QString& askLog)
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(program, {});
     ASSERT_TRUE(process.waitForStarted(10000));
-    ASSERT_TRUE(waitUntilListening(QStringLiteral("Rivola1")));
+    ASSERT_TRUE(test::WaitUntilListening(QStringLiteral("Rivola1")));
     QThread::msleep(500); // the first showing fills the list and registers the PC
     EXPECT_EQ(SingleInstance::Request(QStringLiteral("Rivola1"), QStringLiteral("close")), QStringLiteral("closed"));
     ASSERT_TRUE(process.waitForFinished(20000));
@@ -60,7 +41,7 @@ TEST(RepairEndToEndTest, AGarbageHistoryTableIsQuarantinedAndRecreatedOnStart)
     const QString askLog = dir.filePath(QStringLiteral("ask.log"));
 
     runOnce(program, askLog); // the first start builds the database
-    ASSERT_EQ(logLines(askLog), QStringList());
+    ASSERT_EQ(test::AskLogLines(askLog), QStringList());
     for (int seq : {0, 1}) {
         CaseAttributes attributes;
         attributes.SEQ = seq;
@@ -71,7 +52,7 @@ TEST(RepairEndToEndTest, AGarbageHistoryTableIsQuarantinedAndRecreatedOnStart)
     test::WriteFile(database + QStringLiteral("SinseiT32.dat"), garbage);
 
     runOnce(program, askLog);
-    const QStringList shown = logLines(askLog);
+    const QStringList shown = test::AskLogLines(askLog);
     ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("information\tok\t"))) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\\n該当ファイルを再作成します。"))) << shown[0].toStdString();
@@ -91,7 +72,7 @@ TEST(RepairEndToEndTest, AGarbageHistoryTableIsQuarantinedAndRecreatedOnStart)
 
     // The start after that is quiet.
     runOnce(program, askLog);
-    EXPECT_EQ(logLines(askLog).size(), 1);
+    EXPECT_EQ(test::AskLogLines(askLog).size(), 1);
 }
 
 } // namespace

@@ -1,12 +1,11 @@
 #include "shell/singleinstance.h"
+#include "tests/shell/instancewait.h"
 #include "tests/support/testpaths.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -41,26 +40,6 @@ private:
     QProcess m_process;
 };
 
-// Waits until the instance of the program file answers requests.
-bool waitUntilListening(const QString& programFileName)
-{
-    const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        if (SingleInstance::Request(programFileName, QStringLiteral("ping"), 500) == QStringLiteral("unknown"))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
-QStringList logLines(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
 class SingleInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -83,13 +62,14 @@ private:
 TEST_F(SingleInstanceTest, ASecondStartWarnsAndLeavesTheFirstRunning)
 {
     ProgramRun first(program, askLog);
-    ASSERT_TRUE(waitUntilListening(name));
+    ASSERT_TRUE(test::WaitUntilListening(name));
     EXPECT_TRUE(QFileInfo::exists(SingleInstance::MarkerPathFor(name)));
 
     ProgramRun second(program, askLog);
     ASSERT_TRUE(second.process().waitForFinished(20000));
     EXPECT_EQ(second.process().exitCode(), 0);
-    EXPECT_EQ(logLines(askLog), QStringList {QStringLiteral("warning\tok\t「Rivola」は、既に起動されています。")});
+    EXPECT_EQ(
+        test::AskLogLines(askLog), QStringList {QStringLiteral("warning\tok\t「Rivola」は、既に起動されています。")});
     EXPECT_EQ(first.process().state(), QProcess::Running);
     EXPECT_TRUE(QFileInfo::exists(SingleInstance::MarkerPathFor(name)));
 
@@ -105,7 +85,7 @@ TEST_F(SingleInstanceTest, AfterAKillTheNextStartReportsItOnceAndTheOneAfterRuns
 {
     {
         ProgramRun killed(program, askLog);
-        ASSERT_TRUE(waitUntilListening(name));
+        ASSERT_TRUE(test::WaitUntilListening(name));
         killed.process().kill();
         ASSERT_TRUE(killed.process().waitForFinished(10000));
     }
@@ -113,14 +93,14 @@ TEST_F(SingleInstanceTest, AfterAKillTheNextStartReportsItOnceAndTheOneAfterRuns
 
     ProgramRun reporting(program, askLog);
     ASSERT_TRUE(reporting.process().waitForFinished(20000));
-    EXPECT_EQ(logLines(askLog),
+    EXPECT_EQ(test::AskLogLines(askLog),
         QStringList {QStringLiteral("warning\tok\t前回正常終了されなかったため起動できませんでした。"
                                     "再度このプログラムを起動して下さい。")});
     EXPECT_FALSE(QFileInfo::exists(SingleInstance::MarkerPathFor(name)));
 
     ProgramRun next(program, askLog);
-    ASSERT_TRUE(waitUntilListening(name));
-    EXPECT_EQ(logLines(askLog).size(), 1);
+    ASSERT_TRUE(test::WaitUntilListening(name));
+    EXPECT_EQ(test::AskLogLines(askLog).size(), 1);
     EXPECT_EQ(SingleInstance::Request(name, QStringLiteral("close")), QStringLiteral("closed"));
     ASSERT_TRUE(next.process().waitForFinished(20000));
     EXPECT_FALSE(QFileInfo::exists(SingleInstance::MarkerPathFor(name)));
@@ -134,9 +114,9 @@ TEST_F(SingleInstanceTest, CopiesUnderDifferentFileNamesRunSideBySide)
 
     ProgramRun first(program, askLog);
     ProgramRun second(other, askLog);
-    ASSERT_TRUE(waitUntilListening(name));
-    ASSERT_TRUE(waitUntilListening(otherName));
-    EXPECT_EQ(logLines(askLog), QStringList());
+    ASSERT_TRUE(test::WaitUntilListening(name));
+    ASSERT_TRUE(test::WaitUntilListening(otherName));
+    EXPECT_EQ(test::AskLogLines(askLog), QStringList());
 
     EXPECT_EQ(SingleInstance::Request(name, QStringLiteral("show")), QStringLiteral("shown"));
     EXPECT_EQ(SingleInstance::Request(name, QStringLiteral("close")), QStringLiteral("closed"));

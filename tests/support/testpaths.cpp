@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,33 @@ QString CopyProgram(const QString& program, const QString& folder, const QString
     const QString target = QDir(folder).filePath(fileName);
     EXPECT_TRUE(QFile::copy(ProgramPath(program), target)) << target.toStdString();
     return target;
+}
+
+} // namespace rivola::test
+
+namespace rivola::test {
+
+ProgramOutput RunProgram(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(ProgramPath(program), arguments);
+    ProgramOutput run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << program.toStdString() << " did not finish";
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QStringList AskLogLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace rivola::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace rivola::test {
 
@@ -18,5 +19,22 @@ namespace rivola::test {
 // Copies one of our programs into folder (created when missing) under fileName and returns its
 // path; the copy runs with that folder as its program folder. Fails the test when it cannot.
 QString CopyProgram(const QString& program, const QString& folder, const QString& fileName);
+
+} // namespace rivola::test
+
+namespace rivola::test {
+
+// What one run of a console program printed.
+struct ProgramOutput {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs one of our built console programs to its end (fails the test when it does not end).
+ProgramOutput RunProgram(const QString& program, const QStringList& arguments);
+
+// The messages a program run with RIVOLA_ASK_LOG wrote, one line each.
+QStringList AskLogLines(const QString& path);
 
 } // namespace rivola::test

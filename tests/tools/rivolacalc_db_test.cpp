@@ -14,24 +14,11 @@
 namespace rivola {
 namespace {
 
-struct CalcRun {
-    int exitCode = -1;
-    QString out, err;
-};
+using CalcRun = test::ProgramOutput;
 
 CalcRun runCalc(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(test::ProgramPath(QStringLiteral("rivola-calc")), arguments);
-    CalcRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
-        ADD_FAILURE() << "rivola-calc did not finish";
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return test::RunProgram(QStringLiteral("rivola-calc"), arguments);
 }
 
 QJsonObject row(const char* date, int kariire, int hensai, double riritsu, int seqno)
