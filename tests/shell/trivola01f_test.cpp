@@ -1,8 +1,10 @@
 #include "shell/supportlinks.h"
 #include "shell/trivola01f.h"
 #include "tests/support/scriptedasker.h"
+#include "tests/support/testpaths.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -249,6 +251,8 @@ TEST(SupportLinksTest, WindowsNamesAndTheSupportMail)
                        "*******問い合わせの内容をご記入下さい*******"));
     EXPECT_TRUE(ManualPageUrl().toString().endsWith(QStringLiteral("/rivola/ZrivDoc.htm")));
     EXPECT_TRUE(HomePageUrl().toString().endsWith(QStringLiteral("/rivola/ZrivLogin.htm")));
+    // The help contents are shipped beside the program.
+    EXPECT_TRUE(QFileInfo::exists(HelpContentsUrl(test::ProgramDir()).toLocalFile()));
 }
 
 } // namespace
