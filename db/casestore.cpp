@@ -60,15 +60,22 @@ CaseAttributes readCaseRow(const Table& cases)
 
 } // namespace
 
-std::optional<StoredCase> LoadCase(const QString& databaseFolder, std::int32_t seq)
+CaseTables::CaseTables(const QString& databaseFolder)
+    : database(databaseFolder)
+    , cases(database, TableName::SinseiT13())
+    , rows(database, TableName::SinseiT32())
 {
-    Database database(databaseFolder);
-    Table cases(database, TableName::SinseiT13());
-    Table rows(database, TableName::SinseiT32());
     cases.open();
     rows.open();
+}
+
+std::optional<StoredCase> LoadCase(const QString& databaseFolder, std::int32_t seq)
+{
+    CaseTables tables(databaseFolder);
+    Table& cases = tables.cases;
+    Table& rows = tables.rows;
     // One read transaction: the rows belong to the case row read, even while another PC saves.
-    Transaction reading(database, TransactionKind::Read);
+    Transaction reading(tables.database, TransactionKind::Read);
     if (!cases.findKey({CaseCode, seq}))
         return std::nullopt;
     StoredCase stored;
@@ -96,12 +103,10 @@ std::optional<StoredCase> LoadCase(const QString& databaseFolder, std::int32_t s
 
 void SaveCase(const QString& databaseFolder, const CaseAttributes& attributes, const std::vector<T_RIREKI_REC>& history)
 {
-    Database database(databaseFolder);
-    Table cases(database, TableName::SinseiT13());
-    Table rows(database, TableName::SinseiT32());
-    cases.open();
-    rows.open();
-    Transaction transaction(database);
+    CaseTables tables(databaseFolder);
+    Table& cases = tables.cases;
+    Table& rows = tables.rows;
+    Transaction transaction(tables.database);
 
     if (cases.findKey({CaseCode, attributes.SEQ})) {
         cases.edit();
@@ -137,12 +142,10 @@ void SaveCase(const QString& databaseFolder, const CaseAttributes& attributes, c
 
 void DeleteCase(const QString& databaseFolder, std::int32_t seq)
 {
-    Database database(databaseFolder);
-    Table cases(database, TableName::SinseiT13());
-    Table rows(database, TableName::SinseiT32());
-    cases.open();
-    rows.open();
-    Transaction transaction(database);
+    CaseTables tables(databaseFolder);
+    Table& cases = tables.cases;
+    Table& rows = tables.rows;
+    Transaction transaction(tables.database);
     if (cases.findKey({CaseCode, seq}))
         cases.deleteRecord();
     rows.setRange({CaseCode, seq});
@@ -152,12 +155,10 @@ void DeleteCase(const QString& databaseFolder, std::int32_t seq)
 
 std::vector<CaseListEntry> ListCases(const QString& databaseFolder)
 {
-    Database database(databaseFolder);
-    Table cases(database, TableName::SinseiT13());
-    Table rows(database, TableName::SinseiT32());
-    cases.open();
-    rows.open();
-    Transaction reading(database, TransactionKind::Read);
+    CaseTables tables(databaseFolder);
+    Table& cases = tables.cases;
+    Table& rows = tables.rows;
+    Transaction reading(tables.database, TransactionKind::Read);
     const int seq = cases.fieldNumber(QStringLiteral("SEQ"));
     const int creditor = cases.fieldNumber(QStringLiteral("GYOSYA_NAME"));
     const int debtor = cases.fieldNumber(QStringLiteral("NAME"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dbengine/database.h"
+#include "platform/dbengine/table.h"
 #include "recalc/casemodel.h"
 
 #include <QString>
@@ -27,6 +29,15 @@ struct CaseListEntry {
     std::int64_t rows = 0;
 
     friend bool operator==(const CaseListEntry&, const CaseListEntry&) = default;
+};
+
+// The two case tables of a folder, open for one operation; they close when it goes out of scope.
+struct CaseTables {
+    explicit CaseTables(const QString& databaseFolder);
+
+    Database database;
+    Table cases; // SinseiT13
+    Table rows; // SinseiT32
 };
 
 // Case number seq, or nothing when the folder has no such case.

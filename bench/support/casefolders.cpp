@@ -1,20 +1,16 @@
 #include "bench/support/casefolders.h"
 
-#include "db/tables.h"
-#include "platform/dbengine/database.h"
-#include "platform/dbengine/table.h"
+#include "db/casestore.h"
 #include "recalc/casemodel.h"
 
 namespace rivola::bench {
 
 void FillTenThousandCases(const QString& databaseFolder)
 {
-    Database database(databaseFolder);
-    Table cases(database, TableName::SinseiT13());
-    Table rows(database, TableName::SinseiT32());
-    cases.open();
-    rows.open();
-    Transaction transaction(database);
+    CaseTables tables(databaseFolder);
+    Table& cases = tables.cases;
+    Table& rows = tables.rows;
+    Transaction transaction(tables.database);
     for (int seq = 0; seq < kTenThousandCases; ++seq) {
         cases.append();
         cases.setInteger(QStringLiteral("CODE"), CaseCode);

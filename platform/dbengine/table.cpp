@@ -227,13 +227,17 @@ bool Table::last()
     return found;
 }
 
+void Table::requireKeyPrefix(std::size_t count, const QString& what) const
+{
+    if (m_keyFields.empty() || count == 0 || count > m_keyFields.size())
+        throw EngineError(EngineCode::NoIndex,
+            QStringLiteral("Table '%1' has no primary index for %2 of %3 values").arg(m_name, what).arg(count), m_name);
+}
+
 bool Table::findKey(const KeyValues& values)
 {
     requireBrowse();
-    if (m_keyFields.empty() || values.empty() || values.size() > m_keyFields.size())
-        throw EngineError(EngineCode::NoIndex,
-            QStringLiteral("Table '%1' has no primary index for a lookup of %2 values").arg(m_name).arg(values.size()),
-            m_name);
+    requireKeyPrefix(values.size(), QStringLiteral("a lookup"));
     endScan();
     sqlite3_stmt* query = statement(Query::FindKey, static_cast<int>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -251,10 +255,7 @@ bool Table::findKey(const KeyValues& values)
 void Table::setRange(const KeyValues& values)
 {
     requireBrowse();
-    if (m_keyFields.empty() || values.empty() || values.size() > m_keyFields.size())
-        throw EngineError(EngineCode::NoIndex,
-            QStringLiteral("Table '%1' has no primary index for a range of %2 values").arg(m_name).arg(values.size()),
-            m_name);
+    requireKeyPrefix(values.size(), QStringLiteral("a range"));
     endScan();
     m_range = values;
     m_hasRow = false;

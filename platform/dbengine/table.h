@@ -120,6 +120,8 @@ private:
     Value& writable(int field);
     void requireOpen() const;
     void requireBrowse() const;
+    // Refuses key values that are not a non-empty start of the primary key; what names the use.
+    void requireKeyPrefix(std::size_t count, const QString& what) const;
 
     // The statements a table object runs, cached by kind and by the number of key values they take.
     enum class Query { Layout, First, Last, SeekAfter, FindKey, Count, EmptyRange, Insert, Update, Delete, InsertRows };
