@@ -41,6 +41,12 @@ ErrorReportContext Program::reportContext()
             m_window->fileMenu()->menuAction()->setEnabled(false);
     };
     context.reportLater = [this](std::exception_ptr error) { m_pending.push_back(error); };
+    context.firstRepairOf = [this](const QString& table) {
+        if (m_repairedTables.contains(table))
+            return false;
+        m_repairedTables.insert(table);
+        return true;
+    };
     return context;
 }
 

@@ -3,6 +3,9 @@
 #include "shell/databasecasestore.h"
 #include "shell/reporterror.h"
 
+#include <QSet>
+#include <QString>
+
 #include <deque>
 #include <exception>
 
@@ -34,6 +37,7 @@ private:
     TRivola01F* m_window = nullptr;
     bool m_endRequested = false;
     std::deque<std::exception_ptr> m_pending;
+    QSet<QString> m_repairedTables; // tables repaired in this run
 };
 
 } // namespace rivola

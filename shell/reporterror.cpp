@@ -1,5 +1,6 @@
 #include "shell/reporterror.h"
 
+#include "db/tablerepair.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/os/ask.h"
 #include "platform/os/errors.h"
@@ -72,6 +73,52 @@ void rerunStartUp(const ErrorReportContext& context)
     }
 }
 
+// A table that cannot be repaired is told once and ends the program: going on would meet the
+// same damage at the next read and repeat the repair message without end.
+void cannotRepair(const QString& engineText, const QString& why, const ErrorReportContext& context)
+{
+    Ask(AskKind::Error, engineText + kNewline + why, AskButtons::Ok);
+    endProgram(context);
+}
+
+bool firstRepairOf(const QString& table, const ErrorReportContext& context)
+{
+    return !context.firstRepairOf || context.firstRepairOf(table);
+}
+
+// Repair A: the table is rebuilt from every row its damaged file still gives, the file is kept.
+void repairDamagedTable(const EngineError& error, const ErrorReportContext& context, const QDateTime& now)
+{
+    if (!firstRepairOf(error.table, context)) {
+        cannotRepair(error.message, DamagedAgainText(), context);
+        return;
+    }
+    const TableRepair repair = RepairDamagedTable(context.databaseFolder, error.table, now);
+    if (!repair.done) {
+        cannotRepair(error.message, CannotRepairText(), context);
+        return;
+    }
+    information(error.message + kNewline + QStringLiteral("該当ファイルを再作成します。") + kNewline
+        + RecoveredRowsLine(repair.recovered, repair.quarantineFolder));
+    rerunStartUp(context);
+}
+
+// Repair B: the index file is moved aside and the start-up rebuilds it.
+void repairDamagedIndex(const EngineError& error, const ErrorReportContext& context, const QDateTime& now)
+{
+    if (!firstRepairOf(error.table, context)) {
+        cannotRepair(error.message, DamagedAgainText(), context);
+        return;
+    }
+    if (error.table.isEmpty()
+        || !QuarantineTableFiles(context.databaseFolder, error.table, {QStringLiteral(".idx")}, now).moved) {
+        cannotRepair(error.message, CannotRepairText(), context);
+        return;
+    }
+    information(error.message + kNewline + QStringLiteral("該当ファイルのインデックスを再構築します。"));
+    rerunStartUp(context);
+}
+
 void reportEngineError(const EngineError& error, const ErrorReportContext& context, const QString& fax)
 {
     const QString& text = error.message;
@@ -81,14 +128,10 @@ void reportEngineError(const EngineError& error, const ErrorReportContext& conte
     case 8961:
     case 8962:
     case 12034:
-        information(text + kNewline + QStringLiteral("該当ファイルを再作成します。"));
-        QuarantineTableFiles(context.databaseFolder, error.table, now);
-        rerunStartUp(context);
+        repairDamagedTable(error, context, now);
         return;
     case 8965:
-        information(text + kNewline + QStringLiteral("該当ファイルのインデックスを再構築します。"));
-        QuarantineTableFiles(context.databaseFolder, error.table, now, true);
-        rerunStartUp(context);
+        repairDamagedIndex(error, context, now);
         return;
     case 9473:
         plain(QStringLiteral("【必要なメモリがありません】\r\nパソコンを再起動して下さい。"));
@@ -185,7 +228,8 @@ void reportEngineError(const EngineError& error, const ErrorReportContext& conte
         return;
     case 13060:
         information(text + kNewline + QStringLiteral("該当ファイルを再作成します。再起動して下さい。"));
-        QuarantineTableFiles(context.databaseFolder, error.table, now);
+        // Files that cannot be moved stay; the next start meets them again and says so again.
+        QuarantineTableFiles(context.databaseFolder, error.table, TableFileExtensions(), now);
         endProgram(context);
         return;
     default:
@@ -239,29 +283,25 @@ QString FatalQuestion(const QString& supportFax)
         + QStringLiteral("\r\n\r\nプログラムを終了しますか？");
 }
 
-QString QuarantineTableFiles(const QString& databaseFolder, const QString& table, const QDateTime& now, bool indexOnly)
+QString RecoveredRowsLine(std::int64_t rows, const QString& quarantineFolder)
 {
-    if (table.isEmpty())
-        return {};
-    const QDir folder(databaseFolder);
-    const QString quarantine
-        = folder.filePath(QStringLiteral("Quarantine-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    const QStringList extensions = indexOnly
-        ? QStringList {QStringLiteral(".idx")}
-        : QStringList {QStringLiteral(".dat"), QStringLiteral(".idx"), QStringLiteral(".blb")};
-    bool moved = false;
-    for (const QString& extension : extensions) {
-        const QString file = folder.filePath(table + extension);
-        if (!QFile::exists(file))
-            continue;
-        QDir().mkpath(quarantine);
-        const QString target = QDir(quarantine).filePath(table + extension);
-        // A table that cannot be moved aside is deleted, so the start-up can re-create it.
-        if (!QFile::rename(file, target))
-            QFile::remove(file);
-        moved = true;
-    }
-    return moved ? quarantine : QString();
+    QString count = QString::number(rows);
+    for (qsizetype at = count.size() - 3; at > 0; at -= 3)
+        count.insert(at, QLatin1Char(','));
+    return QStringLiteral("読み取れた ") + count + QStringLiteral(" 件のデータを復元しました。破損したファイルは「")
+        + QDir::toNativeSeparators(quarantineFolder) + QStringLiteral("」に保管しました。");
+}
+
+QString CannotRepairText()
+{
+    return QStringLiteral("該当ファイルを移動できないため、再作成できませんでした。\r\n"
+                          "【データベースフォルダ】のアクセス権を確認してから、プログラムを再起動して下さい。");
+}
+
+QString DamagedAgainText()
+{
+    return QStringLiteral("該当ファイルは再作成した後も読み取れません。\r\n"
+                          "プログラムを再起動しても解決しない場合は、バックアップデータを復元して下さい。");
 }
 
 void ReportError(const std::exception& error, const ErrorReportContext& context)

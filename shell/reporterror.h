@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 
@@ -21,6 +22,9 @@ struct ErrorReportContext {
     std::function<void()> disableFileMenu;
     // Reports an error raised by the repair's own start-up, after this report has returned.
     std::function<void(std::exception_ptr)> reportLater;
+    // True the first time a table is to be repaired in this run. A table found damaged again
+    // after its repair ends the program instead of being repaired over and over.
+    std::function<bool(const QString& table)> firstRepairOf;
 };
 
 // The handler of every error no operation handled: tells the user what to check, repairs
@@ -36,10 +40,12 @@ QString SqlParseMessage(const QString& supportFax);
 // The question asked after an error that is not the engine's.
 QString FatalQuestion(const QString& supportFax);
 
-// Moves every file of a damaged table (".dat", ".idx", ".blb") into a dated folder inside the
-// database folder, where support can still recover it; returns that folder ("" when no file was
-// there). With indexOnly, only the ".idx" file.
-QString QuarantineTableFiles(
-    const QString& databaseFolder, const QString& table, const QDateTime& now, bool indexOnly = false);
+// The line added to the repair message: how many rows the repaired table got back from the
+// damaged file, and the folder that keeps that file.
+QString RecoveredRowsLine(std::int64_t rows, const QString& quarantineFolder);
+// The line after the engine text when a damaged table cannot be repaired: its files could not be
+// moved aside, or it was damaged again after its repair in this run.
+QString CannotRepairText();
+QString DamagedAgainText();
 
 } // namespace rivola
