@@ -24,7 +24,7 @@ ErrorReportContext Program::reportContext()
     ErrorReportContext context;
     context.programFolder = ProgramFolder();
     context.databaseFolder = DatabaseFolder();
-    context.today = [] { return QDate::currentDate(); };
+    context.now = [] { return QDateTime::currentDateTime(); };
     context.rerunStartUp = [this] {
         if (!DataModuleCreate())
             return false;

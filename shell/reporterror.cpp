@@ -119,10 +119,10 @@ void repairDamagedIndex(const EngineError& error, const ErrorReportContext& cont
     rerunStartUp(context);
 }
 
-void reportEngineError(const EngineError& error, const ErrorReportContext& context, const QString& fax)
+void reportEngineError(
+    const EngineError& error, const ErrorReportContext& context, const QString& fax, const QDateTime& now)
 {
     const QString& text = error.message;
-    const QDateTime now = QDateTime::currentDateTime();
     switch (error.code) {
     case 8712:
     case 8961:
@@ -306,9 +306,10 @@ QString DamagedAgainText()
 
 void ReportError(const std::exception& error, const ErrorReportContext& context)
 {
-    const QString fax = SupportFaxOn(context.today ? context.today() : QDate::currentDate());
+    const QDateTime now = context.now ? context.now() : QDateTime::currentDateTime();
+    const QString fax = SupportFaxOn(now.date());
     if (const auto* engine = dynamic_cast<const EngineError*>(&error)) {
-        reportEngineError(*engine, context, fax);
+        reportEngineError(*engine, context, fax, now);
         return;
     }
     if (const auto* dataAccess = dynamic_cast<const DataAccessError*>(&error)) {

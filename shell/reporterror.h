@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -13,7 +14,9 @@ namespace rivola {
 struct ErrorReportContext {
     QString programFolder; // holds "DBPath.ini"
     QString databaseFolder; // holds the tables
-    std::function<QDate()> today;
+    // The moment: its date chooses the fax number, and it names the folder a damaged table's
+    // files are kept in.
+    std::function<QDateTime()> now;
     // Runs the database start-up again after a repair; false when it ended the program.
     std::function<bool()> rerunStartUp;
     // Asks the application to close (the orderly way out).
