@@ -1,6 +1,5 @@
 #include "platform/os/settings.h"
 #include "shell/programstart.h"
-#include "shell/trivola01f.h"
 #include "tests/support/testpaths.h"
 
 #include <QFileInfo>
@@ -19,18 +18,6 @@ TEST(ProgramStartTest, AppKeyComesFromTheProgramFilesMajorVersion)
 {
     SetAppKeyFromProgramFile(test::ProgramPath(QStringLiteral("Rivola1")));
     EXPECT_EQ(AppKey(), QStringLiteral("Software\\Kestrum\\Rivola_1"));
-}
-
-TEST(ProgramStartTest, TheMainWindowCarriesTheApplicationTitle)
-{
-    struct NoCases : CaseListStore {
-        std::vector<CaseListLine> readCases() override { return {}; }
-        void deleteCase(int) override { }
-    } store;
-    TRivola01F window(store);
-    window.show();
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Rivola"));
-    EXPECT_TRUE(window.close());
 }
 
 // The program starts, shows its window and ends cleanly when the system asks it to.

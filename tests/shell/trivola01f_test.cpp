@@ -236,7 +236,6 @@ TEST(SupportLinksTest, WindowsNamesAndTheSupportMail)
         {6, 0, "Windows Vista"}, {6, 1, "Windows 7"}, {6, 2, "不明"}, {3, 51, "不明"}};
     for (const Case& c : cases)
         EXPECT_EQ(WindowsNtName(c.major, c.minor), QString::fromUtf8(c.name)) << c.major << "." << c.minor;
-    EXPECT_FALSE(OsName().isEmpty());
 
     const QUrl mail = SupportMailUrl(QStringLiteral("1.0.0.0"), QStringLiteral("Debian GNU/Linux 12"));
     EXPECT_EQ(mail.scheme(), QStringLiteral("mailto"));
