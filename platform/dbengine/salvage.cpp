@@ -66,10 +66,7 @@ struct File {
 
     const std::uint8_t* page(std::int64_t number) const { return data + (number - 1) * pageSize; }
     // The bytes of the page that the file really holds (a file cut short ends inside its last page).
-    std::int64_t available(std::int64_t number) const
-    {
-        return std::min(pageSize, size - (number - 1) * pageSize);
-    }
+    std::int64_t available(std::int64_t number) const { return std::min(pageSize, size - (number - 1) * pageSize); }
 };
 
 class Reader {
@@ -383,8 +380,7 @@ bool readHeader(File& file)
     // The free pages keep what was deleted; their rows are not the table's any more.
     std::int64_t trunk = be32(file.data + 32);
     std::set<std::int64_t> seen;
-    while (trunk >= 2 && trunk <= file.pageCount && seen.insert(trunk).second
-        && file.available(trunk) >= 8) {
+    while (trunk >= 2 && trunk <= file.pageCount && seen.insert(trunk).second && file.available(trunk) >= 8) {
         file.skip[static_cast<std::size_t>(trunk)] = true;
         const std::uint8_t* page = file.page(trunk);
         const std::int64_t leaves = std::min<std::int64_t>(be32(page + 4), (file.available(trunk) - 8) / 4);

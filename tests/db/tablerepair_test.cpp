@@ -165,8 +165,8 @@ protected:
                 EXPECT_EQ(values, found->second);
         }
         EXPECT_EQ(repair.quarantineFolder, folder + QStringLiteral("Quarantine-20261216-150405"));
-        EXPECT_EQ(readFile(repair.quarantineFolder + QLatin1Char('/') + definition.name + QStringLiteral(".dat")),
-            damaged);
+        EXPECT_EQ(
+            readFile(repair.quarantineFolder + QLatin1Char('/') + definition.name + QStringLiteral(".dat")), damaged);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files), files);
         return repair;
     }

@@ -82,8 +82,8 @@ TEST(RepairEndToEndTest, AGarbageHistoryTableIsQuarantinedAndRecreatedOnStart)
     const QStringList shown = test::AskLogLines(askLog);
     ASSERT_EQ(shown.size(), 1) << shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("information\tok\t"))) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("\\n該当ファイルを再作成します。")
-        + recoveredLine(QStringLiteral("0"), quarantineIn(database))))
+    EXPECT_TRUE(shown[0].endsWith(
+        QStringLiteral("\\n該当ファイルを再作成します。") + recoveredLine(QStringLiteral("0"), quarantineIn(database))))
         << shown[0].toStdString();
 
     // Every case is still there; nothing of the history could be read.
@@ -205,13 +205,13 @@ TEST(RepairEndToEndTest, ADamagedTableThatCannotBeMovedIsToldOnceAndTheProgramEn
     const QStringList shown = test::AskLogLines(askLog);
     ASSERT_EQ(shown.size(), 1) << shown.mid(0, 3).join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(shown[0].startsWith(QStringLiteral("error\tok\t"))) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].endsWith(QStringLiteral(
-        "\\n該当ファイルを移動できないため、再作成できませんでした。\\n"
-        "【データベースフォルダ】のアクセス権を確認してから、プログラムを再起動して下さい。")))
+    EXPECT_TRUE(shown[0].endsWith(
+        QStringLiteral("\\n該当ファイルを移動できないため、再作成できませんでした。\\n"
+                       "【データベースフォルダ】のアクセス権を確認してから、プログラムを再起動して下さい。")))
         << shown[0].toStdString();
     EXPECT_EQ(readFile(file), garbage);
-    EXPECT_EQ(QDir(database).entryList({QStringLiteral("Quarantine-*"), QStringLiteral("*_repair*")},
-                  QDir::Dirs | QDir::Files),
+    EXPECT_EQ(QDir(database).entryList(
+                  {QStringLiteral("Quarantine-*"), QStringLiteral("*_repair*")}, QDir::Dirs | QDir::Files),
         QStringList());
 }
 

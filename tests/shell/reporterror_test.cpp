@@ -109,8 +109,9 @@ TEST_F(ReportErrorTest, EngineCodesAndWhatFollows)
             {{AskKind::Information, QStringLiteral("engine text\r\n該当ファイルのインデックスを再構築します。"),
                 AskButtons::Ok}},
             0, 1, 0, true, true},
-        {9473, {{AskKind::Plain, QStringLiteral("【必要なメモリがありません】\r\nパソコンを再起動して下さい。"),
-                   AskButtons::Ok}},
+        {9473,
+            {{AskKind::Plain, QStringLiteral("【必要なメモリがありません】\r\nパソコンを再起動して下さい。"),
+                AskButtons::Ok}},
             1, 0, 0, true, true},
         {9475,
             {{AskKind::Plain,
@@ -121,21 +122,24 @@ TEST_F(ReportErrorTest, EngineCodesAndWhatFollows)
         {9729, {{AskKind::Information, QStringLiteral("engine text"), AskButtons::Ok}}, 0, 0, 0, true, true},
         {9987,
             {{AskKind::Plain,
-                QStringLiteral("【データベースフォルダ】のファイルが存在しません。\r\nＬＡＮで利用されている場合は、サー"
-                               "バーとの間で通信できない場合に発生します。\r\nサーバーは起動しているか、ＬＡＮケーブル"
-                               "は抜けていないか確認をして下さい。"),
+                QStringLiteral(
+                    "【データベースフォルダ】のファイルが存在しません。\r\nＬＡＮで利用されている場合は、サー"
+                    "バーとの間で通信できない場合に発生します。\r\nサーバーは起動しているか、ＬＡＮケーブル"
+                    "は抜けていないか確認をして下さい。"),
                 AskButtons::Ok}},
             0, 0, 0, true, true},
         {10024,
             {{AskKind::Information,
-                QStringLiteral("engine text\r\nデータベーステーブルが破損している可能性があります。\r\nバックアップ"
-                               "データを復元して下さい。\r\nそれでも解決しない場合はハードウエア障害の可能性があります。"),
+                QStringLiteral(
+                    "engine text\r\nデータベーステーブルが破損している可能性があります。\r\nバックアップ"
+                    "データを復元して下さい。\r\nそれでも解決しない場合はハードウエア障害の可能性があります。"),
                 AskButtons::Ok}},
             0, 0, 0, true, true},
         {10758,
             {{AskKind::Plain,
-                QStringLiteral("【エンジンが初期化されていません】\r\nインストール後にフォルダを変更した場合等に発生しま"
-                               "す。\r\n再インストールをしないと問題は解決しません。"),
+                QStringLiteral(
+                    "【エンジンが初期化されていません】\r\nインストール後にフォルダを変更した場合等に発生しま"
+                    "す。\r\n再インストールをしないと問題は解決しません。"),
                 AskButtons::Ok}},
             1, 0, 0, true, true},
         {11010,
@@ -150,9 +154,10 @@ TEST_F(ReportErrorTest, EngineCodesAndWhatFollows)
             1, 0, 0, false, true},
         {11011,
             {{AskKind::Plain,
-                QStringLiteral("【データベースフォルダ】へのＰＡＴＨ違反です。\r\nインストール後にフォルダを変更した場合"
-                               "に発生します。\r\n「データベースフォルダの指定」でＰＡＴＨを修復して下さい。\r\n引直計"
-                               "算サポートのページに解決方法の関連情報があります。"),
+                QStringLiteral(
+                    "【データベースフォルダ】へのＰＡＴＨ違反です。\r\nインストール後にフォルダを変更した場合"
+                    "に発生します。\r\n「データベースフォルダの指定」でＰＡＴＨを修復して下さい。\r\n引直計"
+                    "算サポートのページに解決方法の関連情報があります。"),
                 AskButtons::Ok}},
             0, 0, 1, true, true},
         {11013,
@@ -167,9 +172,10 @@ TEST_F(ReportErrorTest, EngineCodesAndWhatFollows)
             1, 0, 0, false, true},
         {11047,
             {{AskKind::Plain,
-                QStringLiteral("認識できないオペレーティングシステム内部エラーです。\r\n再起動をして下さい。\r\nＬＡＮで"
-                               "利用されている場合は、サーバーとの間で通信できない場合に発生します。\r\nサーバーは起動"
-                               "しているか、ＬＡＮケーブルは抜けていないか確認をして下さい。"),
+                QStringLiteral(
+                    "認識できないオペレーティングシステム内部エラーです。\r\n再起動をして下さい。\r\nＬＡＮで"
+                    "利用されている場合は、サーバーとの間で通信できない場合に発生します。\r\nサーバーは起動"
+                    "しているか、ＬＡＮケーブルは抜けていないか確認をして下さい。"),
                 AskButtons::Ok}},
             1, 0, 0, true, true},
         {11058,
@@ -268,8 +274,8 @@ TEST_F(ReportErrorTest, ADamagedTableIsRebuiltFromWhatItsFileStillHolds)
     EXPECT_THROW(ListCases(folders.context.databaseFolder), EngineError);
 
     test::ScriptedAsker asker;
-    ReportError(EngineError(8961, QStringLiteral("table SinseiT32 is damaged"), QStringLiteral("SinseiT32")),
-        folders.context);
+    ReportError(
+        EngineError(8961, QStringLiteral("table SinseiT32 is damaged"), QStringLiteral("SinseiT32")), folders.context);
     expectShown(asker,
         {{AskKind::Information,
             QStringLiteral("table SinseiT32 is damaged\r\n該当ファイルを再作成します。\r\n読み取れた 6 件のデータを"
@@ -296,9 +302,9 @@ TEST_F(ReportErrorTest, ADamagedTableIsRebuiltFromWhatItsFileStillHolds)
 // the damage again at once and repeat the message without end.
 TEST_F(ReportErrorTest, ADamagedTableThatCannotBeRepairedIsToldOnceAndEndsTheProgram)
 {
-    const QString cannotMove = QStringLiteral(
-        "engine text\r\n該当ファイルを移動できないため、再作成できませんでした。\r\n"
-        "【データベースフォルダ】のアクセス権を確認してから、プログラムを再起動して下さい。");
+    const QString cannotMove
+        = QStringLiteral("engine text\r\n該当ファイルを移動できないため、再作成できませんでした。\r\n"
+                         "【データベースフォルダ】のアクセス権を確認してから、プログラムを再起動して下さい。");
     const QString damagedAgain
         = QStringLiteral("engine text\r\n該当ファイルは再作成した後も読み取れません。\r\n"
                          "プログラムを再起動しても解決しない場合は、バックアップデータを復元して下さい。");
@@ -418,9 +424,8 @@ TEST_F(ReportErrorTest, DataAccessAndOtherErrors)
 TEST_F(ReportErrorTest, AnErrorOfTheRepairsOwnStartUpIsReportedAfterwards)
 {
     Folders folders;
-    folders.context.rerunStartUp = []() -> bool {
-        throw EngineError(11058, QStringLiteral("busy"), QStringLiteral("Opcfg"));
-    };
+    folders.context.rerunStartUp
+        = []() -> bool { throw EngineError(11058, QStringLiteral("busy"), QStringLiteral("Opcfg")); };
     test::ScriptedAsker asker;
     ReportError(EngineError(8961, QStringLiteral("damaged"), QStringLiteral("SinseiT32")), folders.context);
     EXPECT_EQ(folders.laterReports, 1);
