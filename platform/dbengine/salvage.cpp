@@ -109,20 +109,20 @@ public:
 private:
     bool keyed() const { return m_keyColumns > 0; }
 
+    // Every page but the first starts with its page header (the first holds the schema).
     void readPage(std::int64_t number)
     {
         const std::uint8_t* page = m_file.page(number);
         const std::int64_t available = m_file.available(number);
-        const std::int64_t start = number == 1 ? kHeaderSize : 0;
-        if (available < start + 8)
+        if (available < 8)
             return;
-        const std::uint8_t type = page[start];
+        const std::uint8_t type = page[0];
         const bool rowPage = keyed() ? type == kInteriorIndexPage || type == kLeafIndexPage : type == kLeafTablePage;
         if (!rowPage)
             return;
         const std::int64_t headerSize = type == kInteriorIndexPage ? 12 : 8;
-        const std::int64_t cells = be16(page + start + 3);
-        const std::int64_t pointers = start + headerSize;
+        const std::int64_t cells = be16(page + 3);
+        const std::int64_t pointers = headerSize;
         if (pointers + 2 * cells > std::min(available, m_file.usable))
             return;
         for (std::int64_t cell = 0; cell < cells; ++cell) {
