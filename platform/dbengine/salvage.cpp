@@ -1,13 +1,16 @@
 #include "platform/dbengine/salvage.h"
 
+#include "platform/dbengine/sqliteconnection.h"
+
 #include <QFile>
-#include <QSet>
 #include <QStringDecoder>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 // The table files are SQLite database files (one table each). Their pages are read here directly,
@@ -69,45 +72,86 @@ struct File {
     std::int64_t available(std::int64_t number) const { return std::min(pageSize, size - (number - 1) * pageSize); }
 };
 
+// How the rows lie in the file: the columns of a record in their order, and whether the table
+// is kept in key order (rows on index pages) or in the order rows were appended (table pages).
+struct SourceLayout {
+    QStringList recordColumns;
+    QStringList keyColumns; // empty for a table kept in append order
+};
+
+// The layout the table definition gives: a table with a primary key stores its key columns
+// first, then the others in their order.
+SourceLayout layoutOf(const TableDef& definition)
+{
+    SourceLayout layout;
+    layout.keyColumns = definition.primaryKey;
+    layout.recordColumns = definition.primaryKey;
+    for (const FieldDef& field : definition.fields) {
+        if (!definition.primaryKey.contains(field.name))
+            layout.recordColumns << field.name;
+    }
+    return layout;
+}
+
 class Reader {
 public:
-    Reader(const File& file, const TableDef& definition)
+    Reader(const File& file, const TableDef& definition, const SourceLayout& source)
         : m_file(file)
         , m_definition(definition)
+        , m_keyed(!source.keyColumns.isEmpty())
     {
-        // A table with a primary key stores its key columns first, then the others in their order.
+        // Each column of a record goes to the field of its name; a column the table no longer
+        // has is read and left.
+        for (const QString& column : source.recordColumns) {
+            int target = -1;
+            for (std::size_t i = 0; i < definition.fields.size(); ++i) {
+                if (definition.fields[i].name == column)
+                    target = static_cast<int>(i);
+            }
+            m_targets.push_back(target);
+        }
+        m_sourceKeyColumns = static_cast<std::size_t>(source.keyColumns.size());
         for (const QString& key : definition.primaryKey) {
             for (std::size_t i = 0; i < definition.fields.size(); ++i) {
                 if (definition.fields[i].name == key)
-                    m_recordOrder.push_back(static_cast<int>(i));
+                    m_targetKey.push_back(i);
             }
-        }
-        m_keyColumns = m_recordOrder.size();
-        for (std::size_t i = 0; i < definition.fields.size(); ++i) {
-            if (!definition.primaryKey.contains(definition.fields[i].name))
-                m_recordOrder.push_back(static_cast<int>(i));
         }
     }
 
     SalvagedRows read()
     {
         for (std::int64_t number = 1; number <= m_file.pageCount; ++number) {
-            if (!m_file.skip[number])
+            if (!m_file.skip[static_cast<std::size_t>(number)])
                 readPage(number);
         }
         SalvagedRows result;
         result.refused = m_refused;
-        if (m_keyColumns > 0) {
-            result.rows = std::move(m_rows);
-        } else {
-            for (auto& [rowid, row] : m_rowsById)
-                result.rows.push_back(std::move(row));
+        for (auto& [rowid, row] : m_rowsById)
+            m_rows.push_back(std::move(row));
+        // A row whose key was read before (a stale copy of a page) is left: the first one stays.
+        std::set<std::vector<std::int64_t>> keys;
+        for (std::vector<SalvagedValue>& row : m_rows) {
+            if (!m_targetKey.empty()) {
+                std::vector<std::int64_t> key;
+                for (std::size_t field : m_targetKey) {
+                    const auto* value = std::get_if<std::int64_t>(&row[field]);
+                    if (!value)
+                        break;
+                    key.push_back(*value);
+                }
+                if (key.size() != m_targetKey.size() || !keys.insert(key).second) {
+                    ++result.refused;
+                    continue;
+                }
+            }
+            result.rows.push_back(std::move(row));
         }
         return result;
     }
 
 private:
-    bool keyed() const { return m_keyColumns > 0; }
+    bool keyed() const { return m_keyed; }
 
     // Every page but the first starts with its page header (the first holds the schema).
     void readPage(std::int64_t number)
@@ -167,18 +211,10 @@ private:
             ++m_refused;
             return;
         }
-        if (keyed()) {
-            std::vector<std::int64_t> key;
-            for (std::size_t i = 0; i < m_keyColumns; ++i)
-                key.push_back(std::get<std::int64_t>(row[static_cast<std::size_t>(m_recordOrder[i])]));
-            if (!m_keys.insert(key).second) {
-                ++m_refused;
-                return;
-            }
+        if (keyed())
             m_rows.push_back(std::move(row));
-        } else if (!m_rowsById.emplace(static_cast<std::int64_t>(rowid), std::move(row)).second) {
+        else if (!m_rowsById.emplace(static_cast<std::int64_t>(rowid), std::move(row)).second)
             ++m_refused;
-        }
     }
 
     // The payload of a cell: the part kept on the page, then the overflow pages it continues on.
@@ -236,7 +272,7 @@ private:
             p += used;
         }
         // A record never holds more columns than the table; an older row may hold fewer.
-        if (types.size() < std::max<std::size_t>(m_keyColumns, 1) || types.size() > m_recordOrder.size())
+        if (types.size() < std::max<std::size_t>(m_sourceKeyColumns, 1) || types.size() > m_targets.size())
             return false;
 
         std::uint64_t bodySize = 0;
@@ -252,13 +288,15 @@ private:
         row.assign(m_definition.fields.size(), SalvagedValue());
         const std::uint8_t* p = headerEnd;
         for (std::size_t column = 0; column < types.size(); ++column) {
-            const FieldDef& field = m_definition.fields[static_cast<std::size_t>(m_recordOrder[column])];
-            SalvagedValue value;
-            if (!decodeValue(types[column], p, field, value))
-                return false;
-            if (column < m_keyColumns && !std::holds_alternative<std::int64_t>(value))
-                return false;
-            row[static_cast<std::size_t>(m_recordOrder[column])] = std::move(value);
+            const int target = m_targets[column];
+            if (target >= 0) {
+                SalvagedValue value;
+                if (!decodeValue(types[column], p, m_definition.fields[static_cast<std::size_t>(target)], value))
+                    return false;
+                if (column < m_sourceKeyColumns && !std::holds_alternative<std::int64_t>(value))
+                    return false;
+                row[static_cast<std::size_t>(target)] = std::move(value);
+            }
             p += contentSize(types[column]);
         }
         return true;
@@ -332,9 +370,10 @@ private:
 
     const File& m_file;
     const TableDef& m_definition;
-    std::vector<int> m_recordOrder; // field index of each record column
-    std::size_t m_keyColumns = 0;
-    std::set<std::vector<std::int64_t>> m_keys;
+    bool m_keyed;
+    std::vector<int> m_targets; // for each record column, its field, or -1
+    std::size_t m_sourceKeyColumns = 0;
+    std::vector<std::size_t> m_targetKey; // fields of the definition's key
     std::vector<std::vector<SalvagedValue>> m_rows;
     std::map<std::int64_t, std::vector<SalvagedValue>> m_rowsById;
     std::int64_t m_refused = 0;
@@ -394,6 +433,63 @@ bool readHeader(File& file)
     return true;
 }
 
+// The layout the file itself declares, when its schema can still be read: an older table keeps
+// the columns and key it was made with. The file is opened as unchangeable, so nothing (a journal
+// left beside it included) is ever written to it.
+std::optional<SourceLayout> layoutInFile(const QString& path)
+{
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return std::nullopt;
+    }
+    SourceLayout layout;
+    bool withoutRowid = false;
+    bool read = false;
+    const QByteArray schema
+        = "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = '" + StoredTableName().toUtf8() + "'";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, schema.constData(), -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        withoutRowid = sql && QByteArray(sql).toUpper().contains("WITHOUT ROWID");
+        read = true;
+    }
+    sqlite3_finalize(statement);
+    std::vector<std::pair<int, QString>> key; // position in the key, column
+    const QByteArray columns = "PRAGMA table_info(" + QuoteName(StoredTableName()).toUtf8() + ")";
+    statement = nullptr;
+    if (read && sqlite3_prepare_v2(db, columns.constData(), -1, &statement, nullptr) == SQLITE_OK) {
+        int result = SQLITE_ROW;
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+            layout.recordColumns << name;
+            if (const int position = sqlite3_column_int(statement, 5); position > 0)
+                key.emplace_back(position, name);
+        }
+        read = result == SQLITE_DONE && !layout.recordColumns.isEmpty();
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close_v2(db);
+    if (!read)
+        return std::nullopt;
+    if (withoutRowid) {
+        // Kept in key order: the key columns come first in every record.
+        std::sort(key.begin(), key.end());
+        QStringList ordered;
+        for (const auto& [position, name] : key)
+            ordered << name;
+        layout.keyColumns = ordered;
+        for (const QString& column : layout.recordColumns) {
+            if (!layout.keyColumns.contains(column))
+                ordered << column;
+        }
+        layout.recordColumns = ordered;
+    }
+    return layout;
+}
+
 } // namespace
 
 SalvagedRows SalvageTableFile(const QString& path, const TableDef& definition)
@@ -412,7 +508,7 @@ SalvagedRows SalvageTableFile(const QString& path, const TableDef& definition)
     }
 
     if (readHeader(file))
-        return Reader(file, definition).read();
+        return Reader(file, definition, layoutInFile(path).value_or(layoutOf(definition))).read();
 
     // Without a header the page size is unknown: take the size under which most rows read back,
     // the engine's default first.
@@ -420,7 +516,7 @@ SalvagedRows SalvageTableFile(const QString& path, const TableDef& definition)
     bool first = true;
     for (std::int64_t pageSize : {4096, 512, 1024, 2048, 8192, 16384, 32768, 65536}) {
         setGeometry(file, pageSize, 0);
-        SalvagedRows rows = Reader(file, definition).read();
+        SalvagedRows rows = Reader(file, definition, layoutOf(definition)).read();
         if (first || rows.rows.size() > best.rows.size()) {
             best = std::move(rows);
             first = false;

@@ -261,6 +261,51 @@ TEST_F(TableRepairTest, RowsFoundTwiceOrOutOfRangeAreNotRecovered)
     EXPECT_EQ(cases[1].GYOSYA_NAME, QStringLiteral("債権者"));
 }
 
+// A case table of an older layout (no CHECKBOX, no primary index, a wider KEISAN_KIND) is read
+// by the layout its file declares, and its cases come back in the current layout.
+TEST_F(TableRepairTest, AnOlderCaseTableComesBackInTheCurrentLayout)
+{
+    {
+        TableDef old = SinseiT13Def();
+        old.fields.pop_back(); // CHECKBOX
+        old.fields[6].type = FieldType::Integer; // KEISAN_KIND
+        old.primaryKey.clear();
+        Database database(folder);
+        database.createTable(old);
+        Table cases(database, TableName::SinseiT13());
+        cases.open();
+        cases.appendRows(3000, [&](std::int64_t i) {
+            cases.setInteger(QStringLiteral("CODE"), 9999);
+            cases.setInteger(QStringLiteral("SEQ"), i);
+            cases.setString(QStringLiteral("GYOSYA_NAME"), QStringLiteral("債権者") + QString::number(i));
+            cases.setInteger(QStringLiteral("KEISAN_KIND"), i % 6);
+            cases.setInteger(QStringLiteral("START_KARI"), i * 10);
+        });
+    }
+    const QByteArray healthy = readFile(file(TableName::SinseiT13()));
+    writeFile(file(TableName::SinseiT13()), overwritePage(healthy, static_cast<int>(healthy.size() / kPageSize / 2)));
+
+    const TableRepair repair = RepairDamagedTable(folder, TableName::SinseiT13(), kNow);
+    ASSERT_TRUE(repair.done);
+    EXPECT_GE(repair.recovered, 2900);
+    EXPECT_LT(repair.recovered, 3000);
+    Database database(folder);
+    Table cases(database, TableName::SinseiT13());
+    cases.open();
+    EXPECT_TRUE(cases.hasPrimaryKey());
+    EXPECT_EQ(cases.fields(), SinseiT13Def().fields);
+    std::int64_t rows = 0;
+    for (bool more = cases.first(); more; more = cases.next()) {
+        const std::int64_t seq = cases.asInteger(QStringLiteral("SEQ"));
+        EXPECT_EQ(cases.asString(QStringLiteral("GYOSYA_NAME")), QStringLiteral("債権者") + QString::number(seq));
+        EXPECT_EQ(cases.asInteger(QStringLiteral("KEISAN_KIND")), seq % 6);
+        EXPECT_EQ(cases.asInteger(QStringLiteral("START_KARI")), seq * 10);
+        EXPECT_TRUE(cases.isNull(QStringLiteral("CHECKBOX")));
+        ++rows;
+    }
+    EXPECT_EQ(rows, repair.recovered);
+}
+
 // A table without a key (the settings row) keeps its rows in their order.
 TEST_F(TableRepairTest, TheSettingsRowComesBack)
 {
