@@ -25,8 +25,11 @@ struct SalvagedRows {
 // file is read page by page, without the engine: a page that is overwritten, missing or cut short
 // loses only the rows on it, and a damaged file header only costs the knowledge of which pages
 // were free (their stale rows may then come back). The file is only read, never changed.
-// Rows come in the order of the pages they were found on; for a table without a primary key in
-// the order they were appended. Of two rows with the same key, the first found is kept.
+// Records are read by the layout the file declares while its schema is readable (an older table
+// comes back column by column into the definition's fields of the same name), else by the
+// definition. Rows come in the order of the pages they were found on; for a table without a
+// primary key in the order they were appended. Of two rows with the same key, the first found is
+// kept.
 SalvagedRows SalvageTableFile(const QString& file, const TableDef& definition);
 
 } // namespace rivola
