@@ -5,10 +5,13 @@
 
 #include <deque>
 #include <exception>
+#include <memory>
 
 namespace rivola {
 
+class LockWaitWindow;
 class RivolaApplication;
+struct StartOptions;
 class SingleInstance;
 class TRivola01F;
 
@@ -17,12 +20,17 @@ class TRivola01F;
 class Program {
 public:
     Program(RivolaApplication& application, SingleInstance& instance);
+    ~Program();
 
     // Returns the process's exit code.
     int run();
 
 private:
     bool startDatabase();
+    // Runs the database start-up; an error that stopped it short of a usable database is
+    // reported and ends the program (false), like the start-up's own stops.
+    bool runDataModuleCreate();
+    StartOptions startOptions();
     void report(std::exception_ptr error);
     void reportPending();
     void endProgram();
@@ -32,6 +40,7 @@ private:
     SingleInstance& m_instance;
     DatabaseCaseStore m_store;
     TRivola01F* m_window = nullptr;
+    std::unique_ptr<LockWaitWindow> m_lockWaitWindow;
     bool m_endRequested = false;
     std::deque<std::exception_ptr> m_pending;
 };
