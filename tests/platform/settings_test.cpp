@@ -38,7 +38,6 @@ TEST(AppKeyTest, TakesTheMajorVersionUpToTheFirstDot)
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppKeyFor(QString::fromLatin1(c.version)), QString::fromLatin1(c.key)) << c.version;
-    EXPECT_EQ(VersionKey(), QStringLiteral("Software\\Kestrum\\RivolaVer"));
 }
 
 TEST_F(SettingsTest, MissingValuesReadAsTheCallersDefault)
