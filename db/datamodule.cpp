@@ -6,6 +6,7 @@
 #include "db/pcregistry.h"
 #include "db/tables.h"
 #include "platform/dbengine/database.h"
+#include "platform/dbengine/engineerror.h"
 #include "platform/dbengine/table.h"
 #include "platform/os/ask.h"
 #include "platform/os/drivekind.h"
@@ -157,8 +158,14 @@ public:
     explicit CreationLock(QString file)
         : m_file(std::move(file))
     {
-        if (!WriteIniText(m_file, kConst, QStringLiteral("DBCreate"), PcName()))
-            stop(cannotWriteFile(m_file));
+        if (WriteIniText(m_file, kConst, QStringLiteral("DBCreate"), PcName()))
+            return;
+        // A database folder the user may not write to is a matter of access rights, which the
+        // error reporting explains (and offers this computer's own folder instead).
+        const QFileInfo folder(QFileInfo(m_file).absolutePath());
+        if (!folder.isWritable() || !folder.isExecutable())
+            throw EngineError(EngineCode::AccessDenied, cannotWriteFile(m_file), QString());
+        stop(cannotWriteFile(m_file));
     }
     ~CreationLock()
     {

@@ -430,6 +430,8 @@ QByteArray StartUnprivileged(const StartOptions& start, const QString& configFol
             return QByteArray("StartUpError: ") + error.what();
         } catch (const SettingsWriteError& error) {
             return QByteArray("SettingsWriteError: ") + error.what();
+        } catch (const EngineError& error) {
+            return QByteArray("EngineError ") + QByteArray::number(error.code) + ": " + error.what();
         } catch (const std::exception& error) {
             return QByteArray("other: ") + error.what();
         }
@@ -475,12 +477,13 @@ TEST_F(DataModuleTest, WhatCannotBeWrittenStopsTheStartUp)
     EXPECT_FALSE(QFileInfo::exists(ini));
 
     // The database folder is read-only: the creation lock cannot be taken, no table is built.
+    // That is a matter of access rights, told by the access-denied error.
     QDir(localDatabase()).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(localDatabase()));
     ASSERT_TRUE(test::HandToUnprivileged(root()));
     ASSERT_TRUE(test::SetFolderWritable(localDatabase(), false));
     EXPECT_EQ(QString::fromUtf8(StartUnprivileged(options(), config)),
-        QStringLiteral("StartUpError: ファイル「") + lock + QStringLiteral("」に書き込めません。") + advice);
+        QStringLiteral("EngineError 11013: ファイル「") + lock + QStringLiteral("」に書き込めません。") + advice);
     ASSERT_TRUE(test::SetFolderWritable(localDatabase(), true));
     EXPECT_EQ(TreeOf(programFolder()), QStringList {QStringLiteral("RivolaDB")});
 
