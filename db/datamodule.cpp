@@ -233,18 +233,20 @@ bool isAbsoluteHere(const QString& folder)
 }
 
 // True unless the folder (or its volume) is known to be missing, or the folder holds no case
-// table. A folder that may not be looked into counts as there: opening its tables then gives
-// the access-denied error, which tells the user what to do.
-bool mayHoldDatabase(const QString& folder)
+// table (after a repair: unless the folder is missing). A folder that may not be looked into
+// counts as there: opening its tables then gives the access-denied error, which tells the user
+// what to do.
+bool mayHoldDatabase(const QString& folder, bool afterRepair)
 {
-    const QString caseTable = FixSlashes(folder, 1) + TableName::SinseiT13() + QStringLiteral(".dat");
+    const QString probe = afterRepair ? FixSlashes(folder, 1) + QLatin1Char('.')
+                                      : FixSlashes(folder, 1) + TableName::SinseiT13() + QStringLiteral(".dat");
 #ifdef Q_OS_UNIX
     struct stat status;
-    if (::stat(QFile::encodeName(caseTable).constData(), &status) == 0)
+    if (::stat(QFile::encodeName(probe).constData(), &status) == 0)
         return true;
     return errno == EACCES;
 #else
-    return QFileInfo::exists(caseTable);
+    return QFileInfo::exists(probe);
 #endif
 }
 
@@ -319,7 +321,7 @@ bool DataModuleCreate(const StartOptions& options)
     // not a reachable database (an unmounted share, a disconnected network folder, a path of
     // another system) counts as an unavailable drive: no empty database is made in its place.
     bool unavailable = !chosen.isEmpty() && !sameFolder(databaseFolder, defaultDatabaseFolder)
-        && (!isAbsoluteHere(databaseFolder) || !mayHoldDatabase(databaseFolder));
+        && (!isAbsoluteHere(databaseFolder) || !mayHoldDatabase(databaseFolder, options.afterRepair));
     if (!unavailable) {
         if (isNetworkPath(databaseFolder)) {
             client = true;

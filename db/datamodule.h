@@ -33,6 +33,9 @@ struct StartOptions {
     std::function<void(int milliseconds)> wait;
     // Told about a wait for another PC's creation lock; may be null.
     LockWaitObserver* lockWait = nullptr;
+    // The run that follows a repair, which may have moved the case table's damaged file out of
+    // the chosen folder: that folder then only needs to exist to be this PC's database.
+    bool afterRepair = false;
 };
 
 // The database start-up: finds the database folder, decides whether this PC is a client,

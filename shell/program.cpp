@@ -23,20 +23,21 @@ Program::Program(RivolaApplication& application, SingleInstance& instance)
 
 Program::~Program() = default;
 
-StartOptions Program::startOptions()
+StartOptions Program::startOptions(bool afterRepair)
 {
     if (!m_lockWaitWindow)
         m_lockWaitWindow = std::make_unique<LockWaitWindow>();
     StartOptions options;
     options.wait = &LockWaitWindow::Pause;
     options.lockWait = m_lockWaitWindow.get();
+    options.afterRepair = afterRepair;
     return options;
 }
 
-bool Program::runDataModuleCreate()
+bool Program::runDataModuleCreate(bool afterRepair)
 {
     try {
-        return DataModuleCreate(startOptions());
+        return DataModuleCreate(startOptions(afterRepair));
     } catch (const EngineError&) {
         throw; // the error reporting decides, and may repair and run the start-up again
     } catch (const DataAccessError&) {
@@ -56,7 +57,7 @@ ErrorReportContext Program::reportContext()
     context.databaseFolder = DatabaseFolder();
     context.today = [] { return QDate::currentDate(); };
     context.rerunStartUp = [this] {
-        if (!runDataModuleCreate())
+        if (!runDataModuleCreate(true))
             return false;
         // The repaired tables are listed afresh, so no case stays hidden by the failed fill.
         QTimer::singleShot(0, &m_application, [this] {
@@ -106,7 +107,7 @@ void Program::endProgram()
 bool Program::startDatabase()
 {
     try {
-        if (!runDataModuleCreate()) {
+        if (!runDataModuleCreate(false)) {
             reportPending();
             return false;
         }

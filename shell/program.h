@@ -29,8 +29,8 @@ private:
     bool startDatabase();
     // Runs the database start-up; an error that stopped it short of a usable database is
     // reported and ends the program (false), like the start-up's own stops.
-    bool runDataModuleCreate();
-    StartOptions startOptions();
+    bool runDataModuleCreate(bool afterRepair);
+    StartOptions startOptions(bool afterRepair);
     void report(std::exception_ptr error);
     void reportPending();
     void endProgram();

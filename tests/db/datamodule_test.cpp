@@ -416,6 +416,33 @@ TEST_F(DataModuleTest, AChosenFolderThatIsNoReachableDatabaseIsAnUnavailableDriv
     EXPECT_EQ(csKubun(), QStringLiteral("1"));
 }
 
+// The run after a repair that moved the case table's damaged file away re-creates it in the
+// chosen folder; a chosen folder that is gone is still an unavailable drive then.
+TEST_F(DataModuleTest, AfterARepairTheChosenFolderNeedsOnlyToExist)
+{
+    const int code = InstallationCode();
+    makeShare({{code, false}});
+    QFile::remove(shareFolder() + QStringLiteral("SinseiT13.dat"));
+    StartOptions start = options();
+    start.afterRepair = true;
+    {
+        test::ScriptedAsker asker;
+        ASSERT_TRUE(DataModuleCreate(start));
+        EXPECT_TRUE(asker.shown().empty());
+        EXPECT_FALSE(IsClient());
+        EXPECT_EQ(DatabaseFolder(), shareFolder());
+        EXPECT_TRUE(QFileInfo::exists(shareFolder() + QStringLiteral("SinseiT13.dat")));
+    }
+
+    const QString gone = root() + QStringLiteral("share/gone/RivolaDB/");
+    chooseFolder(gone);
+    test::ScriptedAsker asker;
+    asker.answer(AskAnswer::Cancel);
+    EXPECT_FALSE(DataModuleCreate(start));
+    EXPECT_EQ(asker.texts(), std::vector<QString> {kDriveQuestion});
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
 // What a start-up run by a user without the rights to some folder did: its result, or the kind
 // and text of the error it raised.
 QByteArray StartUnprivileged(const StartOptions& start, const QString& configFolder)
