@@ -139,9 +139,37 @@ QString cannotMakeFolder(const QString& folder)
         .arg(QDir::toNativeSeparators(folder));
 }
 
+QString cannotReadFile(const QString& file)
+{
+    return QStringLiteral("ファイル「%1」を読み込めません。\r\nファイルのアクセス権を確認して下さい。")
+        .arg(QDir::toNativeSeparators(file));
+}
+
 [[noreturn]] void stop(const QString& text)
 {
     throw StartUpError(text.toStdString());
+}
+
+// "DBPath.ini": one that cannot be read must not pass for an absent one (the start-up would
+// then choose and write another folder).
+QString readChoice(const QString& file, const QString& section, const QString& key)
+{
+    bool readable = true;
+    const QString value = ReadIniText(file, section, key, &readable);
+    if (!readable)
+        stop(cannotReadFile(file));
+    return value;
+}
+
+// The creation lock: one that cannot be read must not pass for a free one. The file lies in the
+// database folder, so this is a matter of access rights there.
+QString readLockHolder(const QString& file)
+{
+    bool readable = true;
+    const QString holder = ReadIniText(file, kConst, QStringLiteral("DBCreate"), &readable);
+    if (!readable)
+        throw EngineError(EngineCode::AccessDenied, cannotReadFile(file), QString());
+    return holder;
 }
 
 void removeLock(const QString& file)
@@ -306,7 +334,7 @@ bool DataModuleCreate(const StartOptions& options)
     const QString iniFile = programFolder + QStringLiteral("DBPath.ini");
     const QString iniSection = QStringLiteral("DBISAM");
     const QString iniKey = QStringLiteral("DBISAMDatabase1");
-    const QString chosen = ReadIniText(iniFile, iniSection, iniKey);
+    const QString chosen = readChoice(iniFile, iniSection, iniKey);
     QString databaseFolder = chosen;
     if (chosen.isEmpty()) {
         if (!programFolder.toUpper().contains(separator() + QStringLiteral("KESTRUM"))) {
@@ -373,8 +401,7 @@ bool DataModuleCreate(const StartOptions& options)
 
     // 11. A lock of this PC's own name is a left-over of an earlier start.
     const QString lockFile = FixSlashes(databaseFolder, 1) + QStringLiteral("DBCreate.ini");
-    const QString lockKey = QStringLiteral("DBCreate");
-    QString holder = ReadIniText(lockFile, kConst, lockKey);
+    QString holder = readLockHolder(lockFile);
     if (holder == PcName()) {
         removeLock(lockFile);
         holder.clear();
@@ -389,7 +416,7 @@ bool DataModuleCreate(const StartOptions& options)
             options.wait(options.lockWaitMs);
         else
             QThread::msleep(static_cast<unsigned long>(options.lockWaitMs));
-        holder = ReadIniText(lockFile, kConst, lockKey);
+        holder = readLockHolder(lockFile);
         ++waits;
         if (!holder.isEmpty() && waits > kMaxLockWaits) {
             notice.over();
@@ -405,7 +432,7 @@ bool DataModuleCreate(const StartOptions& options)
     // 13 to 15. Build or upgrade the tables under the lock.
     CreationLock lock(lockFile);
     EnsureTables(databaseFolder);
-    if (chosen.isEmpty() && ReadIniText(iniFile, iniSection, iniKey).isEmpty()
+    if (chosen.isEmpty() && readChoice(iniFile, iniSection, iniKey).isEmpty()
         && !WriteIniText(iniFile, iniSection, iniKey, databaseFolder))
         stop(cannotWriteFile(iniFile));
     lock.release();

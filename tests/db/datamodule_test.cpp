@@ -467,7 +467,7 @@ QByteArray StartUnprivileged(const StartOptions& start, const QString& configFol
 
 // A file or folder the start-up cannot write stops it with a message naming it; nothing after
 // that step runs, and no lock stays behind.
-TEST_F(DataModuleTest, WhatCannotBeWrittenStopsTheStartUp)
+TEST_F(DataModuleTest, WhatCannotBeWrittenOrReadStopsTheStartUp)
 {
     const QString config = root() + QStringLiteral("config/");
     const QString settingsFolder = config + QStringLiteral("Kestrum/");
@@ -512,6 +512,23 @@ TEST_F(DataModuleTest, WhatCannotBeWrittenStopsTheStartUp)
     EXPECT_EQ(QString::fromUtf8(StartUnprivileged(options(), config)),
         QStringLiteral("EngineError 11013: ファイル「") + lock + QStringLiteral("」に書き込めません。") + advice);
     ASSERT_TRUE(test::SetFolderWritable(localDatabase(), true));
+    EXPECT_EQ(TreeOf(programFolder()), QStringList {QStringLiteral("RivolaDB")});
+
+    // A "DBPath.ini" or a lock that cannot be read is not taken for an absent one.
+    test::WriteFile(ini, "[DBISAM]\r\nDBISAMDatabase1=/elsewhere/RivolaDB/\r\n");
+    ASSERT_TRUE(test::HandToUnprivileged(root()));
+    ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::Permissions()));
+    EXPECT_EQ(QString::fromUtf8(StartUnprivileged(options(), config)),
+        QStringLiteral("StartUpError: ファイル「") + ini
+            + QStringLiteral("」を読み込めません。\r\nファイルのアクセス権を確認して下さい。"));
+    ASSERT_TRUE(QFile::remove(ini));
+    test::WriteFile(lock, "[CONST]\r\nDBCreate=OTHER-PC\r\n");
+    ASSERT_TRUE(test::HandToUnprivileged(root()));
+    ASSERT_TRUE(QFile::setPermissions(lock, QFileDevice::Permissions()));
+    EXPECT_EQ(QString::fromUtf8(StartUnprivileged(options(), config)),
+        QStringLiteral("EngineError 11013: ファイル「") + lock
+            + QStringLiteral("」を読み込めません。\r\nファイルのアクセス権を確認して下さい。"));
+    ASSERT_TRUE(QFile::remove(lock));
     EXPECT_EQ(TreeOf(programFolder()), QStringList {QStringLiteral("RivolaDB")});
 
     // With every right back the same start works.
