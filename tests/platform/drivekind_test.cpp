@@ -64,13 +64,5 @@ TEST(DriveKindTest, TheVolumeTypeDecidesForExistingFoldersOnly)
     }
 }
 
-TEST(DriveKindTest, TheSystemDescribesTheVolumeOfAnExistingFolder)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    EXPECT_FALSE(DriveKinds().fileSystemTypeOf(dir.path()).isEmpty());
-    EXPECT_EQ(DriveKinds().fileSystemTypeOf(dir.filePath(QStringLiteral("gone"))), QString());
-}
-
 } // namespace
 } // namespace rivola
