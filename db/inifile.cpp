@@ -8,14 +8,17 @@ namespace rivola {
 
 namespace {
 
-QStringList readLines(const QString& path)
+// The lines of the file; none when it does not exist. False when it exists but cannot be read.
+bool readLines(const QString& path, QStringList& lines)
 {
+    lines.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
+        return !file.exists();
     QString text = QString::fromUtf8(file.readAll());
     text.remove(QLatin1Char('\r'));
-    return text.split(QLatin1Char('\n'));
+    lines = text.split(QLatin1Char('\n'));
+    return true;
 }
 
 // The section name of a "[name]" line, or a null text for any other line.
@@ -39,10 +42,14 @@ bool isKeyLine(const QString& line, const QString& key, QString* value = nullptr
 
 } // namespace
 
-QString ReadIniText(const QString& file, const QString& section, const QString& key)
+QString ReadIniText(const QString& file, const QString& section, const QString& key, bool* readable)
 {
+    QStringList lines;
+    const bool read = readLines(file, lines);
+    if (readable)
+        *readable = read;
     bool inSection = false;
-    for (const QString& line : readLines(file)) {
+    for (const QString& line : std::as_const(lines)) {
         const QString name = sectionOf(line);
         if (!name.isNull()) {
             inSection = name.compare(section, Qt::CaseInsensitive) == 0;
@@ -57,7 +64,9 @@ QString ReadIniText(const QString& file, const QString& section, const QString& 
 
 bool WriteIniText(const QString& file, const QString& section, const QString& key, const QString& value)
 {
-    QStringList lines = readLines(file);
+    QStringList lines;
+    if (!readLines(file, lines))
+        return false;
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
     const QString entry = key + QLatin1Char('=') + value;

@@ -3,8 +3,10 @@
 #include "db/datamodule.h"
 #include "db/location.h"
 #include "db/pcregistry.h"
+#include "platform/dbengine/engineerror.h"
 #include "platform/os/termination.h"
 #include "shell/application.h"
+#include "shell/lockwaitwindow.h"
 #include "shell/singleinstance.h"
 #include "shell/trivola01f.h"
 
@@ -19,6 +21,35 @@ Program::Program(RivolaApplication& application, SingleInstance& instance)
 {
 }
 
+Program::~Program() = default;
+
+StartOptions Program::startOptions(bool afterRepair)
+{
+    if (!m_lockWaitWindow)
+        m_lockWaitWindow = std::make_unique<LockWaitWindow>();
+    StartOptions options;
+    options.wait = &LockWaitWindow::Pause;
+    options.lockWait = m_lockWaitWindow.get();
+    options.afterRepair = afterRepair;
+    return options;
+}
+
+bool Program::runDataModuleCreate(bool afterRepair)
+{
+    try {
+        return DataModuleCreate(startOptions(afterRepair));
+    } catch (const EngineError&) {
+        throw; // the error reporting decides, and may repair and run the start-up again
+    } catch (const DataAccessError&) {
+        throw;
+    } catch (...) {
+        // A lock, folder, file or setting that could not be written: there is no database to
+        // go on with, whatever the answer to the report's question.
+        m_pending.push_back(std::current_exception());
+        return false;
+    }
+}
+
 ErrorReportContext Program::reportContext()
 {
     ErrorReportContext context;
@@ -26,7 +57,7 @@ ErrorReportContext Program::reportContext()
     context.databaseFolder = DatabaseFolder();
     context.now = [] { return QDateTime::currentDateTime(); };
     context.rerunStartUp = [this] {
-        if (!DataModuleCreate())
+        if (!runDataModuleCreate(true))
             return false;
         // The repaired tables are listed afresh, so no case stays hidden by the failed fill.
         QTimer::singleShot(0, &m_application, [this] {
@@ -82,8 +113,10 @@ void Program::endProgram()
 bool Program::startDatabase()
 {
     try {
-        if (!DataModuleCreate())
+        if (!runDataModuleCreate(false)) {
+            reportPending();
             return false;
+        }
     } catch (...) {
         // The window does not exist yet; the report may repair and run the start-up again.
         report(std::current_exception());

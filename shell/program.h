@@ -8,10 +8,13 @@
 
 #include <deque>
 #include <exception>
+#include <memory>
 
 namespace rivola {
 
+class LockWaitWindow;
 class RivolaApplication;
+struct StartOptions;
 class SingleInstance;
 class TRivola01F;
 
@@ -20,12 +23,17 @@ class TRivola01F;
 class Program {
 public:
     Program(RivolaApplication& application, SingleInstance& instance);
+    ~Program();
 
     // Returns the process's exit code.
     int run();
 
 private:
     bool startDatabase();
+    // Runs the database start-up; an error that stopped it short of a usable database is
+    // reported and ends the program (false), like the start-up's own stops.
+    bool runDataModuleCreate(bool afterRepair);
+    StartOptions startOptions(bool afterRepair);
     void report(std::exception_ptr error);
     void reportPending();
     void endProgram();
@@ -35,6 +43,7 @@ private:
     SingleInstance& m_instance;
     DatabaseCaseStore m_store;
     TRivola01F* m_window = nullptr;
+    std::unique_ptr<LockWaitWindow> m_lockWaitWindow;
     bool m_endRequested = false;
     std::deque<std::exception_ptr> m_pending;
     QSet<QString> m_repairedTables; // tables repaired in this run

@@ -44,10 +44,16 @@ DriveKind DriveKinds::kindOf(const QString& folder) const
     const QString parent = info.isRoot() ? path : info.absolutePath();
     if (!QFileInfo::exists(parent))
         return DriveKind::Unavailable;
-    const QStorageInfo storage(QFileInfo::exists(path) ? path : parent);
-    if (!storage.isValid())
-        return DriveKind::Unavailable;
-    return IsNetworkFileSystem(QString::fromLatin1(storage.fileSystemType())) ? DriveKind::Network : DriveKind::Other;
+    // A volume that cannot be described is still a local folder that exists: only a missing
+    // parent makes a drive unavailable.
+    const QString type = fileSystemTypeOf(QFileInfo::exists(path) ? path : parent);
+    return IsNetworkFileSystem(type) ? DriveKind::Network : DriveKind::Other;
+}
+
+QString DriveKinds::fileSystemTypeOf(const QString& existingPath) const
+{
+    const QStorageInfo storage(existingPath);
+    return storage.isValid() ? QString::fromLatin1(storage.fileSystemType()) : QString();
 }
 
 QString DriveKinds::volumeOf(const QString& folder) const

@@ -8,7 +8,7 @@ namespace rivola {
 enum class DriveKind {
     Network, // a network file system (a share of another computer)
     Unavailable, // the folder's parent does not exist
-    Other, // local storage
+    Other, // local storage, also a folder whose volume the system cannot describe
 };
 
 // Tells the kind of a folder. Replaceable so tests can stage shares and missing drives.
@@ -19,6 +19,11 @@ public:
     // The volume (mount point) a folder lies on; for a folder that does not exist yet, the volume
     // of its nearest existing parent. Two folders on one volume give the same text.
     virtual QString volumeOf(const QString& folder) const;
+
+    // The file-system type of the volume an existing path lies on ("ext4", "cifs", …); empty when
+    // the system cannot describe that volume (inside a chroot or a container whose mount table
+    // does not show its root).
+    virtual QString fileSystemTypeOf(const QString& existingPath) const;
 
     // The one in use (the system's own unless a test installed another).
     static const DriveKinds& current();

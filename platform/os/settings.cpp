@@ -1,5 +1,6 @@
 #include "platform/os/settings.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QStringList>
 
@@ -16,7 +17,7 @@ QString valuePath(const QString& section, const QString& name)
     return section + QLatin1Char('/') + name;
 }
 
-QSettings* openKey(const QString& key)
+QSettings* openKeyOf(const QString& key)
 {
 #ifdef Q_OS_WIN
     return new QSettings(QStringLiteral("HKEY_CURRENT_USER\\") + key, QSettings::NativeFormat);
@@ -29,6 +30,15 @@ QSettings* openKey(const QString& key)
     const QString organization = parts.join(QLatin1Char('/'));
     return new QSettings(QSettings::IniFormat, QSettings::UserScope, organization, application);
 #endif
+}
+
+QSettings* openKey(const QString& key)
+{
+    QSettings* settings = openKeyOf(key);
+    // Without this a missing value would be looked up in the maker's common file and the
+    // system-wide files, so one key could read another's values.
+    settings->setFallbacksEnabled(false);
+    return settings;
 }
 
 } // namespace
@@ -102,6 +112,7 @@ bool Settings::hasValue(const QString& section, const QString& name) const
 void Settings::writeText(const QString& section, const QString& name, const QString& value)
 {
     m_settings->setValue(valuePath(section, name), value);
+    store();
 }
 
 void Settings::writeInteger(const QString& section, const QString& name, int value)
@@ -122,6 +133,18 @@ void Settings::writeYesNo(const QString& section, const QString& name, bool valu
 void Settings::deleteValue(const QString& section, const QString& name)
 {
     m_settings->remove(valuePath(section, name));
+    store();
+}
+
+void Settings::store()
+{
+    m_settings->sync();
+    if (m_settings->status() == QSettings::NoError)
+        return;
+    throw SettingsWriteError(QStringLiteral("設定ファイル「%1」に書き込めません。\r\n"
+                                            "フォルダのアクセス権とディスクの空き容量を確認して下さい。")
+                                 .arg(QDir::toNativeSeparators(location()))
+                                 .toStdString());
 }
 
 QString Settings::location() const

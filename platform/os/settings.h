@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <memory>
+#include <stdexcept>
 
 class QSettings;
 
@@ -21,6 +22,12 @@ inline QString VersionKey()
 // The process's own AppKey, set once at start from the program file's FileVersion.
 void SetAppKey(const QString& key);
 QString AppKey();
+
+// A value could not be stored (a read-only settings folder, a full disk). Its text, in Japanese,
+// names the settings file and is what the error reporting shows.
+struct SettingsWriteError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // One settings key, opened for one use. Every value is stored as text: integers as decimal digits,
 // booleans as "1" or "0". A missing value, or an integer whose text is not a number, reads as the
@@ -45,10 +52,15 @@ public:
     void writeYesNo(const QString& section, const QString& name, bool value);
     void deleteValue(const QString& section, const QString& name);
 
+    // Each write and delete reaches the disk before it returns; one that cannot be stored raises
+    // SettingsWriteError. A key never reads values through another key's file.
+
     // Where the values are kept: the registry path on Windows, the file elsewhere.
     QString location() const;
 
 private:
+    void store();
+
     std::unique_ptr<QSettings> m_settings;
 };
 

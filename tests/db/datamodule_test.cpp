@@ -13,8 +13,10 @@
 #include "tests/db/dbtestsupport.h"
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/unprivileged.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -26,6 +28,30 @@ namespace rivola {
 namespace {
 
 const QString kConst = QStringLiteral("CONST");
+
+const QString kDriveQuestion
+    = QStringLiteral("プログラムが【データベースフォルダ】がある「ドライブ」を確認できないため処理できません。\r\n\r\n"
+                     "《はい》　ローカルのドライブを利用してプログラムを強制的に実行します。\r\n"
+                     "  起動後、[データベースフォルダの指定]で【データベースフォルダ】の再接続を行って下さい。\r\n\r\n"
+                     "《キャンセル》　プログラムを終了します。\r\n"
+                     "　サーバー機が起動しているか、共有フォルダにアクセスできる状態か、確認して下さい。");
+
+// Every file and folder under a folder, relative to it, sorted.
+QStringList TreeOf(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << QDir(folder).relativeFilePath(it.next());
+    entries.sort();
+    return entries;
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
 
 // Stages a share of another computer and a second volume (another drive letter).
 class StagedDrives : public DriveKinds {
@@ -220,19 +246,16 @@ TEST_F(DataModuleTest, TheRegistryPathsAreKeptInOrder)
 
 TEST_F(DataModuleTest, ANetworkPathMakesThisPcAClient)
 {
+    // Two separators and a name: the form of a path to another computer's share.
+    makeShare({{5, false}});
+    const QString networkPath = QLatin1Char('/') + shareFolder();
+    chooseFolder(networkPath);
     test::ScriptedAsker asker;
-    chooseFolder(QStringLiteral("//server/share/RivolaDB/"));
-    try {
-        DataModuleCreate(options());
-        FAIL() << "the share cannot be reached here";
-    } catch (const EngineError& error) {
-        EXPECT_EQ(error.code, EngineCode::FileNotFound);
-        EXPECT_EQ(error.table, QStringLiteral("CSConM"));
-    }
+    ASSERT_TRUE(DataModuleCreate(options()));
+    EXPECT_TRUE(asker.shown().empty());
     EXPECT_TRUE(IsClient());
-    EXPECT_EQ(DatabaseFolder(), QStringLiteral("//server/share/RivolaDB/"));
-    // "CSKubun" is written only once the registry of PCs has been read.
-    EXPECT_EQ(csKubun(), QStringLiteral("<missing>"));
+    EXPECT_EQ(DatabaseFolder(), networkPath);
+    EXPECT_EQ(csKubun(), QStringLiteral("0"));
     EXPECT_FALSE(QFileInfo::exists(localDatabase()));
 }
 
@@ -313,13 +336,7 @@ TEST_F(DataModuleTest, AnUnavailableDriveAsksAndYesUsesTheLocalFolderForThisRun)
         ASSERT_EQ(asker.shown().size(), 1u);
         EXPECT_EQ(asker.shown()[0].kind, AskKind::Error);
         EXPECT_EQ(asker.shown()[0].buttons, AskButtons::YesCancel);
-        EXPECT_EQ(asker.shown()[0].text,
-            QStringLiteral(
-                "プログラムが【データベースフォルダ】がある「ドライブ」を確認できないため処理できません。\r\n\r\n"
-                "《はい》　ローカルのドライブを利用してプログラムを強制的に実行します。\r\n"
-                "  起動後、[データベースフォルダの指定]で【データベースフォルダ】の再接続を行って下さい。\r\n\r\n"
-                "《キャンセル》　プログラムを終了します。\r\n"
-                "　サーバー機が起動しているか、共有フォルダにアクセスできる状態か、確認して下さい。"));
+        EXPECT_EQ(asker.shown()[0].text, kDriveQuestion);
         EXPECT_EQ(QFileInfo::exists(localDatabase() + QStringLiteral("SinseiT13.dat")), answer == AskAnswer::Yes);
         EXPECT_EQ(ReadIniText(programFolder() + QStringLiteral("DBPath.ini"), QStringLiteral("DBISAM"),
                       QStringLiteral("DBISAMDatabase1")),
@@ -327,6 +344,197 @@ TEST_F(DataModuleTest, AnUnavailableDriveAsksAndYesUsesTheLocalFolderForThisRun)
     }
     EXPECT_EQ(DatabaseFolder(), localDatabase());
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("gone")));
+}
+
+// A chosen folder that is not a reachable database is an unavailable drive: the question comes,
+// nothing is created anywhere, "DBPath.ini" stays, and the PC's role is not recorded.
+TEST_F(DataModuleTest, AChosenFolderThatIsNoReachableDatabaseIsAnUnavailableDrive)
+{
+    const QString current = root() + QStringLiteral("current/");
+    const QString emptyFolder = root() + QStringLiteral("mnt/empty/RivolaDB/");
+    struct Case {
+        const char* what;
+        QString folder;
+    } const cases[] = {
+        {"missing folder on an existing parent", root() + QStringLiteral("mnt/share/RivolaDB/")},
+        {"folder without the case table", emptyFolder},
+        {"Windows path", QStringLiteral("C:\\Program Files\\Kestrum\\Rivola\\RivolaDB\\")},
+        {"relative path", QStringLiteral("RivolaDB/")},
+        {"unreachable network path", QStringLiteral("//server/share/RivolaDB/")},
+    };
+    const QString before = QDir::currentPath();
+    // One start; a failed assertion ends only this case.
+    const auto start = [&](const Case& c, AskAnswer answer) {
+        SCOPED_TRACE(std::string(c.what) + (answer == AskAnswer::Yes ? " / Yes" : " / Cancel"));
+        test::ResetDbSettings();
+        QDir(localDatabase()).removeRecursively();
+        QDir(root() + QStringLiteral("mnt")).removeRecursively();
+        QDir(current).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(current));
+        ASSERT_TRUE(QDir::setCurrent(current));
+        ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("mnt/share")));
+        // The empty folder holds the other tables, only the case table is missing.
+        test::WriteFile(emptyFolder + QStringLiteral("CSConM.dat"), QByteArray());
+        chooseFolder(c.folder);
+        const QByteArray ini = Contents(programFolder() + QStringLiteral("DBPath.ini"));
+        const QStringList mountsBefore = TreeOf(root() + QStringLiteral("mnt"));
+
+        test::ScriptedAsker asker;
+        asker.answer(answer);
+        EXPECT_EQ(DataModuleCreate(options()), answer == AskAnswer::Yes);
+        ASSERT_EQ(asker.shown().size(), 1u);
+        EXPECT_EQ(asker.shown()[0].kind, AskKind::Error);
+        EXPECT_EQ(asker.shown()[0].buttons, AskButtons::YesCancel);
+        EXPECT_EQ(asker.shown()[0].text, kDriveQuestion);
+
+        EXPECT_EQ(TreeOf(root() + QStringLiteral("mnt")), mountsBefore);
+        EXPECT_EQ(TreeOf(current), QStringList());
+        EXPECT_EQ(Contents(programFolder() + QStringLiteral("DBPath.ini")), ini);
+        EXPECT_EQ(csKubun(), QStringLiteral("<missing>"));
+        EXPECT_FALSE(IsClient());
+        if (answer == AskAnswer::Yes) {
+            EXPECT_EQ(DatabaseFolder(), localDatabase());
+            EXPECT_EQ(test::FilesIn(localDatabase()).size(), 4);
+        } else {
+            EXPECT_EQ(TreeOf(programFolder()), QStringList {QStringLiteral("DBPath.ini")});
+        }
+    };
+    for (const Case& c : cases) {
+        for (const AskAnswer answer : {AskAnswer::Cancel, AskAnswer::Yes})
+            start(c, answer);
+    }
+    ASSERT_TRUE(QDir::setCurrent(before));
+
+    // The program's own database folder is made when missing, whatever "DBPath.ini" says of it.
+    test::ResetDbSettings();
+    QDir(localDatabase()).removeRecursively();
+    chooseFolder(localDatabase());
+    test::ScriptedAsker asker;
+    ASSERT_TRUE(DataModuleCreate(options()));
+    EXPECT_TRUE(asker.shown().empty());
+    EXPECT_EQ(test::FilesIn(localDatabase()).size(), 4);
+    EXPECT_EQ(csKubun(), QStringLiteral("1"));
+}
+
+// The run after a repair that moved the case table's damaged file away re-creates it in the
+// chosen folder; a chosen folder that is gone is still an unavailable drive then.
+TEST_F(DataModuleTest, AfterARepairTheChosenFolderNeedsOnlyToExist)
+{
+    const int code = InstallationCode();
+    makeShare({{code, false}});
+    QFile::remove(shareFolder() + QStringLiteral("SinseiT13.dat"));
+    StartOptions start = options();
+    start.afterRepair = true;
+    {
+        test::ScriptedAsker asker;
+        ASSERT_TRUE(DataModuleCreate(start));
+        EXPECT_TRUE(asker.shown().empty());
+        EXPECT_FALSE(IsClient());
+        EXPECT_EQ(DatabaseFolder(), shareFolder());
+        EXPECT_TRUE(QFileInfo::exists(shareFolder() + QStringLiteral("SinseiT13.dat")));
+    }
+
+    const QString gone = root() + QStringLiteral("share/gone/RivolaDB/");
+    chooseFolder(gone);
+    test::ScriptedAsker asker;
+    asker.answer(AskAnswer::Cancel);
+    EXPECT_FALSE(DataModuleCreate(start));
+    EXPECT_EQ(asker.texts(), std::vector<QString> {kDriveQuestion});
+    EXPECT_FALSE(QFileInfo::exists(gone));
+}
+
+// What a start-up run by a user without the rights to some folder did: its result, or the kind
+// and text of the error it raised.
+QByteArray StartUnprivileged(const StartOptions& start, const QString& configFolder)
+{
+    return test::RunUnprivileged([&] {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configFolder);
+        test::ScriptedAsker asker;
+        try {
+            const bool result = DataModuleCreate(start);
+            return QByteArray(result ? "true" : "false") + QByteArray::number(int(asker.shown().size()));
+        } catch (const StartUpError& error) {
+            return QByteArray("StartUpError: ") + error.what();
+        } catch (const SettingsWriteError& error) {
+            return QByteArray("SettingsWriteError: ") + error.what();
+        } catch (const EngineError& error) {
+            return QByteArray("EngineError ") + QByteArray::number(error.code) + ": " + error.what();
+        } catch (const std::exception& error) {
+            return QByteArray("other: ") + error.what();
+        }
+    });
+}
+
+// A file or folder the start-up cannot write stops it with a message naming it; nothing after
+// that step runs, and no lock stays behind.
+TEST_F(DataModuleTest, WhatCannotBeWrittenOrReadStopsTheStartUp)
+{
+    const QString config = root() + QStringLiteral("config/");
+    const QString settingsFolder = config + QStringLiteral("Kestrum/");
+    ASSERT_TRUE(QDir().mkpath(settingsFolder));
+    ASSERT_TRUE(test::HandToUnprivileged(root()));
+    const QString advice = QStringLiteral("\r\nフォルダのアクセス権とディスクの空き容量を確認して下さい。");
+    const QString lock = localDatabase() + QStringLiteral("DBCreate.ini");
+    const QString ini = programFolder() + QStringLiteral("DBPath.ini");
+
+    // The settings folder is read-only: the first setting cannot be stored.
+    ASSERT_TRUE(test::SetFolderWritable(settingsFolder, false));
+    EXPECT_EQ(QString::fromUtf8(StartUnprivileged(options(), config)),
+        QStringLiteral("SettingsWriteError: 設定ファイル「") + settingsFolder
+            + QStringLiteral("Rivola_1.ini」に書き込めません。") + advice);
+    ASSERT_TRUE(test::SetFolderWritable(settingsFolder, true));
+    EXPECT_EQ(TreeOf(programFolder()), QStringList());
+
+    // The program folder is read-only: the database folder cannot be made.
+    ASSERT_TRUE(test::SetFolderWritable(programFolder(), false));
+    EXPECT_EQ(QString::fromUtf8(StartUnprivileged(options(), config)),
+        QStringLiteral("StartUpError: データベースフォルダ「") + localDatabase()
+            + QStringLiteral("」を作成できません。") + advice);
+    EXPECT_EQ(TreeOf(programFolder()), QStringList());
+
+    // The database folder exists but "DBPath.ini" cannot be written beside the program.
+    ASSERT_TRUE(test::SetFolderWritable(programFolder(), true));
+    ASSERT_TRUE(QDir().mkpath(localDatabase()));
+    ASSERT_TRUE(test::HandToUnprivileged(root()));
+    ASSERT_TRUE(test::SetFolderWritable(programFolder(), false));
+    EXPECT_EQ(QString::fromUtf8(StartUnprivileged(options(), config)),
+        QStringLiteral("StartUpError: ファイル「") + ini + QStringLiteral("」に書き込めません。") + advice);
+    ASSERT_TRUE(test::SetFolderWritable(programFolder(), true));
+    EXPECT_FALSE(QFileInfo::exists(lock));
+    EXPECT_FALSE(QFileInfo::exists(ini));
+
+    // The database folder is read-only: the creation lock cannot be taken, no table is built.
+    // That is a matter of access rights, told by the access-denied error.
+    QDir(localDatabase()).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(localDatabase()));
+    ASSERT_TRUE(test::HandToUnprivileged(root()));
+    ASSERT_TRUE(test::SetFolderWritable(localDatabase(), false));
+    EXPECT_EQ(QString::fromUtf8(StartUnprivileged(options(), config)),
+        QStringLiteral("EngineError 11013: ファイル「") + lock + QStringLiteral("」に書き込めません。") + advice);
+    ASSERT_TRUE(test::SetFolderWritable(localDatabase(), true));
+    EXPECT_EQ(TreeOf(programFolder()), QStringList {QStringLiteral("RivolaDB")});
+
+    // A "DBPath.ini" or a lock that cannot be read is not taken for an absent one.
+    test::WriteFile(ini, "[DBISAM]\r\nDBISAMDatabase1=/elsewhere/RivolaDB/\r\n");
+    ASSERT_TRUE(test::HandToUnprivileged(root()));
+    ASSERT_TRUE(QFile::setPermissions(ini, QFileDevice::Permissions()));
+    EXPECT_EQ(QString::fromUtf8(StartUnprivileged(options(), config)),
+        QStringLiteral("StartUpError: ファイル「") + ini
+            + QStringLiteral("」を読み込めません。\r\nファイルのアクセス権を確認して下さい。"));
+    ASSERT_TRUE(QFile::remove(ini));
+    test::WriteFile(lock, "[CONST]\r\nDBCreate=OTHER-PC\r\n");
+    ASSERT_TRUE(test::HandToUnprivileged(root()));
+    ASSERT_TRUE(QFile::setPermissions(lock, QFileDevice::Permissions()));
+    EXPECT_EQ(QString::fromUtf8(StartUnprivileged(options(), config)),
+        QStringLiteral("EngineError 11013: ファイル「") + lock
+            + QStringLiteral("」を読み込めません。\r\nファイルのアクセス権を確認して下さい。"));
+    ASSERT_TRUE(QFile::remove(lock));
+    EXPECT_EQ(TreeOf(programFolder()), QStringList {QStringLiteral("RivolaDB")});
+
+    // With every right back the same start works.
+    EXPECT_EQ(StartUnprivileged(options(), config), QByteArray("true0"));
+    EXPECT_EQ(test::FilesIn(localDatabase()).size(), 4);
+    EXPECT_EQ(ReadIniText(ini, QStringLiteral("DBISAM"), QStringLiteral("DBISAMDatabase1")), localDatabase());
 }
 
 TEST_F(DataModuleTest, AStaleLockOfThisPcIsRemovedWithoutWaiting)
@@ -352,10 +560,10 @@ TEST_F(DataModuleTest, ALockOfAnotherPcIsWaitedForTwentyOneTimesThenTheProgramEn
     EXPECT_EQ(asker.shown()[0].kind, AskKind::Warning);
     EXPECT_EQ(asker.shown()[0].buttons, AskButtons::Ok);
     EXPECT_EQ(asker.shown()[0].text,
-        QStringLiteral("他のパソコンがTessaroソフトのデータベース環境設定構築を実行中です。\r\n"
+        QStringLiteral("他のパソコンがRivolaソフトのデータベース環境設定構築を実行中です。\r\n"
                        "しばらくしてからプログラムの再起動を行って下さい。\r\n\r\n"
                        "他のパソコンが起動していない場合には、\r\n"
-                       "Tessaro共有フォルダ内の【DBCreate.ini】を削除して下さい。"));
+                       "Kestrum共有フォルダ内の【DBCreate.ini】を削除して下さい。"));
     // The other PC's lock stays, and nothing was built.
     EXPECT_EQ(ReadIniText(lock, kConst, QStringLiteral("DBCreate")), QStringLiteral("OTHER-PC"));
     EXPECT_EQ(test::FilesIn(localDatabase()), QStringList {QStringLiteral("DBCreate.ini")});

@@ -1,6 +1,7 @@
 #include "db/inifile.h"
 
 #include "tests/support/testpaths.h"
+#include "tests/support/unprivileged.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,6 +56,34 @@ TEST(IniFileTest, AFileThatCannotBeWrittenIsReported)
     QTemporaryDir dir;
     EXPECT_FALSE(WriteIniText(dir.filePath(QStringLiteral("gone/DBCreate.ini")), QStringLiteral("CONST"),
         QStringLiteral("DBCreate"), QStringLiteral("PC")));
+}
+
+TEST(IniFileTest, AFileThatCannotBeReadIsNeitherTakenForAnEmptyOneNorReplaced)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("DBPath.ini"));
+    const QByteArray kept = "[DBISAM]\r\nDBISAMDatabase1=/srv/Kestrum/RivolaDB/\r\n";
+    test::WriteFile(file, kept);
+    ASSERT_TRUE(test::HandToUnprivileged(dir.path()));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions()));
+    const QByteArray outcome = test::RunUnprivileged([&] {
+        bool readable = true;
+        const QString value = ReadIniText(file, QStringLiteral("DBISAM"), QStringLiteral("DBISAMDatabase1"), &readable);
+        const bool written = WriteIniText(
+            file, QStringLiteral("DBISAM"), QStringLiteral("DBISAMDatabase1"), QStringLiteral("/other/"));
+        return QStringLiteral("value=%1 readable=%2 written=%3").arg(value).arg(readable).arg(written).toUtf8();
+    });
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(outcome, QByteArray("value= readable=0 written=0"));
+    EXPECT_EQ(contents(file), kept);
+
+    // A missing file is readable: it holds nothing.
+    bool readable = false;
+    EXPECT_EQ(ReadIniText(dir.filePath(QStringLiteral("none.ini")), QStringLiteral("CONST"), QStringLiteral("DBCreate"),
+                  &readable),
+        QString());
+    EXPECT_TRUE(readable);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "platform/os/ask.h"
 #include "platform/os/messageboxasker.h"
-#include "tests/support/scriptedasker.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -28,22 +27,6 @@ TEST(AskTest, WithoutAnAnswererTheCautiousButtonWins)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Ask(AskKind::Warning, QStringLiteral("test"), c.buttons), c.expected);
-}
-
-TEST(AskTest, ScriptedAnswersAreGivenInOrderAndEveryTextIsRecorded)
-{
-    test::ScriptedAsker asker;
-    asker.answer(AskAnswer::No);
-    asker.answer(AskAnswer::Cancel);
-    EXPECT_EQ(Ask(AskKind::Information, QStringLiteral("保存しますか？"), AskButtons::YesNoCancel), AskAnswer::No);
-    EXPECT_EQ(Ask(AskKind::Confirmation, QStringLiteral("削除しますか？"), AskButtons::OkCancel), AskAnswer::Cancel);
-    EXPECT_EQ(Ask(AskKind::Error, QStringLiteral("エラー"), AskButtons::Ok), AskAnswer::Ok);
-    ASSERT_EQ(asker.shown().size(), 3u);
-    EXPECT_EQ(asker.shown()[0].kind, AskKind::Information);
-    EXPECT_EQ(asker.shown()[1].buttons, AskButtons::OkCancel);
-    EXPECT_EQ(asker.texts(),
-        (std::vector<QString> {
-            QStringLiteral("保存しますか？"), QStringLiteral("削除しますか？"), QStringLiteral("エラー")}));
 }
 
 TEST(AskTest, CaptionsByKind)

@@ -24,21 +24,44 @@ TEST(DriveKindTest, NetworkFileSystemNames)
         EXPECT_FALSE(IsNetworkFileSystem(QString::fromLatin1(name))) << name;
 }
 
-class ShareDouble : public DriveKinds {
+// The system's classification with the volume description replaced: an empty type stands for a
+// volume the system cannot describe, as inside a chroot whose mount table does not show its root.
+class DescribedAs : public DriveKinds {
 public:
-    DriveKind kindOf(const QString& folder) const override
+    explicit DescribedAs(QString type)
+        : m_type(std::move(type))
     {
-        return folder.startsWith(QStringLiteral("//server/")) ? DriveKind::Network : DriveKind::Other;
     }
+    QString fileSystemTypeOf(const QString&) const override { return m_type; }
+
+private:
+    QString m_type;
 };
 
-TEST(DriveKindTest, ATestDoubleCanStandInAndBeRemoved)
+TEST(DriveKindTest, TheVolumeTypeDecidesForExistingFoldersOnly)
 {
-    const ShareDouble shares;
-    DriveKinds::install(&shares);
-    EXPECT_EQ(DriveKindOf(QStringLiteral("//server/RivolaDB")), DriveKind::Network);
-    DriveKinds::install(nullptr);
-    EXPECT_EQ(DriveKindOf(QStringLiteral("/nonexistent-root-folder/RivolaDB")), DriveKind::Unavailable);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.path();
+    const QString toBeMade = dir.filePath(QStringLiteral("RivolaDB"));
+    const QString parentGone = dir.filePath(QStringLiteral("gone/RivolaDB"));
+    struct Case {
+        const char* type;
+        QString folder;
+        DriveKind expected;
+    } const cases[] = {
+        {"", existing, DriveKind::Other},
+        {"", toBeMade, DriveKind::Other},
+        {"", parentGone, DriveKind::Unavailable},
+        {"ext4", existing, DriveKind::Other},
+        {"cifs", existing, DriveKind::Network},
+        {"nfs4", toBeMade, DriveKind::Network},
+        {"cifs", parentGone, DriveKind::Unavailable},
+    };
+    for (const Case& c : cases) {
+        const DescribedAs drives {QString::fromLatin1(c.type)};
+        EXPECT_EQ(drives.kindOf(c.folder), c.expected) << c.type << " " << c.folder.toStdString();
+    }
 }
 
 } // namespace

@@ -11,7 +11,6 @@ TEST(PcNameTest, IsTheHostNameOrTheUnknownName)
 {
     const QString host = QSysInfo::machineHostName();
     EXPECT_EQ(PcName(), host.isEmpty() ? QStringLiteral("UnKnownPCName") : host);
-    EXPECT_FALSE(PcName().isEmpty());
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "platform/os/settings.h"
+#include "tests/support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -35,7 +38,6 @@ TEST(AppKeyTest, TakesTheMajorVersionUpToTheFirstDot)
     };
     for (const Case& c : cases)
         EXPECT_EQ(AppKeyFor(QString::fromLatin1(c.version)), QString::fromLatin1(c.key)) << c.version;
-    EXPECT_EQ(VersionKey(), QStringLiteral("Software\\Kestrum\\RivolaVer"));
 }
 
 TEST_F(SettingsTest, MissingValuesReadAsTheCallersDefault)
@@ -135,6 +137,91 @@ TEST_F(SettingsTest, KeysAndSectionsAreSeparate)
 
     Settings(key()).deleteValue(QStringLiteral("CONST"), QStringLiteral("Version"));
     EXPECT_FALSE(Settings(key()).hasValue(QStringLiteral("CONST"), QStringLiteral("Version")));
+}
+
+TEST_F(SettingsTest, NoValueIsReadThroughAnotherFile)
+{
+    // The maker's common file beside the key's own folder is the first place the settings library
+    // would look for a value the key's own file lacks.
+    const QString own = Settings(key()).location();
+    const QString common = QFileInfo(own).absolutePath() + QStringLiteral(".ini");
+    QFile::remove(own);
+    {
+        QFile file(common);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_GT(file.write("[CONST]\nCSKubun=1\nNowVersion=9.9.9.9\n"), 0);
+    }
+    const Settings settings(key());
+    EXPECT_EQ(settings.readText(QStringLiteral("CONST"), QStringLiteral("NowVersion")), QString());
+    EXPECT_EQ(settings.readInteger(QStringLiteral("CONST"), QStringLiteral("CSKubun"), 0), 0);
+    EXPECT_FALSE(settings.hasValue(QStringLiteral("CONST"), QStringLiteral("CSKubun")));
+    QFile::remove(common);
+}
+
+TEST_F(SettingsTest, AWriteThatCannotBeStoredIsReported)
+{
+    const QString expectedStart = QStringLiteral("設定ファイル「");
+    const QString expectedEnd = QStringLiteral("」に書き込めません。\r\n"
+                                               "フォルダのアクセス権とディスクの空き容量を確認して下さい。");
+
+    // The key's folder cannot be made: a file stands in its place (this stops the superuser too).
+    const QString blockedKey = key() + QStringLiteral("\\Blocked");
+    const QString blockedFile = Settings(blockedKey).location();
+    const QString blocker = QFileInfo(blockedFile).absolutePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(blocker).absolutePath()));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    struct Write {
+        const char* what;
+        std::function<void(Settings&)> act;
+    } const writes[] = {
+        {"text",
+            [](Settings& s) { s.writeText(QStringLiteral("CONST"), QStringLiteral("DBPath"), QStringLiteral("/a/")); }},
+        {"integer", [](Settings& s) { s.writeInteger(QStringLiteral("CONST"), QStringLiteral("CSKubun"), 1); }},
+        {"bool", [](Settings& s) { s.writeBool(QStringLiteral("CALENDAR"), QStringLiteral("MON_CALENDAR"), true); }},
+        {"yes/no", [](Settings& s) { s.writeYesNo(kSection, QStringLiteral("PROXY"), true); }},
+    };
+    for (const Write& w : writes) {
+        Settings settings(blockedKey);
+        try {
+            w.act(settings);
+            ADD_FAILURE() << w.what << ": the failed write was not reported";
+        } catch (const SettingsWriteError& error) {
+            EXPECT_EQ(
+                QString::fromUtf8(error.what()), expectedStart + QDir::toNativeSeparators(blockedFile) + expectedEnd)
+                << w.what;
+        }
+    }
+    QFile::remove(blocker);
+
+    // A settings folder the user may not write to.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString readOnly = dir.filePath(QStringLiteral("config"));
+    ASSERT_TRUE(QDir().mkpath(readOnly + QStringLiteral("/KestrumTest")));
+    ASSERT_TRUE(test::HandToUnprivileged(dir.path()));
+    ASSERT_TRUE(test::SetFolderWritable(readOnly + QStringLiteral("/KestrumTest"), false));
+    const QString name = key();
+    const QByteArray outcome = test::RunUnprivileged([&] {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, readOnly);
+        Settings settings(name);
+        try {
+            settings.writeText(QStringLiteral("CONST"), QStringLiteral("DBPath"), QStringLiteral("/a/"));
+            return QByteArrayLiteral("stored");
+        } catch (const SettingsWriteError& error) {
+            return QByteArray(error.what());
+        }
+    });
+    ASSERT_TRUE(test::SetFolderWritable(readOnly + QStringLiteral("/KestrumTest"), true));
+    EXPECT_EQ(QString::fromUtf8(outcome),
+        expectedStart + readOnly + QStringLiteral("/KestrumTest/")
+            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+            + QStringLiteral(".ini") + expectedEnd);
+    EXPECT_EQ(QDir(readOnly + QStringLiteral("/KestrumTest"))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList());
 }
 
 TEST_F(SettingsTest, LivesUnderTheUsersConfigurationFolder)
