@@ -1,5 +1,6 @@
-// Deleting every case of a folder of 10,000 cases (about 205,000 history rows) from the case list:
-// the time from the press of "削除" with all lines selected to the list being empty.
+// Deleting cases from the case list of a folder of 10,000 cases (about 205,000 history rows): the
+// time from the press of "削除" to the list without them. The argument selects every n-th line: 1
+// deletes all 10,000 cases, 2 every other one (5,000 separate lines).
 #include "bench/support/casefolders.h"
 #include "db/location.h"
 #include "db/tables.h"
@@ -45,7 +46,7 @@ const QString& filledTemplate()
     return folder;
 }
 
-void BM_DeleteTenThousandCasesFromTheList(benchmark::State& state)
+void BM_DeleteCasesFromTheList(benchmark::State& state)
 {
     ConfirmingAsker asker;
     Asker* previous = SetAsker(&asker);
@@ -62,7 +63,16 @@ void BM_DeleteTenThousandCasesFromTheList(benchmark::State& state)
             state.SkipWithError("the list is not complete");
             break;
         }
-        window.listView()->selectAll();
+        const int every = static_cast<int>(state.range(0));
+        QTableWidget* list = window.listView();
+        if (every == 1) {
+            list->selectAll();
+        } else {
+            QItemSelection lines;
+            for (int row = 0; row < list->rowCount(); row += every)
+                lines.select(list->model()->index(row, 0), list->model()->index(row, 0));
+            list->selectionModel()->select(lines, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
         auto* deleteButton = window.findChild<QPushButton*>(QStringLiteral("DelBtn1"));
 
         QElapsedTimer clock;
@@ -70,12 +80,12 @@ void BM_DeleteTenThousandCasesFromTheList(benchmark::State& state)
         deleteButton->click();
         state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
 
-        if (window.listView()->rowCount() != 0)
-            state.SkipWithError("cases are left in the list");
+        if (list->rowCount() != bench::kTenThousandCases - (bench::kTenThousandCases + every - 1) / every)
+            state.SkipWithError("the list does not hold what is left");
     }
     SetAsker(previous);
 }
-BENCHMARK(BM_DeleteTenThousandCasesFromTheList)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteCasesFromTheList)->Arg(1)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

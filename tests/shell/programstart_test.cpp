@@ -25,7 +25,7 @@ TEST(ProgramStartTest, TheMainWindowCarriesTheApplicationTitle)
 {
     struct NoCases : CaseListStore {
         std::vector<CaseListLine> readCases() override { return {}; }
-        void deleteCase(int) override { }
+        void deleteCases(const std::vector<int>&, const std::function<void(std::size_t)>&) override { }
     } store;
     TRivola01F window(store);
     window.show();
