@@ -7,7 +7,7 @@
 // pending events, so a window can repaint meanwhile. No routine raises an error.
 //
 // A folder must be given as an absolute path: an empty or relative one is never taken for the
-// current folder, and a walk over it visits nothing.
+// current folder. A walk over it visits nothing, and a copy from or to it returns false.
 namespace rivola {
 
 // Copies every file but those with the extension ".NET" (letter case counts) into the target
