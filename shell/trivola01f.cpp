@@ -267,7 +267,7 @@ void TRivola01F::DelBtn1Click()
                 deleted = count;
                 progress.setValue(static_cast<int>(count));
             });
-        } catch (const std::exception&) {
+        } catch (...) {
             failure = std::current_exception();
         }
     }
@@ -277,6 +277,8 @@ void TRivola01F::DelBtn1Click()
     m_listView->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
     ListView1Change();
+    // The error is reported once the window is whole again; one that is no std::exception goes on
+    // to the caller.
     if (failure) {
         try {
             std::rethrow_exception(failure);
