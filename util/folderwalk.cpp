@@ -138,8 +138,11 @@ bool copyReplacing(const QFileInfo& source, const QString& targetFolder)
     const QString target = QDir(targetFolder).filePath(source.fileName());
     // Removing the target takes only its name away: the folders differ, so it is never the
     // source's own name.
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
+    const QFileInfo existing(target);
+    if (existing.exists() || existing.isSymLink()) {
+        // A link is removed as it is; making it writable would change the file it points to.
+        if (!existing.isSymLink())
+            QFile::setPermissions(target, existing.permissions() | QFile::WriteOwner);
         if (!QFile::remove(target))
             return false;
     }

@@ -169,8 +169,18 @@ TEST_F(FolderWalkTest, CopiesReplaceExistingFilesEvenReadOnlyOnes)
 {
     test::WriteFile(target + QStringLiteral("/SinseiT13.dat"), "an older and longer table");
     QFile::setPermissions(target + QStringLiteral("/SinseiT13.dat"), QFile::ReadOwner);
+    // A link in the target to a source file is replaced by a copy; the source file keeps its
+    // attributes.
+    const QString linked = source + QStringLiteral("/lower.net");
+    ASSERT_TRUE(QFile::setPermissions(linked, QFile::ReadOwner));
+    ASSERT_TRUE(QFile::link(linked, target + QStringLiteral("/lower.net")));
+
     EXPECT_TRUE(CopyFolderFiles(source, target));
     EXPECT_EQ(contentOf(target + QStringLiteral("/SinseiT13.dat")), QByteArray("table"));
+    EXPECT_FALSE(QFileInfo(target + QStringLiteral("/lower.net")).isSymLink());
+    EXPECT_EQ(contentOf(target + QStringLiteral("/lower.net")), QByteArray("copy me"));
+    EXPECT_EQ(QFile::permissions(linked) & QFile::WriteOwner, QFile::Permissions());
+    EXPECT_EQ(contentOf(linked), QByteArray("copy me"));
 }
 
 TEST_F(FolderWalkTest, CopyFailsWhenTheTargetIsMissingAndSucceedsOnAnEmptyFolder)
