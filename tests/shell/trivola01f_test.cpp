@@ -220,7 +220,7 @@ TEST(CaseListTest, ALongDeletionShowsItsProgressAndAFailureKeepsWhatIsLeft)
         SCOPED_TRACE(failingSeq);
         MemoryStore store;
         for (int seq = 0; seq < 10000; ++seq)
-            store.add(seq, "A", "a", 1);
+            store.cases[seq] = {seq, QStringLiteral("債権者%1").arg(seq), QStringLiteral("a"), 1};
         store.failingSeq = failingSeq;
         // A second for the whole deletion: well beyond a moment.
         store.reportEvery = 1000;
@@ -252,7 +252,7 @@ TEST(CaseListTest, ALongDeletionShowsItsProgressAndAFailureKeepsWhatIsLeft)
             // Cases 0 .. 7776 are gone; the failing one and the rest stay listed.
             EXPECT_EQ(store.deleted.size(), 7777u);
             ASSERT_EQ(window.listView()->rowCount(), 10000 - 7777);
-            EXPECT_EQ(window.listView()->item(0, 0)->text(), QStringLiteral("A"));
+            EXPECT_EQ(window.listView()->item(0, 0)->text(), QStringLiteral("債権者7777"));
             EXPECT_EQ(window.NewCaseNumber(), 10000);
             EXPECT_EQ(reported, std::vector<std::string> {"sharing violation"});
         }
