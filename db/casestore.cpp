@@ -5,9 +5,15 @@
 #include "platform/dbengine/database.h"
 #include "platform/dbengine/table.h"
 
+#include <algorithm>
+
 namespace rivola {
 
 namespace {
+
+// Cases deleted per transaction: few commits for a large selection, and progress to show between
+// them.
+constexpr std::size_t kDeleteBatch = 500;
 
 QString fromModel(const std::string& text)
 {
@@ -142,15 +148,45 @@ void SaveCase(const QString& databaseFolder, const CaseAttributes& attributes, c
 
 void DeleteCase(const QString& databaseFolder, std::int32_t seq)
 {
+    DeleteCases(databaseFolder, {seq});
+}
+
+void DeleteCases(const QString& databaseFolder, const std::vector<std::int32_t>& seqs,
+    const std::function<void(std::size_t deleted)>& deleted)
+{
+    if (seqs.empty())
+        return;
     CaseTables tables(databaseFolder);
-    Table& cases = tables.cases;
-    Table& rows = tables.rows;
-    Transaction transaction(tables.database);
-    if (cases.findKey({CaseCode, seq}))
-        cases.deleteRecord();
-    rows.setRange({CaseCode, seq});
-    rows.emptyRange();
-    transaction.commit();
+    // Deletes seqs[from, to) in one transaction: all of them or, when it raises, none.
+    const auto deleteTogether = [&tables, &seqs](std::size_t from, std::size_t to) {
+        Transaction transaction(tables.database);
+        for (std::size_t i = from; i < to; ++i) {
+            tables.cases.setRange({CaseCode, seqs[i]});
+            tables.cases.emptyRange();
+            tables.rows.setRange({CaseCode, seqs[i]});
+            tables.rows.emptyRange();
+        }
+        transaction.commit();
+    };
+    // Deletes seqs[from, to) in as few transactions as it can. A range that fails was rolled back
+    // and goes again in halves, so the cases before the failing one go (in few commits) and the
+    // failing case's own error is the one raised.
+    const std::function<void(std::size_t, std::size_t)> deleteRange = [&](std::size_t from, std::size_t to) {
+        try {
+            deleteTogether(from, to);
+        } catch (const std::exception&) {
+            if (to - from == 1)
+                throw;
+            const std::size_t middle = from + (to - from) / 2;
+            deleteRange(from, middle);
+            deleteRange(middle, to);
+            return;
+        }
+        if (deleted)
+            deleted(to);
+    };
+    for (std::size_t from = 0; from < seqs.size(); from += kDeleteBatch)
+        deleteRange(from, std::min(seqs.size(), from + kDeleteBatch));
 }
 
 std::vector<CaseListEntry> ListCases(const QString& databaseFolder)

@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -53,6 +55,14 @@ void SaveCase(
 
 // Deletes the case row and all history rows of case number seq, together.
 void DeleteCase(const QString& databaseFolder, std::int32_t seq);
+
+// Deletes the cases numbered seqs, each with all its history rows, in the order given. Cases go
+// in batches of many per transaction; after each commit, deleted receives how many cases from the
+// front of seqs are gone by then. A failure raises with exactly the cases before the failing one
+// deleted (the count of the last call of deleted) and the failing one and the rest kept, as when
+// each case is deleted on its own.
+void DeleteCases(const QString& databaseFolder, const std::vector<std::int32_t>& seqs,
+    const std::function<void(std::size_t deleted)>& deleted = {});
 
 // Every case in ascending number, with its history row count.
 std::vector<CaseListEntry> ListCases(const QString& databaseFolder);

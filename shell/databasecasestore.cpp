@@ -13,9 +13,10 @@ std::vector<CaseListLine> DatabaseCaseStore::readCases()
     return lines;
 }
 
-void DatabaseCaseStore::deleteCase(int seq)
+void DatabaseCaseStore::deleteCases(
+    const std::vector<int>& seqs, const std::function<void(std::size_t deleted)>& deleted)
 {
-    DeleteCase(DatabaseFolder(), seq);
+    DeleteCases(DatabaseFolder(), std::vector<std::int32_t>(seqs.begin(), seqs.end()), deleted);
 }
 
 } // namespace rivola

@@ -8,7 +8,7 @@ namespace rivola {
 class DatabaseCaseStore : public CaseListStore {
 public:
     std::vector<CaseListLine> readCases() override;
-    void deleteCase(int seq) override;
+    void deleteCases(const std::vector<int>& seqs, const std::function<void(std::size_t deleted)>& deleted) override;
 };
 
 } // namespace rivola

@@ -10,12 +10,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include <set>
+#include <algorithm>
+#include <exception>
 
 namespace rivola {
 
@@ -26,6 +29,7 @@ constexpr int kClientHeight = 513;
 constexpr int kMinimumHeight = 200;
 constexpr int kTopBarHeight = 44;
 constexpr int kSeqRole = Qt::UserRole + 1;
+constexpr int kDeleteProgressDelayMs = 500;
 
 QString groupedCount(int count)
 {
@@ -226,39 +230,87 @@ void TRivola01F::ListView1Change()
 
 void TRivola01F::DelBtn1Click()
 {
-    const QModelIndexList selected = m_listView->selectionModel()->selectedRows();
-    if (selected.isEmpty())
+    // The selected lines from the first on. Lines are selected whole, so the selection's ranges
+    // name them (and are far quicker to walk than selectedRows() over thousands of ranges).
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : m_listView->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (rows.empty())
         return;
     if (Ask(AskKind::Confirmation, QStringLiteral("このﾃﾞｰﾀを削除してもよろしいですか？"), AskButtons::OkCancel)
         != AskAnswer::Ok)
         return;
 
-    std::set<int> rows;
-    for (const QModelIndex& index : selected)
-        rows.insert(index.row());
+    std::vector<int> seqs;
+    seqs.reserve(rows.size());
+    for (int row : rows)
+        seqs.push_back(m_listView->item(row, 0)->data(kSeqRole).toInt());
 
     m_listView->setUpdatesEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        // From the first selected line on; a line leaves the list once its case is gone, so a
-        // failure part-way keeps the rest of the selection listed.
-        int removed = 0;
-        for (int row : rows) {
-            const int current = row - removed;
-            m_store.deleteCase(m_listView->item(current, 0)->data(kSeqRole).toInt());
-            m_listView->removeRow(current);
-            ++removed;
+    std::size_t deleted = 0;
+    std::exception_ptr failure;
+    {
+        // Shown only when the deletion lasts longer than a moment.
+        QProgressDialog progress(QStringLiteral("削除しています…"), QString(), 0, static_cast<int>(seqs.size()), this);
+        progress.setObjectName(QStringLiteral("DeleteProgress"));
+        progress.setWindowTitle(windowTitle());
+        progress.setCancelButton(nullptr);
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(kDeleteProgressDelayMs);
+        progress.setValue(0);
+        try {
+            m_store.deleteCases(seqs, [&](std::size_t count) {
+                deleted = count;
+                progress.setValue(static_cast<int>(count));
+            });
+        } catch (...) {
+            failure = std::current_exception();
         }
-    } catch (const std::exception& error) {
-        m_listView->setUpdatesEnabled(true);
-        QApplication::restoreOverrideCursor();
-        ListView1Change();
-        reportError(error);
-        return;
     }
+    // A line leaves the list once its case is gone, so a failure part-way keeps the rest of the
+    // selection listed (and selected).
+    removeLines(rows, std::min(deleted, rows.size()));
     m_listView->setUpdatesEnabled(true);
     QApplication::restoreOverrideCursor();
     ListView1Change();
+    // The error is reported once the window is whole again; one that is no std::exception goes on
+    // to the caller.
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            reportError(error);
+        }
+    }
+}
+
+void TRivola01F::removeLines(const std::vector<int>& selectedRows, std::size_t count)
+{
+    // The selection is taken off while lines go (each removal would otherwise walk every selected
+    // line) and put back on the lines still selected; the buttons follow it once, afterwards.
+    const QSignalBlocker quiet(m_listView);
+    m_listView->clearSelection();
+    // Runs of neighbouring lines go at once, from the bottom up so the rows above keep their
+    // numbers.
+    for (std::size_t end = count; end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && selectedRows[begin - 1] == selectedRows[begin] - 1)
+            --begin;
+        m_listView->model()->removeRows(selectedRows[begin], static_cast<int>(end - begin));
+        end = begin;
+    }
+    // Every removed line lay above the lines still selected.
+    QItemSelection kept;
+    const int removed = static_cast<int>(count);
+    for (std::size_t i = count; i < selectedRows.size(); ++i) {
+        const QModelIndex line = m_listView->model()->index(selectedRows[i] - removed, 0);
+        kept.select(line, line);
+    }
+    m_listView->selectionModel()->select(kept, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void TRivola01F::reportError(const std::exception& error)

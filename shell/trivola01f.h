@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -30,8 +31,10 @@ class CaseListStore {
 public:
     virtual ~CaseListStore() = default;
     virtual std::vector<CaseListLine> readCases() = 0;
-    // Deletes one case with all its history rows.
-    virtual void deleteCase(int seq) = 0;
+    // Deletes the cases with all their history rows, in the order given, calling deleted with how
+    // many from the front are gone whenever that grows. When it raises, exactly the cases counted
+    // by the last call are deleted.
+    virtual void deleteCases(const std::vector<int>& seqs, const std::function<void(std::size_t deleted)>& deleted) = 0;
 };
 
 // Which of the list's buttons are enabled for the number of selected lines.
@@ -69,6 +72,8 @@ private:
     void ListView1Change();
     void DelBtn1Click();
     void addLine(const CaseListLine& line);
+    // Removes the first count of the selected lines (in ascending order); the others stay selected.
+    void removeLines(const std::vector<int>& selectedRows, std::size_t count);
     void reportError(const std::exception& error);
     void openExternal(const QUrl& url);
 

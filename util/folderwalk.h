@@ -5,10 +5,15 @@
 // Walks over the files lying directly in a folder (hidden and system files included, subfolders
 // skipped), in the order the file system lists them. Before each entry the application may process
 // pending events, so a window can repaint meanwhile. No routine raises an error.
+//
+// A folder must be given as an absolute path: an empty or relative one is never taken for the
+// current folder. A walk over it visits nothing, and a copy from or to it returns false.
 namespace rivola {
 
 // Copies every file but those with the extension ".NET" (letter case counts) into the target
-// folder, replacing files there. Stops at the first failed copy and returns false.
+// folder, replacing files there. Stops at the first failed copy and returns false. Copying a folder
+// onto itself (under any other name for it: "d/./", a link, a bind mount) copies nothing and
+// returns false, so no file is ever replaced by itself.
 bool CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder);
 
 // As CopyFolderFiles, and also skips files with the extension ".LZH".
@@ -20,11 +25,16 @@ qint64 FolderFilesSize(const QString& folder);
 // Makes every file writable, keeping its other attributes.
 void ClearReadOnlyFlags(const QString& folder);
 
-// Deletes every file; failures are ignored and subfolders stay.
-void DeleteFolderFiles(const QString& folder);
+// The deleting routines refuse a folder that does not exist, an empty or relative path, the root
+// folder, the user's home folder and every folder that holds it (under any name for them), and
+// then return false having deleted nothing.
+
+// Deletes every file; a file that cannot be deleted is passed over and subfolders stay. True when
+// every file went.
+bool DeleteFolderFiles(const QString& folder);
 
 // Deletes the folder with everything in it, depth first. Entries that cannot be deleted stay, and
-// with them the folders that hold them.
-void DeleteFolderTree(const QString& folder);
+// with them the folders that hold them. True when the folder is gone.
+bool DeleteFolderTree(const QString& folder);
 
 } // namespace rivola

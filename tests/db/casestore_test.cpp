@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <functional>
+#include <numeric>
 
 namespace rivola {
 namespace {
@@ -44,6 +47,56 @@ protected:
         attributes.SEISAN_KIND = 1;
         attributes.CHECKBOX = 1;
         return attributes;
+    }
+
+    // Cases 0 .. count-1 with 1 + SEQ % 3 history rows each, written in one go.
+    void fillCases(int count)
+    {
+        CaseTables tables(folder());
+        Transaction transaction(tables.database);
+        for (int seq = 0; seq < count; ++seq) {
+            tables.cases.append();
+            tables.cases.setInteger(QStringLiteral("CODE"), CaseCode);
+            tables.cases.setInteger(QStringLiteral("SEQ"), seq);
+            tables.cases.post();
+            for (int seqno = 0; seqno <= seq % 3; ++seqno) {
+                tables.rows.append();
+                tables.rows.setInteger(QStringLiteral("CODE"), CaseCode);
+                tables.rows.setInteger(QStringLiteral("SEQ"), seq);
+                tables.rows.setInteger(QStringLiteral("SEQNO"), seqno);
+                tables.rows.post();
+            }
+        }
+        transaction.commit();
+    }
+
+    // The numbers of the listed cases; each must still have the rows fillCases gave it.
+    std::vector<int> listedCases() const
+    {
+        std::vector<int> seqs;
+        for (const CaseListEntry& entry : ListCases(folder())) {
+            EXPECT_EQ(entry.rows, 1 + entry.SEQ % 3) << entry.SEQ;
+            seqs.push_back(entry.SEQ);
+        }
+        return seqs;
+    }
+
+    // Makes every deletion of a history row of case seq fail, as a damaged page or a refused
+    // write would, after its case row has already gone in the same transaction.
+    void refuseDeletingRowsOf(int seq)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder() + QStringLiteral("SinseiT32.dat")).toUtf8().constData(), &db), SQLITE_OK);
+        const QByteArray sql = QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON records WHEN old.SEQ = %1 "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                   .arg(seq)
+                                   .toUtf8();
+        char* message = nullptr;
+        const int result = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message);
+        const std::string text = message ? message : "";
+        sqlite3_free(message);
+        sqlite3_close(db);
+        ASSERT_EQ(result, SQLITE_OK) << text;
     }
 
     QTemporaryDir m_dir;
@@ -137,6 +190,51 @@ TEST_F(CaseStoreTest, TheListGivesNumbersNamesAndRowCountsInOrder)
     EXPECT_EQ(rows.recordCount(), 0);
     rows.cancelRange();
     EXPECT_EQ(rows.recordCount(), 4);
+}
+
+TEST_F(CaseStoreTest, ManyCasesAreDeletedInBatchesWithTheirRows)
+{
+    fillCases(1300);
+    // Every case but the first and the last hundred, in descending order.
+    std::vector<std::int32_t> seqs(1100);
+    std::iota(seqs.rbegin(), seqs.rend(), 100);
+    std::vector<std::size_t> reported;
+    DeleteCases(folder(), seqs, [&reported](std::size_t deleted) { reported.push_back(deleted); });
+
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), seqs.size());
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_LT(reported.size(), seqs.size()) << "one commit per case";
+    std::vector<int> expected(200);
+    std::iota(expected.begin(), expected.begin() + 100, 0);
+    std::iota(expected.begin() + 100, expected.end(), 1200);
+    EXPECT_EQ(listedCases(), expected);
+    Database database(folder());
+    Table rows(database, TableName::SinseiT32());
+    rows.open();
+    EXPECT_EQ(rows.recordCount(), 2 * (34 * 1 + 33 * 2 + 33 * 3)); // 1 + SEQ % 3 rows for each case left
+}
+
+TEST_F(CaseStoreTest, ADeletionFailingPartWayKeepsTheFailingCaseAndTheRest)
+{
+    // The failing case at the start, inside, at the start and at the end of a batch of a long list.
+    for (const int failing : {0, 1, 777, 500, 1199}) {
+        SCOPED_TRACE(failing);
+        ASSERT_TRUE(QFile::remove(folder() + QStringLiteral("SinseiT13.dat")));
+        ASSERT_TRUE(QFile::remove(folder() + QStringLiteral("SinseiT32.dat")));
+        EnsureTables(folder());
+        fillCases(1200);
+        refuseDeletingRowsOf(failing);
+
+        std::vector<std::int32_t> seqs(1200);
+        std::iota(seqs.begin(), seqs.end(), 0);
+        std::size_t lastReported = 0;
+        EXPECT_THROW(DeleteCases(folder(), seqs, [&](std::size_t deleted) { lastReported = deleted; }), EngineError);
+        EXPECT_EQ(lastReported, static_cast<std::size_t>(failing));
+        std::vector<int> expected(static_cast<std::size_t>(1200 - failing));
+        std::iota(expected.begin(), expected.end(), failing);
+        EXPECT_EQ(listedCases(), expected);
+    }
 }
 
 TEST_F(CaseStoreTest, ARefusedSaveLeavesThePreviousVersionWhole)

@@ -7,25 +7,33 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <stdexcept>
+#include <thread>
 
 namespace rivola {
 namespace {
 
-// Cases kept in memory; a case number can be made to fail like a damaged table.
+// Cases kept in memory; a case number can be made to fail like a damaged table. Deletions are
+// reported every reportEvery cases, and each such batch can be made slow.
 class MemoryStore : public CaseListStore {
 public:
     std::map<int, CaseListLine> cases;
     int failingSeq = -1;
     bool failReading = false;
     std::vector<int> deleted;
+    std::size_t reportEvery = 1;
+    std::chrono::milliseconds batchTime {0};
+    std::function<void()> beforeBatch;
 
     std::vector<CaseListLine> readCases() override
     {
@@ -36,12 +44,25 @@ public:
             lines.push_back(line);
         return lines;
     }
-    void deleteCase(int seq) override
+    void deleteCases(const std::vector<int>& seqs, const std::function<void(std::size_t)>& report) override
     {
-        if (seq == failingSeq)
-            throw std::runtime_error("sharing violation");
-        cases.erase(seq);
-        deleted.push_back(seq);
+        std::size_t reported = 0;
+        for (std::size_t i = 0; i < seqs.size(); ++i) {
+            if (i % reportEvery == 0) {
+                if (beforeBatch)
+                    beforeBatch();
+                std::this_thread::sleep_for(batchTime);
+            }
+            if (seqs[i] == failingSeq) {
+                if (i > reported)
+                    report(i);
+                throw std::runtime_error("sharing violation");
+            }
+            cases.erase(seqs[i]);
+            deleted.push_back(seqs[i]);
+            if ((i + 1) % reportEvery == 0 || i + 1 == seqs.size())
+                report(reported = i + 1);
+        }
     }
     void add(int seq, const char* creditor, const char* debtor, int rows)
     {
@@ -173,11 +194,69 @@ TEST(CaseListTest, AFailedDeletionKeepsTheRestListedAndReportsTheError)
     EXPECT_EQ(store.deleted, std::vector<int> {1});
     ASSERT_EQ(window.listView()->rowCount(), 3);
     EXPECT_EQ(window.listView()->item(1, 2)->text(), QStringLiteral("2"));
+    // The lines left of the selection stay selected, and the buttons follow them.
+    QModelIndexList stillSelected = window.listView()->selectionModel()->selectedRows();
+    std::sort(stillSelected.begin(), stillSelected.end());
+    ASSERT_EQ(stillSelected.size(), 2);
+    EXPECT_EQ(stillSelected[0].row(), 1);
+    EXPECT_EQ(stillSelected[1].row(), 2);
+    EXPECT_TRUE(button(window, "DelBtn1")->isEnabled());
 
     // The window stays usable: a later fill lists what is stored.
     store.failingSeq = -1;
     window.FillCaseList();
     EXPECT_EQ(window.listView()->rowCount(), 3);
+}
+
+TEST(CaseListTest, ALongDeletionShowsItsProgressAndAFailureKeepsWhatIsLeft)
+{
+    struct Seen {
+        QString label;
+        int value, maximum;
+        Qt::WindowModality modality;
+        std::size_t deletedThen;
+    };
+    for (const int failingSeq : {-1, 7777}) {
+        SCOPED_TRACE(failingSeq);
+        MemoryStore store;
+        for (int seq = 0; seq < 10000; ++seq)
+            store.cases[seq] = {seq, QStringLiteral("債権者%1").arg(seq), QStringLiteral("a"), 1};
+        store.failingSeq = failingSeq;
+        // A second for the whole deletion: well beyond a moment.
+        store.reportEvery = 1000;
+        store.batchTime = std::chrono::milliseconds(100);
+        std::vector<std::string> reported;
+        TRivola01F window(store, [&reported](const std::exception& error) { reported.push_back(error.what()); });
+        std::vector<Seen> seen;
+        store.beforeBatch = [&] {
+            for (const QProgressDialog* dialog : window.findChildren<QProgressDialog*>())
+                if (dialog->isVisible())
+                    seen.push_back({dialog->labelText(), dialog->value(), dialog->maximum(), dialog->windowModality(),
+                        store.deleted.size()});
+        };
+        test::ScriptedAsker asker;
+        window.listView()->selectAll();
+        button(window, "DelBtn1")->click();
+
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().label, QStringLiteral("削除しています…"));
+        EXPECT_EQ(seen.back().maximum, 10000);
+        EXPECT_EQ(seen.back().value, static_cast<int>(seen.back().deletedThen));
+        EXPECT_GE(seen.back().value, 7000);
+        EXPECT_EQ(seen.back().modality, Qt::WindowModal);
+        EXPECT_EQ(window.findChildren<QProgressDialog*>().size(), 0);
+        if (failingSeq < 0) {
+            EXPECT_EQ(window.listView()->rowCount(), 0);
+            EXPECT_TRUE(reported.empty());
+        } else {
+            // Cases 0 .. 7776 are gone; the failing one and the rest stay listed.
+            EXPECT_EQ(store.deleted.size(), 7777u);
+            ASSERT_EQ(window.listView()->rowCount(), 10000 - 7777);
+            EXPECT_EQ(window.listView()->item(0, 0)->text(), QStringLiteral("債権者7777"));
+            EXPECT_EQ(window.NewCaseNumber(), 10000);
+            EXPECT_EQ(reported, std::vector<std::string> {"sharing violation"});
+        }
+    }
 }
 
 TEST(CaseListTest, AFailedFillReportsTheErrorWithTheEngineText)

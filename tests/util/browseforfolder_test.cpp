@@ -1,10 +1,14 @@
 #include "util/browseforfolder.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +60,53 @@ TEST(BrowseForFolderTest, AMissingFolderIsClearedAndCancelGivesFalse)
     EXPECT_FALSE(BrowseForFolder(QStringLiteral("フォルダの指定"), dir.path(), folder));
     EXPECT_EQ(folder, QString());
     EXPECT_EQ(shownDirectory, QDir(dir.path()).absolutePath()); // opened at the root instead
+}
+
+TEST(BrowseForFolderTest, ThePickerMakesNoFoldersTakesNoTypingAndIsCentredOnTheScreen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The program's window, active, off the screen's centre: the picker centres on the screen, not
+    // on it.
+    QWidget mainWindow;
+    mainWindow.setGeometry(10, 10, 200, 150);
+    mainWindow.show();
+    QApplication::setActiveWindow(&mainWindow);
+
+    bool seen = false;
+    bool newFolderButtonFound = false;
+    QStringList newFolderButtonsShown, editableFieldsShown;
+    QPoint centre, screenCentre;
+    Qt::WindowModality modality = Qt::NonModal;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen = true;
+        const auto* newFolder = dialog->findChild<QAbstractButton*>(QStringLiteral("newFolderButton"));
+        newFolderButtonFound = newFolder != nullptr;
+        for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(dialog)
+                && (button == newFolder || button->toolTip().contains(QStringLiteral("Folder"), Qt::CaseInsensitive)))
+                newFolderButtonsShown << button->objectName();
+        for (const QLineEdit* field : dialog->findChildren<QLineEdit*>())
+            if (field->isVisibleTo(dialog) && !field->isReadOnly() && field->isEnabled())
+                editableFieldsShown << field->objectName();
+        centre = dialog->frameGeometry().center();
+        screenCentre = dialog->screen()->availableGeometry().center();
+        modality = dialog->windowModality();
+        dialog->reject();
+    });
+    QString folder = dir.path();
+    EXPECT_FALSE(BrowseForFolder(QStringLiteral("フォルダの指定"), QString(), folder));
+
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(newFolderButtonFound); // the dialog that was shown is the one with named parts
+    EXPECT_EQ(newFolderButtonsShown.join(QLatin1Char(',')).toStdString(), "");
+    EXPECT_EQ(editableFieldsShown.join(QLatin1Char(',')).toStdString(), "");
+    EXPECT_LE((centre - screenCentre).manhattanLength(), 1)
+        << centre.x() << "," << centre.y() << " vs " << screenCentre.x() << "," << screenCentre.y();
+    EXPECT_EQ(modality, Qt::ApplicationModal);
 }
 
 } // namespace

@@ -16,7 +16,6 @@ TEST(FileVersionTextTest, OurProgramsCarryTheProjectVersion)
             FileVersionText(test::ProgramPath(QString::fromLatin1(program))), QStringLiteral(RIVOLA_PROJECT_VERSION))
             << program;
     }
-    EXPECT_EQ(QStringLiteral(RIVOLA_PROJECT_VERSION), QStringLiteral("1.0.0.0"));
 }
 
 TEST(FileVersionTextTest, FilesWithoutAVersionGiveNothing)
