@@ -5,12 +5,16 @@
 #include "platform/os/settings.h"
 #include "recalc/rirekilist.h"
 #include "tools/rivola-calc/casefile.h"
+#include "tools/rivola-calc/output.h"
 #include "util/fileversion.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QFile>
 
-#include <cstdio>
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rivola {
 
@@ -18,17 +22,27 @@ namespace {
 
 int complain(const QString& message, int status)
 {
-    std::fprintf(stderr, "rivola-calc: %s\n", message.toUtf8().constData());
+    PrintError(message.toStdString());
     return status;
 }
 
-// Only a folder that already holds the case tables is used; these commands never make one.
+// Only a folder that already holds the case tables is used; these commands never make one. A
+// folder this user may not look into is left to the storage, whose access error says so.
 std::optional<int> refuseFolderWithoutTables(const QString& databaseFolder)
 {
-    if (!QDir(databaseFolder).exists())
+    struct stat status { };
+    if (::stat(QFile::encodeName(databaseFolder).constData(), &status) != 0) {
+        if (errno == EACCES)
+            return std::nullopt;
         return complain(QStringLiteral("%1: no such database folder").arg(databaseFolder), 2);
-    if (!HoldsCaseTables(databaseFolder))
+    }
+    if (!S_ISDIR(status.st_mode))
+        return complain(QStringLiteral("%1: no such database folder").arg(databaseFolder), 2);
+    if (!HoldsCaseTables(databaseFolder)) {
+        if (::access(QFile::encodeName(databaseFolder).constData(), R_OK | X_OK) != 0 && errno == EACCES)
+            return std::nullopt;
         return complain(QStringLiteral("%1: not a database folder (no case tables)").arg(databaseFolder), 2);
+    }
     return std::nullopt;
 }
 
@@ -46,6 +60,15 @@ template <typename Operation> int withStorage(const QString& databaseFolder, Ope
     }
 }
 
+int printed(const std::string& text)
+{
+    const std::string failure = WriteToStandardOutput(text);
+    if (failure.empty())
+        return 0;
+    PrintError("cannot write to standard output: " + failure);
+    return 1;
+}
+
 // Dates shown as this PC's program shows them.
 bool userPrefersWesternDates()
 {
@@ -54,6 +77,34 @@ bool userPrefersWesternDates()
 }
 
 } // namespace
+
+QString EscapeListField(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out;
+}
 
 int RunSaveCommand(const QString& databaseFolder, const QString& casePath, std::optional<int> seq)
 {
@@ -75,8 +126,15 @@ int RunSaveCommand(const QString& databaseFolder, const QString& casePath, std::
             rows.push_back(history[i]);
 
         SaveCase(databaseFolder, attributes, rows);
-        std::printf("%d\n", attributes.SEQ);
-        return 0;
+        // The case is stored whole at this point; a report that cannot be written does not undo
+        // that (the case it replaced is gone), so the message says what was stored.
+        const std::string failure = WriteToStandardOutput(std::to_string(attributes.SEQ) + '\n');
+        if (failure.empty())
+            return 0;
+        return complain(QStringLiteral("case %1 is stored, but standard output cannot be written: %2")
+                            .arg(attributes.SEQ)
+                            .arg(QString::fromStdString(failure)),
+            1);
     });
 }
 
@@ -90,23 +148,21 @@ int RunLoadCommand(const QString& databaseFolder, int seq)
         file.attributes = stored->attributes;
         file.history = stored->history;
         file.useWesternDates = userPrefersWesternDates();
-        const QByteArray text = WriteCaseFile(file);
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-        return 0;
+        return printed(WriteCaseFile(file).toStdString());
     });
 }
 
 int RunListCommand(const QString& databaseFolder)
 {
     return withStorage(databaseFolder, [&] {
+        QString lines;
         for (const CaseListEntry& entry : ListCases(databaseFolder)) {
             // One multi-argument call, so a name holding "%1" stays as it is.
-            const QString line
-                = QStringLiteral("%1\t%2\t%3\t%4")
-                      .arg(QString::number(entry.SEQ), entry.GYOSYA_NAME, entry.NAME, QString::number(entry.rows));
-            std::printf("%s\n", line.toUtf8().constData());
+            lines += QStringLiteral("%1\t%2\t%3\t%4\n")
+                         .arg(QString::number(entry.SEQ), EscapeListField(entry.GYOSYA_NAME),
+                             EscapeListField(entry.NAME), QString::number(entry.rows));
         }
-        return 0;
+        return printed(lines.toStdString());
     });
 }
 

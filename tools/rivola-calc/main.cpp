@@ -1,13 +1,14 @@
 // rivola-calc: the calculation engine on the command line. Each mode is one entry of the
 // argument parser and one Run...Command function.
 #include "tools/rivola-calc/dbcommand.h"
+#include "tools/rivola-calc/output.h"
 #include "tools/rivola-calc/tablecommand.h"
 #include "util/fileversion.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
-#include <cstdio>
+#include <new>
 #include <optional>
 
 namespace {
@@ -33,9 +34,14 @@ std::optional<int> caseNumber(const QString& text)
     return ok ? std::optional<int>(number) : std::nullopt;
 }
 
-void printLine(std::FILE* stream, const QString& text)
+// A line on standard output; returns the exit status.
+int printLine(const QString& text)
 {
-    std::fprintf(stream, "%s\n", text.toUtf8().constData());
+    const std::string failure = rivola::WriteToStandardOutput((text + QLatin1Char('\n')).toStdString());
+    if (failure.empty())
+        return 0;
+    rivola::PrintError("cannot write to standard output: " + failure);
+    return 1;
 }
 
 QString usageText()
@@ -55,8 +61,17 @@ QString usageText()
         "With --db, works on the cases of a database folder that holds the case tables: --save stores\n"
         "the case file as case N (or as a new case numbered after the last one) and prints its number,\n"
         "whole or not at all; --load prints case N as a case file; --list prints one line per case:\n"
-        "number, creditor, debtor, history rows, separated by tabs.\n"
-        "Exit status: 0 done, 1 the database failed, 2 unusable arguments or case file.");
+        "number, creditor, debtor, history rows, separated by tabs. In the names of --list a backslash,\n"
+        "tab, line feed, carriage return or other control character is written as \\\\, \\t, \\n, \\r or\n"
+        "\\xHH (two hex digits), so each case is one line of exactly four fields.\n"
+        "\n"
+        "A case file is UTF-8 JSON of at most 64 MB; each key at most once per object; dates\n"
+        "\"YYYY-MM-DD\"; rates 0 to 99.999; amounts whole yen 0 to 2147483647; names and remarks\n"
+        "without control characters.\n"
+        "Exit status: 0 done; 1 the database failed, or standard output could not be written (after\n"
+        "--save the case is then stored all the same, and standard error says which case); 2 unusable\n"
+        "arguments or case file, or a case that cannot be calculated: one message on standard error,\n"
+        "nothing on standard output, nothing stored.");
 }
 
 // Fills the invocation, or returns the message for a command line that cannot be used.
@@ -64,8 +79,19 @@ std::optional<QString> parseArguments(const QStringList& arguments, Invocation& 
 {
     bool help = false;
     bool version = false;
+    static const QStringList knownOptions {QStringLiteral("--help"), QStringLiteral("--version"),
+        QStringLiteral("--table"), QStringLiteral("--db"), QStringLiteral("--seq"), QStringLiteral("--load"),
+        QStringLiteral("--save"), QStringLiteral("--list")};
+    QStringList given; // each option at most once
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
+        const bool option = argument.startsWith(QLatin1Char('-')) && argument.size() > 1;
+        const QString name = argument.startsWith(QLatin1String("--table=")) ? QStringLiteral("--table") : argument;
+        if (knownOptions.contains(name)) {
+            if (given.contains(name))
+                return QStringLiteral("%1 given twice").arg(name);
+            given << name;
+        }
         if (argument == QLatin1String("--help")) {
             help = true;
         } else if (argument == QLatin1String("--version")) {
@@ -102,7 +128,7 @@ std::optional<QString> parseArguments(const QStringList& arguments, Invocation& 
             invocation.save = true;
         } else if (argument == QLatin1String("--list")) {
             invocation.list = true;
-        } else if (argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+        } else if (option) {
             return QStringLiteral("unknown option \"%1\"").arg(argument);
         } else if (!invocation.casePath.isEmpty()) {
             return QStringLiteral("more than one case file given");
@@ -133,6 +159,8 @@ std::optional<QString> parseArguments(const QStringList& arguments, Invocation& 
         invocation.mode = invocation.save ? Mode::Save : invocation.load ? Mode::Load : Mode::List;
         return std::nullopt;
     }
+    if (invocation.seq)
+        return QStringLiteral("--seq goes with --db FOLDER --save");
     if (!invocation.table)
         return QStringLiteral("no command given: --table recalc or --table lender");
     if (invocation.casePath.isEmpty())
@@ -141,24 +169,26 @@ std::optional<QString> parseArguments(const QStringList& arguments, Invocation& 
     return std::nullopt;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+int run(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The table command needs no application object: without one it starts sooner.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     Invocation invocation;
-    if (const auto problem = parseArguments(QCoreApplication::arguments().mid(1), invocation)) {
-        printLine(stderr, QStringLiteral("rivola-calc: %1 (see --help)").arg(*problem));
+    if (const auto problem = parseArguments(arguments, invocation)) {
+        rivola::PrintError(QStringLiteral("%1 (see --help)").arg(*problem).toStdString());
         return 2;
     }
+    std::optional<QCoreApplication> app;
+    if (invocation.mode != Mode::Table && invocation.mode != Mode::Help)
+        app.emplace(argc, argv);
     switch (invocation.mode) {
     case Mode::Help:
-        printLine(stdout, usageText());
-        return 0;
+        return printLine(usageText());
     case Mode::Version:
-        printLine(
-            stdout, QStringLiteral("rivola-calc ") + rivola::FileVersionText(QCoreApplication::applicationFilePath()));
-        return 0;
+        return printLine(
+            QStringLiteral("rivola-calc ") + rivola::FileVersionText(QCoreApplication::applicationFilePath()));
     case Mode::Table:
         return rivola::RunTableCommand(invocation.casePath, *invocation.table);
     case Mode::Save:
@@ -169,4 +199,17 @@ int main(int argc, char* argv[])
         return rivola::RunListCommand(invocation.databaseFolder);
     }
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    rivola::ReportOutputFailuresAsErrors();
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        rivola::PrintError("not enough memory to hold the input");
+        return 2;
+    }
 }
