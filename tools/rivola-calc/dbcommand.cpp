@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,23 +27,30 @@ int complain(const QString& message, int status)
     return status;
 }
 
+int storageFailed(const EngineError& error)
+{
+    return complain(QStringLiteral("%1 (engine error %2)").arg(error.message).arg(error.code), 1);
+}
+
 // Only a folder that already holds the case tables is used; these commands never make one. A
-// folder this user may not look into is left to the storage, whose access error says so.
+// folder this user may not look into (or reach) is the storage's access error, before anything
+// is asked of the storage: a table in it cannot be told from a missing one.
 std::optional<int> refuseFolderWithoutTables(const QString& databaseFolder)
 {
+    const QByteArray path = QFile::encodeName(databaseFolder);
     struct stat status { };
-    if (::stat(QFile::encodeName(databaseFolder).constData(), &status) != 0) {
-        if (errno == EACCES)
-            return std::nullopt;
-        return complain(QStringLiteral("%1: no such database folder").arg(databaseFolder), 2);
+    const bool found = ::stat(path.constData(), &status) == 0;
+    const int error = found ? (::access(path.constData(), X_OK) == 0 ? 0 : errno) : errno;
+    if (error == EACCES || error == EPERM) {
+        return storageFailed(EngineError(EngineCode::AccessDenied,
+            QStringLiteral("%1: access to the database folder was denied (%2)")
+                .arg(databaseFolder, QString::fromLocal8Bit(std::strerror(error))),
+            QString()));
     }
-    if (!S_ISDIR(status.st_mode))
+    if (!found || !S_ISDIR(status.st_mode))
         return complain(QStringLiteral("%1: no such database folder").arg(databaseFolder), 2);
-    if (!HoldsCaseTables(databaseFolder)) {
-        if (::access(QFile::encodeName(databaseFolder).constData(), R_OK | X_OK) != 0 && errno == EACCES)
-            return std::nullopt;
+    if (!HoldsCaseTables(databaseFolder))
         return complain(QStringLiteral("%1: not a database folder (no case tables)").arg(databaseFolder), 2);
-    }
     return std::nullopt;
 }
 
@@ -56,7 +64,7 @@ template <typename Operation> int withStorage(const QString& databaseFolder, Ope
     } catch (const DataAccessError& error) {
         return complain(error.message, 2);
     } catch (const EngineError& error) {
-        return complain(QStringLiteral("%1 (engine error %2)").arg(error.message).arg(error.code), 1);
+        return storageFailed(error);
     }
 }
 

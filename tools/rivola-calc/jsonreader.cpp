@@ -270,6 +270,8 @@ double Reader::readNumber()
         if (m_p < m_end || !refill())
             break;
     }
+    if (text.empty())
+        syntax(start, m_p == m_end ? "unexpected end of the text" : "expected a value");
     const char* first = text.data();
     const char* last = first + text.size();
     const char* q = first;
