@@ -122,11 +122,11 @@ DayNumber readDate(const Raw& raw, const Path& field)
     const int year = number(0, 4);
     const int month = number(5, 2);
     const int day = number(8, 2);
-    const QString quoted = QLatin1Char('"') + QString::fromLatin1(text.data(), 10) + QLatin1Char('"');
+    const auto quoted = [&] { return QLatin1Char('"') + QString::fromLatin1(text.data(), 10) + QLatin1Char('"'); };
     if (!IsValidYmd(year, month, day))
-        fail(field, QStringLiteral("impossible date %1").arg(quoted));
+        fail(field, QStringLiteral("impossible date %1").arg(quoted()));
     if (year < 1900)
-        fail(field, QStringLiteral("out of range (from 1900-01-01): %1").arg(quoted));
+        fail(field, QStringLiteral("out of range (from 1900-01-01): %1").arg(quoted()));
     return DayNumberFromYmd(year, month, day);
 }
 
@@ -174,7 +174,7 @@ constexpr std::string_view rowNames[RowFieldCount] = {"date", "kariire", "hensai
 template <std::size_t N> int fieldIndex(const std::string_view (&names)[N], std::string_view key)
 {
     for (std::size_t i = 0; i < N; ++i) {
-        if (names[i] == key)
+        if (names[i].size() == key.size() && names[i][0] == key[0] && names[i] == key)
             return static_cast<int>(i);
     }
     return -1;

@@ -181,7 +181,7 @@ void Reader::readString(std::string& out)
                 break;
             ++m_p;
         }
-        out.append(run, m_p);
+        out.append(run, static_cast<std::size_t>(m_p - run));
         if (m_p == m_end) {
             if (!refill())
                 syntax(offset(), "unexpected end of the text in a string");
@@ -258,22 +258,29 @@ void Reader::readLiteral(std::string_view word)
 double Reader::readNumber()
 {
     const std::size_t start = offset();
-    std::string& text = m_number;
-    text.clear();
-    for (;;) {
-        const char* run = m_p;
-        while (m_p < m_end
-            && ((*m_p >= '0' && *m_p <= '9') || *m_p == '-' || *m_p == '+' || *m_p == '.' || *m_p == 'e'
-                || *m_p == 'E'))
-            ++m_p;
-        text.append(run, m_p);
-        if (m_p < m_end || !refill())
-            break;
+    const auto numberCharacter
+        = [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; };
+    // The characters of the number: read where they are, unless they run to the end of the piece
+    // at hand (then gathered, as the next piece replaces this one).
+    const char* first = m_p;
+    while (m_p < m_end && numberCharacter(*m_p))
+        ++m_p;
+    const char* last = m_p;
+    if (m_p == m_end) {
+        m_number.assign(first, static_cast<std::size_t>(m_p - first));
+        while (refill()) {
+            const char* run = m_p;
+            while (m_p < m_end && numberCharacter(*m_p))
+                ++m_p;
+            m_number.append(run, static_cast<std::size_t>(m_p - run));
+            if (m_p < m_end)
+                break;
+        }
+        first = m_number.data();
+        last = first + m_number.size();
     }
-    if (text.empty())
+    if (first == last)
         syntax(start, m_p == m_end ? "unexpected end of the text" : "expected a value");
-    const char* first = text.data();
-    const char* last = first + text.size();
     const char* q = first;
     const auto at = [&](const char* where) { return start + static_cast<std::size_t>(where - first); };
     const auto digit = [&] { return q < last && *q >= '0' && *q <= '9'; };

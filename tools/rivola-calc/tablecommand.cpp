@@ -36,14 +36,15 @@ char* digitsBackwards(char* end, std::uint64_t value, bool grouped, int minDigit
 
 char* putInteger(char* out, std::int64_t value, bool grouped)
 {
-    char digits[32];
-    char* end = digits + sizeof digits;
-    const char* first = digitsBackwards(end, magnitudeOf(value), grouped);
+    std::uint64_t rest = magnitudeOf(value);
     if (value < 0)
         *out++ = '-';
-    const auto length = static_cast<std::size_t>(end - first);
-    std::memcpy(out, first, length);
-    return out + length;
+    int digits = 1;
+    for (std::uint64_t shorter = rest / 10; shorter > 0; shorter /= 10)
+        ++digits;
+    char* end = out + digits + (grouped ? (digits - 1) / 3 : 0);
+    digitsBackwards(end, rest, grouped);
+    return end;
 }
 
 // Percent x 10,000 with three decimals, the fourth rounded half away from zero.
