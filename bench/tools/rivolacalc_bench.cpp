@@ -1,7 +1,7 @@
 // "rivola-calc CASE.json --table recalc|lender" on a case of 32,768 history rows, timed from the
 // start of the process to its end, its table read through a pipe as a caller reads it.
 #include "recalc/daynumber.h"
-#include "tools/rivola-calc/casefile.h"
+#include "tools/rivola-calc/dbcommand.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,6 +2,7 @@
 #include "tests/support/testpaths.h"
 #include "util/fileversion.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -410,6 +411,28 @@ TEST_F(RivolaCalcTest, ARowThatCannotBeCalculatedIsNamedByItsPlaceInTheFile)
         expectRefusal(runCalc({path, QStringLiteral("--table"), QLatin1String(table)}),
             path + QStringLiteral(": history[3]: cannot be calculated: amount out of range in the calculation"), table);
     }
+}
+
+TEST_F(RivolaCalcTest, TheTableCommandRunsWithoutTheDatabaseProgram)
+{
+    // The database commands run in rivola-calc-db beside rivola-calc; the table needs nothing else.
+    const QString alone = test::CopyProgram(
+        QStringLiteral("rivola-calc"), m_dir.filePath(QStringLiteral("alone")), QStringLiteral("rivola-calc"));
+    QFile::setPermissions(alone, QFile::permissions(alone) | QFile::ExeOwner);
+    const QString path = writeCase(workedExampleCase());
+    QProcess table;
+    table.start(alone, {path, QStringLiteral("--table=recalc")});
+    ASSERT_TRUE(table.waitForFinished(30000));
+    EXPECT_EQ(table.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(table.readAllStandardOutput()).count(QLatin1Char('\n')), 5);
+
+    QProcess list;
+    list.start(alone, {QStringLiteral("--db"), m_dir.path(), QStringLiteral("--list")});
+    ASSERT_TRUE(list.waitForFinished(30000));
+    EXPECT_EQ(list.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(list.readAllStandardError()),
+        QStringLiteral("rivola-calc: cannot start ") + QFileInfo(alone).absolutePath()
+            + QStringLiteral("/rivola-calc-db: No such file or directory\n"));
 }
 
 TEST_F(RivolaCalcTest, ArgumentsHelpAndVersion)

@@ -140,7 +140,7 @@ TEST(CaseTableTest, ACaseFileReadInPiecesIsTheCaseReadAtOnce)
         for (int inside = 0; inside <= document.size(); ++inside) {
             const QByteArray text = QByteArray(64 * 1024 - inside, ' ') + document;
             test::WriteFile(path, text);
-            const CaseFileResult inPieces = ReadCaseFile(path);
+            const CaseFileResult inPieces = ReadCaseFile(path.toStdString());
             const CaseFileResult atOnce = ParseCaseFile(std::string_view(text.constData(), text.size()));
             ASSERT_EQ(inPieces.error, atOnce.error) << inside;
             ASSERT_EQ(inPieces.caseFile.has_value(), atOnce.caseFile.has_value()) << inside;
@@ -152,14 +152,13 @@ TEST(CaseTableTest, ACaseFileReadInPiecesIsTheCaseReadAtOnce)
     }
     // What the documents hold.
     const CaseFileResult read = ParseCaseFile(std::string_view(tokens.constData(), tokens.size()));
-    ASSERT_TRUE(read.caseFile) << read.error.toStdString();
+    ASSERT_TRUE(read.caseFile) << read.error;
     EXPECT_EQ(read.caseFile->attributes.GYOSYA_NAME, "a\"b\\c/d\u3042\U0001F600é済𠮷");
     EXPECT_EQ(read.caseFile->attributes.RIRITSU, 29.2);
     EXPECT_EQ(read.caseFile->history.at(1).RIRITSU, 182500);
     EXPECT_EQ(ParseCaseFile(std::string_view(badCharacter.constData(), badCharacter.size())).error,
-        QStringLiteral("invalid JSON at offset %1: invalid UTF-8").arg(badCharacter.indexOf("\xE3\x81")));
-    EXPECT_EQ(ParseCaseFile(std::string_view(twice.constData(), twice.size())).error,
-        QStringLiteral("history[1].seqno: given twice"));
+        "invalid JSON at offset " + std::to_string(badCharacter.indexOf("\xE3\x81")) + ": invalid UTF-8");
+    EXPECT_EQ(ParseCaseFile(std::string_view(twice.constData(), twice.size())).error, "history[1].seqno: given twice");
 }
 
 } // namespace

@@ -4,17 +4,14 @@
 #include "recalc/rate.h"
 #include "tools/rivola-calc/jsonreader.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_set>
 
 #include <fcntl.h>
@@ -30,20 +27,29 @@ using json::Raw;
 
 // A field that does not hold what the case needs; thrown by the conversions below.
 struct BadField {
-    QString message;
+    std::string message;
 };
 
-[[noreturn]] void fail(const Path& field, const QString& problem)
+[[noreturn]] void fail(const Path& field, const std::string& problem)
 {
-    throw BadField {json::Printable(field.text()) + QStringLiteral(": ") + problem};
+    throw BadField {json::Printable(field.text()) + ": " + problem};
 }
 
 // The shortest text that reads back as the same double ("99.9991", "1e+300", "inf").
-QString numberText(double value)
+std::string numberText(double value)
 {
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value);
-    return QString::fromLatin1(text, result.ptr - text);
+    return std::string(text, result.ptr);
+}
+
+// "(value)" after a problem.
+template <typename Number> std::string inParentheses(Number value)
+{
+    if constexpr (std::is_floating_point_v<Number>)
+        return " (" + numberText(value) + ")";
+    else
+        return " (" + std::to_string(value) + ")";
 }
 
 // The conversions of a field's raw value; each throws BadField naming the field.
@@ -51,10 +57,10 @@ QString numberText(double value)
 std::int64_t readInteger(const Raw& raw, const Path& field)
 {
     if (raw.kind != Raw::Number || std::floor(raw.number) != raw.number)
-        fail(field, QStringLiteral("must be an integer"));
+        fail(field, "must be an integer");
     // Beyond the 32-bit range in any case; keeps the conversion below defined.
     if (std::fabs(raw.number) > 1e15)
-        fail(field, QStringLiteral("outside the 32-bit range (%1)").arg(numberText(raw.number)));
+        fail(field, "outside the 32-bit range" + inParentheses(raw.number));
     return static_cast<std::int64_t>(raw.number);
 }
 
@@ -62,7 +68,7 @@ std::int32_t readInt32(const Raw& raw, const Path& field)
 {
     const std::int64_t number = readInteger(raw, field);
     if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
-        fail(field, QStringLiteral("outside the 32-bit range (%1)").arg(number));
+        fail(field, "outside the 32-bit range" + inParentheses(number));
     return static_cast<std::int32_t>(number);
 }
 
@@ -72,7 +78,7 @@ std::int32_t readAmount(const Raw& raw, const Path& field)
 {
     const std::int32_t amount = readInt32(raw, field);
     if (amount < 0)
-        fail(field, QStringLiteral("must not be negative (%1)").arg(amount));
+        fail(field, "must not be negative" + inParentheses(amount));
     return amount;
 }
 
@@ -81,8 +87,8 @@ std::int32_t readChoice(const Raw& raw, const Path& field, int last)
     const std::int64_t number = readInteger(raw, field);
     if (number < 0 || number > last) {
         fail(field,
-            last == 1 ? QStringLiteral("must be 0 or 1 (%1)").arg(number)
-                      : QStringLiteral("must be 0 to %1 (%2)").arg(last).arg(number));
+            (last == 1 ? std::string("must be 0 or 1") : "must be 0 to " + std::to_string(last))
+                + inParentheses(number));
     }
     return static_cast<std::int32_t>(number);
 }
@@ -90,7 +96,7 @@ std::int32_t readChoice(const Raw& raw, const Path& field, int last)
 bool readBool(const Raw& raw, const Path& field)
 {
     if (raw.kind != Raw::Boolean)
-        fail(field, QStringLiteral("must be true or false"));
+        fail(field, "must be true or false");
     return raw.boolean;
 }
 
@@ -98,9 +104,9 @@ bool readBool(const Raw& raw, const Path& field)
 double readPercent(const Raw& raw, const Path& field)
 {
     if (raw.kind != Raw::Number)
-        fail(field, QStringLiteral("must be a number"));
+        fail(field, "must be a number");
     if (!(raw.number >= 0 && raw.number <= MaxPercent))
-        fail(field, QStringLiteral("out of range 0 to 99.999 (%1)").arg(numberText(raw.number)));
+        fail(field, "out of range 0 to 99.999" + inParentheses(raw.number));
     return raw.number;
 }
 
@@ -112,7 +118,7 @@ DayNumber readDate(const Raw& raw, const Path& field)
     for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
         shaped = shaped && isDigit(i);
     if (!shaped)
-        fail(field, QStringLiteral("must be a date \"YYYY-MM-DD\""));
+        fail(field, "must be a date \"YYYY-MM-DD\"");
     const auto number = [&](std::size_t from, std::size_t count) {
         int value = 0;
         for (std::size_t i = from; i < from + count; ++i)
@@ -122,11 +128,10 @@ DayNumber readDate(const Raw& raw, const Path& field)
     const int year = number(0, 4);
     const int month = number(5, 2);
     const int day = number(8, 2);
-    const auto quoted = [&] { return QLatin1Char('"') + QString::fromLatin1(text.data(), 10) + QLatin1Char('"'); };
     if (!IsValidYmd(year, month, day))
-        fail(field, QStringLiteral("impossible date %1").arg(quoted()));
+        fail(field, "impossible date \"" + text + '"');
     if (year < 1900)
-        fail(field, QStringLiteral("out of range (from 1900-01-01): %1").arg(quoted()));
+        fail(field, "out of range (from 1900-01-01): \"" + text + '"');
     return DayNumberFromYmd(year, month, day);
 }
 
@@ -136,11 +141,12 @@ std::string readText(const Raw& raw, const Path& field)
     if (raw.kind == Raw::Absent)
         return {};
     if (raw.kind != Raw::String)
-        fail(field, QStringLiteral("must be a string"));
+        fail(field, "must be a string");
     for (const char c : raw.text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            const QString code = QStringLiteral("%1").arg(static_cast<unsigned char>(c), 4, 16, QLatin1Char('0'));
-            fail(field, QStringLiteral("must not hold a control character (U+%1)").arg(code.toUpper()));
+            char code[8];
+            std::snprintf(code, sizeof code, "%04X", static_cast<unsigned char>(c));
+            fail(field, std::string("must not hold a control character (U+") + code + ")");
         }
     }
     return raw.text;
@@ -183,7 +189,7 @@ template <std::size_t N> int fieldIndex(const std::string_view (&names)[N], std:
 const Raw& required(const Raw& raw, const Path& field)
 {
     if (raw.kind == Raw::Absent)
-        fail(field, QStringLiteral("missing"));
+        fail(field, "missing");
     return raw;
 }
 
@@ -201,7 +207,7 @@ public:
         if (m_reader.peek() != '{') {
             m_reader.skipValue(root, 0);
             checkEnd();
-            throw BadDocument {QStringLiteral("the case must be a JSON object")};
+            throw BadDocument {"the case must be a JSON object"};
         }
         m_reader.readMembers([&](std::string_view key) { readTopMember(root, key); });
         checkEnd();
@@ -241,8 +247,7 @@ private:
         if (m_reader.peek() != '{') {
             m_reader.skipValue(rowPath, 2);
             if (!m_rowError)
-                m_rowError = RowError {
-                    static_cast<std::size_t>(index), -1, rowPath.text() + QStringLiteral(": must be an object")};
+                m_rowError = RowError {static_cast<std::size_t>(index), -1, rowPath.text() + ": must be an object"};
             m_rows.emplace_back();
             return;
         }
@@ -316,7 +321,7 @@ private:
             a.BIKO = readText(m_top[Biko], at(Biko));
             top(History);
             if (!m_historyIsArray)
-                fail(at(History), QStringLiteral("must be an array"));
+                fail(at(History), "must be an array");
 
             // The wizard refuses history dates before the start date; rows are checked in order,
             // so a row before the start comes before a later row's own fault.
@@ -327,7 +332,7 @@ private:
                     if (m_rows[i].DATE < a.START_DAY) {
                         const Path history = at(History);
                         const Path row {&history, {}, static_cast<long long>(i)};
-                        fail(Path {&row, rowNames[Date]}, QStringLiteral("before start_day"));
+                        fail(Path {&row, rowNames[Date]}, "before start_day");
                     }
                 }
             }
@@ -343,7 +348,7 @@ private:
     struct RowError {
         std::size_t index;
         int field; // -1: the row itself
-        QString message;
+        std::string message;
     };
 
     json::Reader& m_reader;
@@ -364,47 +369,15 @@ CaseFileResult ParseCaseFile(std::string_view json)
 {
     try {
         json::Reader reader(json);
-        return {CaseReader(reader, 0).read(), QString()};
+        return {CaseReader(reader, 0).read(), {}};
     } catch (const BadDocument& bad) {
         return {std::nullopt, bad.message};
     }
 }
 
-QByteArray WriteCaseFile(const CaseFile& caseFile)
+CaseFileResult ReadCaseFile(const std::string& path)
 {
-    const auto date = [](DayNumber day) -> QJsonValue {
-        const YearMonthDay ymd = YmdFromDayNumber(day);
-        return QString::asprintf("%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
-    };
-    const CaseAttributes& a = caseFile.attributes;
-    QJsonArray history;
-    for (const T_RIREKI_REC& row : caseFile.history) {
-        history.append(QJsonObject {{QStringLiteral("date"), date(row.DATE)}, {QStringLiteral("kariire"), row.KARIIRE},
-            {QStringLiteral("hensai"), row.HENSAI}, {QStringLiteral("riritsu"), PercentFromRate(row.RIRITSU)},
-            {QStringLiteral("seqno"), row.SEQNO}});
-    }
-    const QJsonObject root {
-        {QStringLiteral("keisan_kind"), a.KEISAN_KIND},
-        {QStringLiteral("syoniti_umu"), a.SYONITI_UMU},
-        {QStringLiteral("start_day"), a.START_DAY == 0 ? QJsonValue(QJsonValue::Null) : date(a.START_DAY)},
-        {QStringLiteral("start_kari"), a.START_KARI},
-        {QStringLiteral("hiki_riritu"), a.HIKI_RIRITU},
-        {QStringLiteral("kabarai_riritsu"), a.KABARAI_RIRITSU},
-        {QStringLiteral("seisan_kind"), a.SEISAN_KIND},
-        {QStringLiteral("checkbox"), a.CHECKBOX},
-        {QStringLiteral("riritsu"), a.RIRITSU},
-        {QStringLiteral("seireki"), caseFile.useWesternDates},
-        {QStringLiteral("gyosya_name"), QString::fromStdString(a.GYOSYA_NAME)},
-        {QStringLiteral("name"), QString::fromStdString(a.NAME)},
-        {QStringLiteral("biko"), QString::fromStdString(a.BIKO)},
-        {QStringLiteral("history"), history},
-    };
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
-}
-
-CaseFileResult ReadCaseFile(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return {std::nullopt, json::CannotRead(errno)};
     const struct Closer {
@@ -422,7 +395,7 @@ CaseFileResult ReadCaseFile(const QString& path)
     }
     try {
         json::Reader reader(fd, MaxCaseFileBytes);
-        return {CaseReader(reader, expectedRows).read(), QString()};
+        return {CaseReader(reader, expectedRows).read(), {}};
     } catch (const BadDocument& bad) {
         return {std::nullopt, bad.message};
     }

@@ -3,6 +3,8 @@
 #include "db/casestore.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/os/settings.h"
+#include "recalc/daynumber.h"
+#include "recalc/rate.h"
 #include "recalc/rirekilist.h"
 #include "tools/rivola-calc/casefile.h"
 #include "tools/rivola-calc/output.h"
@@ -10,6 +12,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cerrno>
 #include <cstring>
@@ -86,6 +91,38 @@ bool userPrefersWesternDates()
 
 } // namespace
 
+QByteArray WriteCaseFile(const CaseFile& caseFile)
+{
+    const auto date = [](DayNumber day) -> QJsonValue {
+        const YearMonthDay ymd = YmdFromDayNumber(day);
+        return QString::asprintf("%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
+    };
+    const CaseAttributes& a = caseFile.attributes;
+    QJsonArray history;
+    for (const T_RIREKI_REC& row : caseFile.history) {
+        history.append(QJsonObject {{QStringLiteral("date"), date(row.DATE)}, {QStringLiteral("kariire"), row.KARIIRE},
+            {QStringLiteral("hensai"), row.HENSAI}, {QStringLiteral("riritsu"), PercentFromRate(row.RIRITSU)},
+            {QStringLiteral("seqno"), row.SEQNO}});
+    }
+    const QJsonObject root {
+        {QStringLiteral("keisan_kind"), a.KEISAN_KIND},
+        {QStringLiteral("syoniti_umu"), a.SYONITI_UMU},
+        {QStringLiteral("start_day"), a.START_DAY == 0 ? QJsonValue(QJsonValue::Null) : date(a.START_DAY)},
+        {QStringLiteral("start_kari"), a.START_KARI},
+        {QStringLiteral("hiki_riritu"), a.HIKI_RIRITU},
+        {QStringLiteral("kabarai_riritsu"), a.KABARAI_RIRITSU},
+        {QStringLiteral("seisan_kind"), a.SEISAN_KIND},
+        {QStringLiteral("checkbox"), a.CHECKBOX},
+        {QStringLiteral("riritsu"), a.RIRITSU},
+        {QStringLiteral("seireki"), caseFile.useWesternDates},
+        {QStringLiteral("gyosya_name"), QString::fromStdString(a.GYOSYA_NAME)},
+        {QStringLiteral("name"), QString::fromStdString(a.NAME)},
+        {QStringLiteral("biko"), QString::fromStdString(a.BIKO)},
+        {QStringLiteral("history"), history},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
 QString EscapeListField(const QString& text)
 {
     QString out;
@@ -114,11 +151,13 @@ QString EscapeListField(const QString& text)
     return out;
 }
 
-int RunSaveCommand(const QString& databaseFolder, const QString& casePath, std::optional<int> seq)
+int RunSaveCommand(const QString& databaseFolder, const std::string& casePath, std::optional<int> seq)
 {
     const CaseFileResult read = ReadCaseFile(casePath);
-    if (!read.caseFile)
-        return complain(casePath + QStringLiteral(": ") + read.error, 2);
+    if (!read.caseFile) {
+        PrintError(casePath + ": " + read.error);
+        return 2;
+    }
     return withStorage(databaseFolder, [&] {
         CaseAttributes attributes = read.caseFile->attributes;
         attributes.SEQ = seq ? *seq : NextNewCaseNumber(ListCases(databaseFolder));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include <unistd.h>
 
@@ -33,33 +34,36 @@ void appendUtf8(std::string& out, unsigned code)
 
 } // namespace
 
-QString Path::text() const
+std::string Path::text() const
 {
-    QString prefix = parent ? parent->text() : QString();
+    std::string prefix = parent ? parent->text() : std::string();
     if (index >= 0)
-        return prefix + QStringLiteral("[%1]").arg(index);
-    const QString name = QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
-    return prefix.isEmpty() ? name : prefix + QLatin1Char('.') + name;
+        return prefix + '[' + std::to_string(index) + ']';
+    return prefix.empty() ? std::string(key) : prefix + '.' + std::string(key);
 }
 
-QString CannotRead(int error)
+std::string CannotRead(int error)
 {
-    return QStringLiteral("cannot read the file: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+    return std::string("cannot read the file: ") + std::strerror(error);
 }
 
-QString TooLarge(std::size_t limit)
+std::string TooLarge(std::size_t limit)
 {
-    return QStringLiteral("larger than %1 MB: not read as a case file").arg(limit / (1024 * 1024));
+    return "larger than " + std::to_string(limit / (1024 * 1024)) + " MB: not read as a case file";
 }
 
-QString Printable(const QString& text)
+std::string Printable(std::string_view text)
 {
-    QString out;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
+    std::string out;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[(c >> 4) & 0xF];
+            out += hex[c & 0xF];
+        } else {
             out += c;
+        }
     }
     return out;
 }
@@ -85,12 +89,12 @@ Reader::Reader(int fd, std::size_t limit)
 
 void Reader::syntax(std::size_t at, const char* what) const
 {
-    throw BadDocument {QStringLiteral("invalid JSON at offset %1: %2").arg(at).arg(QString::fromUtf8(what))};
+    throw BadDocument {"invalid JSON at offset " + std::to_string(at) + ": " + what};
 }
 
 void Reader::givenTwice(const Path& path)
 {
-    throw BadDocument {Printable(path.text()) + QStringLiteral(": given twice")};
+    throw BadDocument {Printable(path.text()) + ": given twice"};
 }
 
 void Reader::skipSpace()

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -21,21 +19,21 @@ struct Path {
     std::string_view key; // a member of an object, or
     long long index = -1; // an element of an array
 
-    QString text() const;
+    std::string text() const;
 };
 
 // A fault of the document (its JSON, a key given twice, a file that cannot be read or is too
 // large): the one message about it, which never holds a control character.
 struct BadDocument {
-    QString message;
+    std::string message;
 };
 
 // The messages of a file that cannot be read (errno error) or is longer than limit bytes.
-QString CannotRead(int error);
-QString TooLarge(std::size_t limit);
+std::string CannotRead(int error);
+std::string TooLarge(std::size_t limit);
 
 // A text from the document made fit for a one-line message: control characters as "\xHH".
-QString Printable(const QString& text);
+std::string Printable(std::string_view text);
 
 // A scalar as found in the document, before it is checked against what it stands for. Arrays and
 // objects are only noted (as Other).

@@ -213,10 +213,10 @@ void WriteCaseTable(CaseFile& file, ResultKind kind, const WarningHandler& onWar
     writer.flush();
 }
 
-int RunTableCommand(const QString& casePath, ResultKind kind)
+int RunTableCommand(const std::string& casePath, ResultKind kind)
 {
-    const auto complain = [&](const QString& message) {
-        PrintError((casePath + QStringLiteral(": ") + message).toStdString());
+    const auto complain = [&](const std::string& message) {
+        PrintError(casePath + ": " + message);
         return 2;
     };
     CaseFileResult read = ReadCaseFile(casePath);
@@ -245,9 +245,7 @@ int RunTableCommand(const QString& casePath, ResultKind kind)
                     throw OutputFailed {std::move(failure)};
             });
     } catch (const RowNotCalculated& error) {
-        return complain(QStringLiteral("history[%1]: cannot be calculated: %2")
-                            .arg(error.fileRow)
-                            .arg(QString::fromStdString(error.what())));
+        return complain("history[" + std::to_string(error.fileRow) + "]: cannot be calculated: " + error.what());
     } catch (const OutputFailed& failed) {
         PrintError("cannot write the table to standard output: " + failed.reason);
         return 1;

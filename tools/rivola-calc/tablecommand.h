@@ -3,8 +3,6 @@
 #include "recalc/calculatehistory.h"
 #include "tools/rivola-calc/casefile.h"
 
-#include <QString>
-
 #include <cstddef>
 #include <functional>
 #include <stdexcept>
@@ -40,6 +38,6 @@ void WriteCaseTable(CaseFile& file, ResultKind kind, const WarningHandler& onWar
 // warnings on stderr. Returns the exit code: 0; 1 when standard output cannot be written; 2 for a
 // case file that cannot be used or a case that cannot be calculated (one message on stderr,
 // nothing on stdout).
-int RunTableCommand(const QString& casePath, ResultKind kind);
+int RunTableCommand(const std::string& casePath, ResultKind kind);
 
 } // namespace rivola
