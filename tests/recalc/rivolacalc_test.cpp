@@ -266,6 +266,26 @@ TEST_F(RivolaCalcTest, RefusesFilesThatAreNoCase)
     for (const Case& c : cases)
         expectRefusal(runCalc({writeCase(c.bytes), QStringLiteral("--table"), QStringLiteral("lender")}),
             QLatin1String(c.message), c.message);
+
+    // Keys the tool does not read are passed over, but not without end: each is remembered for the
+    // check that none comes twice.
+    const auto manyKeys = [](int count) {
+        QByteArray keys;
+        for (int i = 0; i < count; ++i)
+            keys += "\"k" + QByteArray::number(i) + "\":0,";
+        return keys;
+    };
+    QByteArray worked = QJsonDocument(workedExampleCase()).toJson(QJsonDocument::Compact);
+    EXPECT_EQ(runCalc({writeCase(worked.replace("{\"checkbox\"", "{" + manyKeys(10000) + "\"checkbox\"")),
+                          QStringLiteral("--table=recalc")})
+                  .exitCode,
+        0);
+    expectRefusal(
+        runCalc({writeCase(worked.replace("{\"k0\"", "{\"extra\":1,\"k0\"")), QStringLiteral("--table=recalc")}),
+        QStringLiteral("the document: more than 10000 keys in one object"), "top level");
+    expectRefusal(
+        runCalc({writeCase("{\"memo\": {" + manyKeys(10001) + "\"z\":0}}"), QStringLiteral("--table=recalc")}),
+        QStringLiteral("memo: more than 10000 keys in one object"), "nested");
     const CalcRun missing = runCalc({m_dir.filePath(QStringLiteral("none.json")), QStringLiteral("--table=recalc")});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.out, QString());

@@ -226,8 +226,7 @@ private:
         const Path member {&root, key};
         const int field = fieldIndex(topNames, key);
         if (field < 0) {
-            if (!m_otherKeys.emplace(key).second)
-                json::Reader::givenTwice(member);
+            json::Reader::noteKey(m_otherKeys, member);
             m_reader.skipValue(member, 1);
             return;
         }
@@ -244,11 +243,14 @@ private:
 
     void readRow(const Path& rowPath, long long index)
     {
+        // After a faulty row the rest is only checked as JSON: no more rows are kept.
+        if (m_rowError) {
+            m_reader.skipValue(rowPath, 2);
+            return;
+        }
         if (m_reader.peek() != '{') {
             m_reader.skipValue(rowPath, 2);
-            if (!m_rowError)
-                m_rowError = RowError {static_cast<std::size_t>(index), -1, rowPath.text() + ": must be an object"};
-            m_rows.emplace_back();
+            m_rowError = RowError {static_cast<std::size_t>(index), -1, rowPath.text() + ": must be an object"};
             return;
         }
         for (Raw& raw : m_row)
@@ -258,8 +260,7 @@ private:
             const Path member {&rowPath, key};
             const int field = fieldIndex(rowNames, key);
             if (field < 0) {
-                if (!m_rowOtherKeys.emplace(key).second)
-                    json::Reader::givenTwice(member);
+                json::Reader::noteKey(m_rowOtherKeys, member);
                 m_reader.skipValue(member, 3);
                 return;
             }
@@ -268,8 +269,7 @@ private:
             m_reader.readRaw(m_row[field], member);
         });
         T_RIREKI_REC row;
-        if (!m_rowError)
-            convertRow(rowPath, index, row);
+        convertRow(rowPath, index, row);
         m_rows.push_back(row);
     }
 

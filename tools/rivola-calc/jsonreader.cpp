@@ -97,6 +97,17 @@ void Reader::givenTwice(const Path& path)
     throw BadDocument {Printable(path.text()) + ": given twice"};
 }
 
+void Reader::noteKey(std::unordered_set<std::string>& keys, const Path& member)
+{
+    if (!keys.emplace(member.key).second)
+        givenTwice(member);
+    if (keys.size() > MaxKeysPerObject) {
+        const std::string object = member.parent ? Printable(member.parent->text()) : std::string();
+        throw BadDocument {(object.empty() ? std::string("the document") : object) + ": more than "
+            + std::to_string(MaxKeysPerObject) + " keys in one object"};
+    }
+}
+
 void Reader::skipSpace()
 {
     for (;;) {
@@ -160,8 +171,7 @@ void Reader::skipValue(const Path& path, int depth)
         std::unordered_set<std::string> keys;
         readMembers([&](std::string_view key) {
             const Path member {&path, key};
-            if (!keys.emplace(key).second)
-                givenTwice(member);
+            noteKey(keys, member);
             skipValue(member, depth + 1);
         });
     } else if (c == '[') {

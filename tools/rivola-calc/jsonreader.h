@@ -70,6 +70,11 @@ public:
     void readRaw(Raw& raw, const Path& path);
     // Checks any value at the cursor and passes over it, keys given twice included.
     void skipValue(const Path& path, int depth);
+    // Notes a key of an object for the check that no key comes twice; a fault when it did, or when
+    // the object has more keys than any document of this kind needs (that would only fill memory).
+    static void noteKey(std::unordered_set<std::string>& keys, const Path& member);
+
+    static constexpr std::size_t MaxKeysPerObject = 10000;
     // The string at the cursor (at its '"'), decoded into out.
     void readString(std::string& out);
 
