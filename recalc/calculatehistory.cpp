@@ -39,9 +39,9 @@ std::int64_t toFixed(std::int64_t yen)
     return fixed;
 }
 
-} // namespace
-
-void WalkHistory(ResultKind kind, RirekiList& list, const CaseAttributes& conditions, const WarningHandler& onWarning,
+// The walk over any list of rows that has size() and operator[].
+template <typename Rows>
+void walkRows(ResultKind kind, Rows& list, const CaseAttributes& conditions, const WarningHandler& onWarning,
     const WalkLineSink& sink)
 {
     const int method = conditions.KEISAN_KIND;
@@ -194,6 +194,20 @@ void WalkHistory(ResultKind kind, RirekiList& list, const CaseAttributes& condit
     }
     if (list.size() == 1)
         sink(first);
+}
+
+} // namespace
+
+void WalkHistory(ResultKind kind, RirekiList& list, const CaseAttributes& conditions, const WarningHandler& onWarning,
+    const WalkLineSink& sink)
+{
+    walkRows(kind, list, conditions, onWarning, sink);
+}
+
+void WalkHistory(ResultKind kind, std::span<T_RIREKI_REC> rows, const CaseAttributes& conditions,
+    const WarningHandler& onWarning, const WalkLineSink& sink)
+{
+    walkRows(kind, rows, conditions, onWarning, sink);
 }
 
 std::vector<WalkLine> WalkHistory(

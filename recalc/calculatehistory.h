@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ using WalkLineSink = std::function<void(const WalkLine& line)>;
 // the 64-bit range.
 void WalkHistory(ResultKind kind, RirekiList& list, const CaseAttributes& conditions, const WarningHandler& onWarning,
     const WalkLineSink& sink);
+
+// The same over rows held in one array, in list order (for a caller that keeps no list of rows
+// allocated one by one); line.row points into rows.
+void WalkHistory(ResultKind kind, std::span<T_RIREKI_REC> rows, const CaseAttributes& conditions,
+    const WarningHandler& onWarning, const WalkLineSink& sink);
 
 // The same, collected.
 std::vector<WalkLine> WalkHistory(

@@ -2,6 +2,7 @@
 #include "tests/support/testpaths.h"
 #include "util/fileversion.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 namespace rivola {
@@ -20,6 +22,33 @@ using CalcRun = test::ProgramOutput;
 CalcRun runCalc(const QStringList& arguments)
 {
     return test::RunProgram(QStringLiteral("rivola-calc"), arguments);
+}
+
+// Runs a shell script with the tool's path as $0 (for pipes, limits and redirections).
+CalcRun runScript(const QString& script)
+{
+    QProcess process;
+    process.start(
+        QStringLiteral("sh"), {QStringLiteral("-c"), script, test::ProgramPath(QStringLiteral("rivola-calc"))});
+    CalcRun run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "the script did not finish: " << script.toStdString();
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+// A refusal: exit status 2, nothing on standard output, one line on standard error holding text.
+void expectRefusal(const CalcRun& run, const QString& text, const std::string& what)
+{
+    EXPECT_EQ(run.exitCode, 2) << what << ": " << run.err.toStdString();
+    EXPECT_EQ(run.out, QString()) << what;
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("rivola-calc: "))) << what << ": " << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(text)) << what << ": " << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << what << ": " << run.err.toStdString();
 }
 
 QJsonObject historyRow(const char* date, int kariire, int hensai, double riritsu, int seqno)
@@ -191,18 +220,30 @@ TEST_F(RivolaCalcTest, RefusesBadCaseFilesNamingTheField)
         {setRow(3, "seqno", QJsonValue::Undefined), "history[3].seqno: missing"},
         {[](QJsonObject& o) { o[QStringLiteral("start_day")] = QStringLiteral("2009-05-01"); },
             "history[0].date: before start_day"},
+        // Rates as the rate field takes them, 0 to 99.999.
+        {set("riritsu", 100), "riritsu: out of range 0 to 99.999 (100)"},
+        {set("riritsu", 99.9991), "riritsu: out of range 0 to 99.999 (99.9991)"},
+        {set("kabarai_riritsu", 150), "kabarai_riritsu: out of range 0 to 99.999 (150)"},
+        {set("kabarai_riritsu", -0.001), "kabarai_riritsu: out of range 0 to 99.999 (-0.001)"},
+        {setRow(2, "riritsu", 109.5), "history[2].riritsu: out of range 0 to 99.999 (109.5)"},
+        // Dates exactly "YYYY-MM-DD": nothing after them, ASCII digits only.
+        {setRow(1, "date", QStringLiteral("2009-05-01\n")), "history[1].date: must be a date \"YYYY-MM-DD\""},
+        {setRow(1, "date", QStringLiteral("2009-05-01 ")), "history[1].date: must be a date \"YYYY-MM-DD\""},
+        {set("start_day", QStringLiteral("2009-04-01T00:00")), "start_day: must be a date \"YYYY-MM-DD\""},
+        {setRow(0, "date", QStringLiteral("２００９-04-01")), "history[0].date: must be a date \"YYYY-MM-DD\""},
+        // Names and remarks are single lines of text.
+        {set("gyosya_name", QStringLiteral("A\tB")), "gyosya_name: must not hold a control character (U+0009)"},
+        {set("name", QStringLiteral("山田\n太郎")), "name: must not hold a control character (U+000A)"},
+        {set("biko", QStringLiteral("a\rb")), "biko: must not hold a control character (U+000D)"},
+        {set("biko", QString(QChar(0x7F))), "biko: must not hold a control character (U+007F)"},
+        {set("name", QString(QChar(0))), "name: must not hold a control character (U+0000)"},
     };
     for (const Case& c : cases) {
         QJsonObject theCase = workedExampleCase();
         c.edit(theCase);
         const QString path = writeCase(theCase);
         const CalcRun run = runCalc({path, QStringLiteral("--table"), QStringLiteral("recalc")});
-        EXPECT_EQ(run.exitCode, 2) << c.message;
-        EXPECT_EQ(run.out, QString()) << c.message;
-        EXPECT_TRUE(run.err.startsWith(QStringLiteral("rivola-calc: ") + path + QStringLiteral(": ")))
-            << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
-        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+        expectRefusal(run, path + QStringLiteral(": ") + QString::fromUtf8(c.message), c.message);
     }
 }
 
@@ -212,16 +253,39 @@ TEST_F(RivolaCalcTest, RefusesFilesThatAreNoCase)
         QByteArray bytes;
         const char* message;
     } const cases[] = {
-        {"{\"keisan_kind\": 0,", "invalid JSON"},
+        {"{\"keisan_kind\": 0,", "invalid JSON at offset 18: unexpected end of the text"},
         {"[1, 2]", "the case must be a JSON object"},
-        {"", "invalid JSON"},
+        {"", "invalid JSON at offset 0: unexpected end of the text"},
+        {"{\"name\": \"\xE5\xB1\"}", "invalid JSON at offset 10: invalid UTF-8"},
+        {"{\"name\": \"\\ud800\"}", "invalid JSON at offset 10: invalid \\u escape (a lone surrogate)"},
+        {"{\"name\": \"a\tb\"}", "invalid JSON at offset 11: control character in a string"},
+        {"{\"start_kari\": 01}", "invalid JSON at offset 16: invalid number"},
+        {"{} {}", "invalid JSON at offset 3: unexpected text after the case"},
+        {"{\"x\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}", "nested too deeply"},
     };
-    for (const Case& c : cases) {
-        const CalcRun run = runCalc({writeCase(c.bytes), QStringLiteral("--table"), QStringLiteral("lender")});
-        EXPECT_EQ(run.exitCode, 2) << c.message;
-        EXPECT_EQ(run.out, QString());
-        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
-    }
+    for (const Case& c : cases)
+        expectRefusal(runCalc({writeCase(c.bytes), QStringLiteral("--table"), QStringLiteral("lender")}),
+            QLatin1String(c.message), c.message);
+
+    // Keys the tool does not read are passed over, but not without end: each is remembered for the
+    // check that none comes twice.
+    const auto manyKeys = [](int count) {
+        QByteArray keys;
+        for (int i = 0; i < count; ++i)
+            keys += "\"k" + QByteArray::number(i) + "\":0,";
+        return keys;
+    };
+    QByteArray worked = QJsonDocument(workedExampleCase()).toJson(QJsonDocument::Compact);
+    EXPECT_EQ(runCalc({writeCase(worked.replace("{\"checkbox\"", "{" + manyKeys(10000) + "\"checkbox\"")),
+                          QStringLiteral("--table=recalc")})
+                  .exitCode,
+        0);
+    expectRefusal(
+        runCalc({writeCase(worked.replace("{\"k0\"", "{\"extra\":1,\"k0\"")), QStringLiteral("--table=recalc")}),
+        QStringLiteral("the document: more than 10000 keys in one object"), "top level");
+    expectRefusal(
+        runCalc({writeCase("{\"memo\": {" + manyKeys(10001) + "\"z\":0}}"), QStringLiteral("--table=recalc")}),
+        QStringLiteral("memo: more than 10000 keys in one object"), "nested");
     const CalcRun missing = runCalc({m_dir.filePath(QStringLiteral("none.json")), QStringLiteral("--table=recalc")});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.out, QString());
@@ -231,6 +295,164 @@ TEST_F(RivolaCalcTest, RefusesFilesThatAreNoCase)
     const CalcRun withMark = runCalc({writeCase("\xEF\xBB\xBF" + QJsonDocument(workedExampleCase()).toJson()),
         QStringLiteral("--table"), QStringLiteral("recalc")});
     EXPECT_EQ(withMark.exitCode, 0) << withMark.err.toStdString();
+}
+
+TEST_F(RivolaCalcTest, RefusesAKeyGivenTwiceAnywhere)
+{
+    // A JSON object keeps only one of two equal keys; which one is not for the tool to guess.
+    const QByteArray worked = QJsonDocument(workedExampleCase()).toJson(QJsonDocument::Compact);
+    const auto replaced = [&](const char* from, const char* to) {
+        QByteArray text = worked;
+        const qsizetype at = text.indexOf(from);
+        EXPECT_GE(at, 0) << from;
+        return text.replace(at, qsizetype(std::strlen(from)), to);
+    };
+    struct Case {
+        QByteArray bytes;
+        const char* message;
+    } const cases[] = {
+        {replaced("\"riritsu\":29.2,\"seireki\"", "\"riritsu\":29.2,\"riritsu\":18,\"seireki\""),
+            "riritsu: given twice"},
+        {replaced("\"hensai\":20000,", "\"hensai\":20000,\"hensai\":0,"), "history[1].hensai: given twice"},
+        {replaced("{\"checkbox\"", "{\"history\":[],\"checkbox\""), "history: given twice"},
+        // Written differently, the same key.
+        {replaced("\"seireki\":true", "\"seireki\":true,\"s\\u0065ireki\":false"), "seireki: given twice"},
+        // Keys the tool does not read count as well, however deep.
+        {replaced("{\"checkbox\"", "{\"memo\":1,\"memo\":2,\"checkbox\""), "memo: given twice"},
+        {replaced("{\"checkbox\"", "{\"memo\":[{\"a\":{\"b\":1,\"b\":2}}],\"checkbox\""), "memo[0].a.b: given twice"},
+        // A key holding a line break is named in the message without breaking its line.
+        {replaced("{\"checkbox\"", "{\"a\\nb\":1,\"a\\nb\":2,\"checkbox\""), "a\\x0ab: given twice"},
+    };
+    for (const Case& c : cases) {
+        const QString path = writeCase(c.bytes);
+        expectRefusal(runCalc({path, QStringLiteral("--table=recalc")}),
+            path + QStringLiteral(": ") + QLatin1String(c.message), c.message);
+    }
+    // The text the cases were made from is a case.
+    EXPECT_EQ(runCalc({writeCase(worked), QStringLiteral("--table=recalc")}).exitCode, 0);
+}
+
+TEST_F(RivolaCalcTest, InputBeyondSixtyFourMegabytesIsRefusedWithBoundedMemory)
+{
+    // A case padded with spaces to exactly the limit, as a file and as a stream; one byte more is
+    // too much either way. Streams without end, and /dev/zero, are refused too. Every run is held
+    // to 400 MB of address space: reading all of such an input would not fit.
+    constexpr qint64 limit = qint64(64) * 1024 * 1024;
+    QByteArray full = QJsonDocument(workedExampleCase()).toJson();
+    full += QByteArray(limit - full.size(), ' ');
+    const QString atLimit = writeCase(full, QStringLiteral("at-limit.json"));
+    const QString overLimit = writeCase(full + ' ', QStringLiteral("over-limit.json"));
+    QFile sparse(m_dir.filePath(QStringLiteral("sparse.json")));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(limit + 1));
+    sparse.close();
+    const QString tooLarge = QStringLiteral("larger than 64 MB: not read as a case file");
+    struct Case {
+        const char* what;
+        QString script;
+        QString message; // empty: the case is read and calculated
+    } const cases[] = {
+        {"file at the limit", QStringLiteral("\"$0\" '%1' --table recalc").arg(atLimit), QString()},
+        {"stream at the limit", QStringLiteral("cat '%1' | \"$0\" /dev/stdin --table recalc").arg(atLimit), QString()},
+        {"file one byte over", QStringLiteral("\"$0\" '%1' --table recalc").arg(overLimit), tooLarge},
+        {"sparse file one byte over", QStringLiteral("\"$0\" '%1' --table recalc").arg(sparse.fileName()), tooLarge},
+        {"stream one byte over", QStringLiteral("cat '%1' | \"$0\" /dev/stdin --table recalc").arg(overLimit),
+            tooLarge},
+        {"stream without end", QStringLiteral("yes ' ' | \"$0\" /dev/stdin --table recalc"), tooLarge},
+        {"string without end",
+            QStringLiteral(
+                "{ printf '{\"name\": \"'; yes aaaaaaaaaaaaaaa | tr -d '\\n'; } | \"$0\" /dev/stdin --table recalc"),
+            tooLarge},
+        {"endless zeros", QStringLiteral("\"$0\" /dev/zero --table recalc"),
+            QStringLiteral("invalid JSON at offset 0: expected a value")},
+    };
+    for (const Case& c : cases) {
+        const CalcRun run = runScript(QStringLiteral("ulimit -v 400000; ") + c.script);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.err.toStdString();
+            EXPECT_EQ(run.out.count(QLatin1Char('\n')), 5) << c.what;
+        } else {
+            expectRefusal(run, c.message, c.what);
+        }
+    }
+}
+
+TEST_F(RivolaCalcTest, AFailedOrShortWriteToStandardOutputIsExitOneWithAMessage)
+{
+    // A history long enough for a table of many kilobytes.
+    QJsonObject theCase = workedExampleCase();
+    QJsonArray rows;
+    for (int i = 0; i < 400; ++i)
+        rows.append(historyRow("2009-04-01", i % 2 ? 0 : 300000, i % 2 ? 1000 : 0, 29.2, i));
+    theCase[QStringLiteral("history")] = rows;
+    const QString path = writeCase(theCase);
+    const QString partial = m_dir.filePath(QStringLiteral("partial.txt"));
+    struct Case {
+        const char* what;
+        QString script;
+        QString message;
+    } const cases[] = {
+        {"table to a full device", QStringLiteral("\"$0\" '%1' --table recalc >/dev/full").arg(path),
+            QStringLiteral("rivola-calc: cannot write the table to standard output: No space left on device\n")},
+        // The file size limit lets the first writes through in part, then fails them.
+        {"table cut short", QStringLiteral("ulimit -f 8; \"$0\" '%1' --table lender >'%2'").arg(path, partial),
+            QStringLiteral("rivola-calc: cannot write the table to standard output: File too large\n")},
+        {"help to a full device", QStringLiteral("\"$0\" --help >/dev/full"),
+            QStringLiteral("rivola-calc: cannot write to standard output: No space left on device\n")},
+        {"version to a full device", QStringLiteral("\"$0\" --version >/dev/full"),
+            QStringLiteral("rivola-calc: cannot write to standard output: No space left on device\n")},
+    };
+    for (const Case& c : cases) {
+        const CalcRun run = runScript(c.script);
+        EXPECT_EQ(run.exitCode, 1) << c.what;
+        EXPECT_EQ(run.err, c.message) << c.what;
+    }
+    QFile written(partial);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.size(), 8 * 512);
+}
+
+TEST_F(RivolaCalcTest, ARowThatCannotBeCalculatedIsNamedByItsPlaceInTheFile)
+{
+    // Borrowings of 2,147,483,647 yen on one day: the balance leaves the calculation's range at the
+    // 429,497th row in the order walked. The rows are numbered backwards in the file, so that row
+    // is the fourth of the file.
+    constexpr int count = 429500;
+    QByteArray text = R"({"keisan_kind":0,"syoniti_umu":false,"start_day":null,"start_kari":0,"hiki_riritu":0,)"
+                      R"("kabarai_riritsu":5,"seisan_kind":0,"checkbox":0,"riritsu":18,"seireki":true,"history":[)";
+    text.reserve(count * 80);
+    for (int i = 0; i < count; ++i) {
+        text += i ? "," : "";
+        text += R"({"date":"2009-04-01","kariire":2147483647,"hensai":0,"riritsu":18,"seqno":)";
+        text += QByteArray::number(count - 1 - i) + '}';
+    }
+    text += "]}";
+    const QString path = writeCase(text);
+    for (const char* table : {"recalc", "lender"}) {
+        expectRefusal(runCalc({path, QStringLiteral("--table"), QLatin1String(table)}),
+            path + QStringLiteral(": history[3]: cannot be calculated: amount out of range in the calculation"), table);
+    }
+}
+
+TEST_F(RivolaCalcTest, TheTableCommandRunsWithoutTheDatabaseProgram)
+{
+    // The database commands run in rivola-calc-db beside rivola-calc; the table needs nothing else.
+    const QString alone = test::CopyProgram(
+        QStringLiteral("rivola-calc"), m_dir.filePath(QStringLiteral("alone")), QStringLiteral("rivola-calc"));
+    QFile::setPermissions(alone, QFile::permissions(alone) | QFile::ExeOwner);
+    const QString path = writeCase(workedExampleCase());
+    QProcess table;
+    table.start(alone, {path, QStringLiteral("--table=recalc")});
+    ASSERT_TRUE(table.waitForFinished(30000));
+    EXPECT_EQ(table.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(table.readAllStandardOutput()).count(QLatin1Char('\n')), 5);
+
+    QProcess list;
+    list.start(alone, {QStringLiteral("--db"), m_dir.path(), QStringLiteral("--list")});
+    ASSERT_TRUE(list.waitForFinished(30000));
+    EXPECT_EQ(list.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(list.readAllStandardError()),
+        QStringLiteral("rivola-calc: cannot start ") + QFileInfo(alone).absolutePath()
+            + QStringLiteral("/rivola-calc-db: No such file or directory\n"));
 }
 
 TEST_F(RivolaCalcTest, ArgumentsHelpAndVersion)
@@ -247,13 +469,23 @@ TEST_F(RivolaCalcTest, ArgumentsHelpAndVersion)
         {{path, QStringLiteral("--table"), QStringLiteral("statement")}, "unknown table \"statement\""},
         {{path, QStringLiteral("--table=recalc"), QStringLiteral("--dbx")}, "unknown option \"--dbx\""},
         {{path, path, QStringLiteral("--table=recalc")}, "more than one case file given"},
+        {{path, QStringLiteral("--table=recalc"), QStringLiteral("--seq"), QStringLiteral("3")},
+            "--seq goes with --db FOLDER --save"},
+        {{path, QStringLiteral("--table"), QStringLiteral("recalc"), QStringLiteral("--table"),
+             QStringLiteral("lender")},
+            "--table given twice"},
+        {{path, QStringLiteral("--table=lender"), QStringLiteral("--table=lender")}, "--table given twice"},
+        {{QStringLiteral("--db"), m_dir.path(), QStringLiteral("--db"), m_dir.path(), QStringLiteral("--list")},
+            "--db given twice"},
+        {{QStringLiteral("--db"), m_dir.path(), QStringLiteral("--list"), QStringLiteral("--list")},
+            "--list given twice"},
+        {{QStringLiteral("--db"), m_dir.path(), QStringLiteral("--save"), path, QStringLiteral("--seq"),
+             QStringLiteral("1"), QStringLiteral("--seq"), QStringLiteral("2")},
+            "--seq given twice"},
+        {{QStringLiteral("--version"), QStringLiteral("--version")}, "--version given twice"},
     };
-    for (const Case& c : cases) {
-        const CalcRun run = runCalc(c.arguments);
-        EXPECT_EQ(run.exitCode, 2) << c.message;
-        EXPECT_EQ(run.out, QString()) << c.message;
-        EXPECT_TRUE(run.err.contains(QLatin1String(c.message))) << run.err.toStdString();
-    }
+    for (const Case& c : cases)
+        expectRefusal(runCalc(c.arguments), QLatin1String(c.message), c.message);
 
     const CalcRun help = runCalc({path, QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);

@@ -3,6 +3,7 @@
 #include "tests/support/testpaths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace rivola {
 namespace {
@@ -19,6 +22,33 @@ using CalcRun = test::ProgramOutput;
 CalcRun runCalc(const QStringList& arguments)
 {
     return test::RunProgram(QStringLiteral("rivola-calc"), arguments);
+}
+
+// Runs the tool with its standard output going to outputFile (when given), as an ordinary user:
+// as "nobody" when the tests run as root, for whom folder permissions would not count.
+CalcRun runCalcAs(bool unprivileged, const QStringList& arguments, const QString& outputFile = QString())
+{
+    QProcess process;
+    if (!outputFile.isEmpty())
+        process.setStandardOutputFile(outputFile);
+    const QString program = test::ProgramPath(QStringLiteral("rivola-calc"));
+    if (unprivileged && ::geteuid() == 0) {
+        process.start(QStringLiteral("setpriv"),
+            QStringList {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                QStringLiteral("--clear-groups"), program}
+                + arguments);
+    } else {
+        process.start(program, arguments);
+    }
+    CalcRun run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+        ADD_FAILURE() << "rivola-calc did not finish";
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
 }
 
 QJsonObject row(const char* date, int kariire, int hensai, double riritsu, int seqno)
@@ -186,6 +216,117 @@ TEST_F(RivolaCalcDbTest, AHistoryTooLongForItsColumnLeavesTheOldCaseWhole)
     EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("SEQNO"))) << run.err.toStdString();
     EXPECT_EQ(runCalc({QStringLiteral("--db"), database, QStringLiteral("--load"), QStringLiteral("0")}).out, before);
+}
+
+TEST_F(RivolaCalcDbTest, ListLinesKeepFourFieldsWhateverTheStoredNamesHold)
+{
+    // Names stored by other means than a case file, which refuses control characters.
+    struct Case {
+        QString creditor;
+        QString debtor;
+        QString listed; // the line --list prints
+    } const cases[] = {
+        {QStringLiteral("A\tB"), QStringLiteral("C\nD"), QStringLiteral("0\tA\\tB\tC\\nD\t0")},
+        {QStringLiteral("E\rF"), QStringLiteral("G\\H"), QStringLiteral("1\tE\\rF\tG\\\\H\t0")},
+        {QStringLiteral("\\t"), QStringLiteral("I\x01J\x7F"), QStringLiteral("2\t\\\\t\tI\\x01J\\x7f\t0")},
+        {QStringLiteral("\r\n"), QString(), QStringLiteral("3\t\\r\\n\t\t0")},
+    };
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        CaseAttributes attributes;
+        attributes.SEQ = i;
+        attributes.GYOSYA_NAME = cases[i].creditor.toStdString();
+        attributes.NAME = cases[i].debtor.toStdString();
+        SaveCase(database, attributes, {});
+    }
+    const CalcRun list = runCalc({QStringLiteral("--db"), database, QStringLiteral("--list")});
+    EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+    const QStringList lines = list.out.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), int(std::size(cases)) + 1) << list.out.toStdString();
+    EXPECT_EQ(lines.last(), QString());
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        EXPECT_EQ(lines[i], cases[i].listed);
+        EXPECT_EQ(lines[i].split(QLatin1Char('\t')).size(), 4) << lines[i].toStdString();
+    }
+}
+
+TEST_F(RivolaCalcDbTest, AFolderThatCannotBeReadIsAccessDeniedNotAFolderWithoutTables)
+{
+    const QString file = writeCase(sampleCase(QStringLiteral("A社")));
+    ASSERT_EQ(runCalc({QStringLiteral("--db"), database, QStringLiteral("--save"), file}).exitCode, 0);
+    // The folder holds the tables, and the user may not look into it, or into the folder around it.
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString inner = root.filePath(QStringLiteral("locked/RivolaDB")) + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(inner));
+    for (const QString& name : QDir(database).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(database + name, inner + name));
+    const QString caseCopy = root.filePath(QStringLiteral("case.json"));
+    ASSERT_TRUE(QFile::copy(file, caseCopy));
+    if (::geteuid() == 0)
+        QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), root.path()});
+    ASSERT_TRUE(
+        QFile::setPermissions(root.path(), QFile::permissions(root.path()) | QFile::ExeOther | QFile::ReadOther));
+
+    struct Case {
+        const char* what;
+        QString folder;
+        QString lockedFolder;
+    } const cases[] = {
+        {"the folder", inner, inner},
+        {"the folder around it", inner, root.filePath(QStringLiteral("locked"))},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QFile::setPermissions(c.lockedFolder, QFileDevice::Permissions()));
+        for (const QStringList& command :
+            {QStringList {QStringLiteral("--list")}, QStringList {QStringLiteral("--load"), QStringLiteral("0")},
+                QStringList {QStringLiteral("--save"), caseCopy}}) {
+            const CalcRun run = runCalcAs(true, QStringList {QStringLiteral("--db"), c.folder} + command);
+            const std::string what = std::string(c.what) + " " + command.first().toStdString();
+            EXPECT_EQ(run.exitCode, 1) << what << ": " << run.err.toStdString();
+            EXPECT_EQ(run.out, QString()) << what;
+            EXPECT_TRUE(run.err.startsWith(QStringLiteral("rivola-calc: "))) << what << ": " << run.err.toStdString();
+            EXPECT_TRUE(run.err.startsWith(QStringLiteral("rivola-calc: ") + c.folder
+                + QStringLiteral(": access to the database folder was denied")))
+                << what << ": " << run.err.toStdString();
+            EXPECT_TRUE(run.err.endsWith(QStringLiteral("(engine error 11013)\n")))
+                << what << ": " << run.err.toStdString();
+            EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << what << ": " << run.err.toStdString();
+        }
+        ASSERT_TRUE(QFile::setPermissions(c.lockedFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    // Nothing was stored while the folder was locked.
+    const CalcRun list = runCalcAs(true, {QStringLiteral("--db"), inner, QStringLiteral("--list")});
+    EXPECT_EQ(list.out, QStringLiteral("0\tA社\t山田太郎\t3\n")) << list.err.toStdString();
+}
+
+TEST_F(RivolaCalcDbTest, AFailedWriteToStandardOutputIsExitOneAndSaysWhatWasStored)
+{
+    const QString file = writeCase(sampleCase(QStringLiteral("A社")));
+    ASSERT_EQ(runCalc({QStringLiteral("--db"), database, QStringLiteral("--save"), file}).exitCode, 0);
+    const QString full = QStringLiteral("/dev/full");
+    struct Case {
+        QStringList arguments;
+        QString message;
+    } const cases[] = {
+        {{QStringLiteral("--list")},
+            QStringLiteral("rivola-calc: cannot write to standard output: No space left on device\n")},
+        {{QStringLiteral("--load"), QStringLiteral("0")},
+            QStringLiteral("rivola-calc: cannot write to standard output: No space left on device\n")},
+        // The case is stored before its number is printed, and stays stored.
+        {{QStringLiteral("--save"), file},
+            QStringLiteral("rivola-calc: case 1 is stored, but standard output cannot be written: No space left "
+                           "on device\n")},
+        {{QStringLiteral("--save"), file, QStringLiteral("--seq"), QStringLiteral("5")},
+            QStringLiteral("rivola-calc: case 5 is stored, but standard output cannot be written: No space left "
+                           "on device\n")},
+    };
+    for (const Case& c : cases) {
+        const CalcRun run = runCalcAs(false, QStringList {QStringLiteral("--db"), database} + c.arguments, full);
+        EXPECT_EQ(run.exitCode, 1) << c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(run.err, c.message);
+    }
+    EXPECT_EQ(runCalc({QStringLiteral("--db"), database, QStringLiteral("--list")}).out,
+        QStringLiteral("0\tA社\t山田太郎\t3\n1\tA社\t山田太郎\t3\n5\tA社\t山田太郎\t3\n"));
 }
 
 } // namespace

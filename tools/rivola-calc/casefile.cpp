@@ -2,233 +2,403 @@
 
 #include "recalc/daynumber.h"
 #include "recalc/rate.h"
+#include "tools/rivola-calc/jsonreader.h"
 
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
-#include <QRegularExpression>
-
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
+#include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rivola {
 namespace {
 
-// Thrown inside the reader with the message for the user; caught at its edge.
+using json::BadDocument;
+using json::Path;
+using json::Raw;
+
+// A field that does not hold what the case needs; thrown by the conversions below.
 struct BadField {
-    QString message;
+    std::string message;
 };
 
-[[noreturn]] void fail(const QString& field, const QString& problem)
+[[noreturn]] void fail(const Path& field, const std::string& problem)
 {
-    throw BadField {field + QStringLiteral(": ") + problem};
+    throw BadField {json::Printable(field.text()) + ": " + problem};
 }
 
-QJsonValue required(const QJsonObject& object, const QString& prefix, const char* name)
+// The shortest text that reads back as the same double ("99.9991", "1e+300", "inf").
+std::string numberText(double value)
 {
-    const QString key = QLatin1String(name);
-    if (!object.contains(key))
-        fail(prefix + key, QStringLiteral("missing"));
-    return object.value(key);
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
-std::int64_t readInteger(const QJsonValue& value, const QString& field)
+// "(value)" after a problem.
+template <typename Number> std::string inParentheses(Number value)
 {
-    const double number = value.toDouble();
-    if (!value.isDouble() || std::floor(number) != number)
-        fail(field, QStringLiteral("must be an integer"));
+    if constexpr (std::is_floating_point_v<Number>)
+        return " (" + numberText(value) + ")";
+    else
+        return " (" + std::to_string(value) + ")";
+}
+
+// The conversions of a field's raw value; each throws BadField naming the field.
+
+std::int64_t readInteger(const Raw& raw, const Path& field)
+{
+    if (raw.kind != Raw::Number || std::floor(raw.number) != raw.number)
+        fail(field, "must be an integer");
     // Beyond the 32-bit range in any case; keeps the conversion below defined.
-    if (std::fabs(number) > 1e15)
-        fail(field, QStringLiteral("outside the 32-bit range (%1)").arg(QString::number(number, 'g', 17)));
-    return static_cast<std::int64_t>(number);
+    if (std::fabs(raw.number) > 1e15)
+        fail(field, "outside the 32-bit range" + inParentheses(raw.number));
+    return static_cast<std::int64_t>(raw.number);
 }
 
-std::int32_t readInt32(const QJsonValue& value, const QString& field)
+std::int32_t readInt32(const Raw& raw, const Path& field)
 {
-    const std::int64_t number = readInteger(value, field);
+    const std::int64_t number = readInteger(raw, field);
     if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max())
-        fail(field, QStringLiteral("outside the 32-bit range (%1)").arg(number));
+        fail(field, "outside the 32-bit range" + inParentheses(number));
     return static_cast<std::int32_t>(number);
 }
 
-// Yen amounts: 32-bit, and never negative (the system's own input cannot make them so).
-std::int32_t readAmount(const QJsonValue& value, const QString& field)
+// Yen amounts: 32-bit, as the storage and the grid hold them, and never negative (the system's
+// own input cannot make them so).
+std::int32_t readAmount(const Raw& raw, const Path& field)
 {
-    const std::int32_t amount = readInt32(value, field);
+    const std::int32_t amount = readInt32(raw, field);
     if (amount < 0)
-        fail(field, QStringLiteral("must not be negative (%1)").arg(amount));
+        fail(field, "must not be negative" + inParentheses(amount));
     return amount;
 }
 
-std::int32_t readChoice(const QJsonValue& value, const QString& field, int last)
+std::int32_t readChoice(const Raw& raw, const Path& field, int last)
 {
-    const std::int64_t number = readInteger(value, field);
+    const std::int64_t number = readInteger(raw, field);
     if (number < 0 || number > last) {
         fail(field,
-            last == 1 ? QStringLiteral("must be 0 or 1 (%1)").arg(number)
-                      : QStringLiteral("must be 0 to %1 (%2)").arg(last).arg(number));
+            (last == 1 ? std::string("must be 0 or 1") : "must be 0 to " + std::to_string(last))
+                + inParentheses(number));
     }
     return static_cast<std::int32_t>(number);
 }
 
-bool readBool(const QJsonValue& value, const QString& field)
+bool readBool(const Raw& raw, const Path& field)
 {
-    if (!value.isBool())
-        fail(field, QStringLiteral("must be true or false"));
-    return value.toBool();
+    if (raw.kind != Raw::Boolean)
+        fail(field, "must be true or false");
+    return raw.boolean;
 }
 
-// A percentage; checked to convert to the fixed-point rate the calculation uses.
-double readPercent(const QJsonValue& value, const QString& field)
+// A percentage as the rate field takes it: 0 to 99.999.
+double readPercent(const Raw& raw, const Path& field)
 {
-    if (!value.isDouble())
-        fail(field, QStringLiteral("must be a number"));
-    const double percent = value.toDouble();
-    if (percent < 0)
-        fail(field, QStringLiteral("must not be negative (%1)").arg(percent));
-    try {
-        RateFromPercent(percent);
-    } catch (const std::out_of_range&) {
-        fail(field, QStringLiteral("out of range (%1)").arg(percent));
-    }
-    return percent;
+    if (raw.kind != Raw::Number)
+        fail(field, "must be a number");
+    if (!(raw.number >= 0 && raw.number <= MaxPercent))
+        fail(field, "out of range 0 to 99.999" + inParentheses(raw.number));
+    return raw.number;
 }
 
-DayNumber readDate(const QJsonValue& value, const QString& field)
+DayNumber readDate(const Raw& raw, const Path& field)
 {
-    static const QRegularExpression shape(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
-    const QRegularExpressionMatch match = shape.match(value.toString());
-    if (!value.isString() || !match.hasMatch())
-        fail(field, QStringLiteral("must be a date \"YYYY-MM-DD\""));
-    const int year = match.captured(1).toInt();
-    const int month = match.captured(2).toInt();
-    const int day = match.captured(3).toInt();
+    const std::string& text = raw.text;
+    const auto isDigit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    bool shaped = raw.kind == Raw::String && text.size() == 10 && text[4] == '-' && text[7] == '-';
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        shaped = shaped && isDigit(i);
+    if (!shaped)
+        fail(field, "must be a date \"YYYY-MM-DD\"");
+    const auto number = [&](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
     if (!IsValidYmd(year, month, day))
-        fail(field, QStringLiteral("impossible date \"%1\"").arg(value.toString()));
+        fail(field, "impossible date \"" + text + '"');
     if (year < 1900)
-        fail(field, QStringLiteral("out of range (from 1900-01-01): \"%1\"").arg(value.toString()));
+        fail(field, "out of range (from 1900-01-01): \"" + text + '"');
     return DayNumberFromYmd(year, month, day);
 }
 
-std::string readOptionalText(const QJsonObject& object, const char* name)
+// Names and remarks: a line of text each, as the wizard's fields hold them.
+std::string readText(const Raw& raw, const Path& field)
 {
-    const QString key = QLatin1String(name);
-    if (!object.contains(key))
+    if (raw.kind == Raw::Absent)
         return {};
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        fail(key, QStringLiteral("must be a string"));
-    return value.toString().toStdString();
-}
-
-CaseFile readCase(const QJsonObject& root)
-{
-    const QString top;
-    CaseFile file;
-    CaseAttributes& a = file.attributes;
-    a.KEISAN_KIND = readChoice(required(root, top, "keisan_kind"), QStringLiteral("keisan_kind"), 5);
-    a.SYONITI_UMU = readBool(required(root, top, "syoniti_umu"), QStringLiteral("syoniti_umu"));
-    const QJsonValue startDay = required(root, top, "start_day");
-    a.START_DAY = startDay.isNull() ? 0 : readDate(startDay, QStringLiteral("start_day"));
-    a.START_KARI = readAmount(required(root, top, "start_kari"), QStringLiteral("start_kari"));
-    a.HIKI_RIRITU = readAmount(required(root, top, "hiki_riritu"), QStringLiteral("hiki_riritu"));
-    a.KABARAI_RIRITSU = readPercent(required(root, top, "kabarai_riritsu"), QStringLiteral("kabarai_riritsu"));
-    a.SEISAN_KIND = readChoice(required(root, top, "seisan_kind"), QStringLiteral("seisan_kind"), 1);
-    a.CHECKBOX = readChoice(required(root, top, "checkbox"), QStringLiteral("checkbox"), 1);
-    a.RIRITSU = readPercent(required(root, top, "riritsu"), QStringLiteral("riritsu"));
-    file.useWesternDates = readBool(required(root, top, "seireki"), QStringLiteral("seireki"));
-    a.GYOSYA_NAME = readOptionalText(root, "gyosya_name");
-    a.NAME = readOptionalText(root, "name");
-    a.BIKO = readOptionalText(root, "biko");
-
-    const QJsonValue history = required(root, top, "history");
-    if (!history.isArray())
-        fail(QStringLiteral("history"), QStringLiteral("must be an array"));
-    const QJsonArray rows = history.toArray();
-    file.history.reserve(static_cast<std::size_t>(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QString prefix = QStringLiteral("history[%1]").arg(i);
-        if (!rows.at(i).isObject())
-            fail(prefix, QStringLiteral("must be an object"));
-        const QJsonObject object = rows.at(i).toObject();
-        const QString dot = prefix + QLatin1Char('.');
-        T_RIREKI_REC row;
-        row.DATE = readDate(required(object, dot, "date"), dot + QStringLiteral("date"));
-        // The wizard refuses history dates before the start date.
-        if (a.START_DAY != 0 && row.DATE < a.START_DAY)
-            fail(dot + QStringLiteral("date"), QStringLiteral("before start_day"));
-        row.KARIIRE = readAmount(required(object, dot, "kariire"), dot + QStringLiteral("kariire"));
-        row.HENSAI = readAmount(required(object, dot, "hensai"), dot + QStringLiteral("hensai"));
-        row.RIRITSU = RateFromPercent(readPercent(required(object, dot, "riritsu"), dot + QStringLiteral("riritsu")));
-        row.SEQNO = readInt32(required(object, dot, "seqno"), dot + QStringLiteral("seqno"));
-        file.history.push_back(row);
+    if (raw.kind != Raw::String)
+        fail(field, "must be a string");
+    for (const char c : raw.text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "%04X", static_cast<unsigned char>(c));
+            fail(field, std::string("must not hold a control character (U+") + code + ")");
+        }
     }
-    return file;
+    return raw.text;
 }
+
+// The fields of the case, in the order they are checked.
+enum TopField {
+    KeisanKind,
+    SyonitiUmu,
+    StartDay,
+    StartKari,
+    HikiRiritu,
+    KabaraiRiritsu,
+    SeisanKind,
+    Checkbox,
+    Riritsu,
+    Seireki,
+    GyosyaName,
+    Name,
+    Biko,
+    History,
+    TopFieldCount
+};
+constexpr std::string_view topNames[TopFieldCount]
+    = {"keisan_kind", "syoniti_umu", "start_day", "start_kari", "hiki_riritu", "kabarai_riritsu", "seisan_kind",
+        "checkbox", "riritsu", "seireki", "gyosya_name", "name", "biko", "history"};
+
+enum RowField { Date, Kariire, Hensai, RowRiritsu, Seqno, RowFieldCount };
+constexpr std::string_view rowNames[RowFieldCount] = {"date", "kariire", "hensai", "riritsu", "seqno"};
+
+template <std::size_t N> int fieldIndex(const std::string_view (&names)[N], std::string_view key)
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (names[i].size() == key.size() && names[i][0] == key[0] && names[i] == key)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+const Raw& required(const Raw& raw, const Path& field)
+{
+    if (raw.kind == Raw::Absent)
+        fail(field, "missing");
+    return raw;
+}
+
+class CaseReader {
+public:
+    CaseReader(json::Reader& reader, std::size_t expectedRows)
+        : m_reader(reader)
+    {
+        m_rows.reserve(expectedRows);
+    }
+
+    CaseFile read()
+    {
+        const Path root;
+        if (m_reader.peek() != '{') {
+            m_reader.skipValue(root, 0);
+            checkEnd();
+            throw BadDocument {"the case must be a JSON object"};
+        }
+        m_reader.readMembers([&](std::string_view key) { readTopMember(root, key); });
+        checkEnd();
+        return convert();
+    }
+
+private:
+    void checkEnd()
+    {
+        if (!m_reader.atEnd())
+            m_reader.syntax(m_reader.offset(), "unexpected text after the case");
+    }
+
+    void readTopMember(const Path& root, std::string_view key)
+    {
+        const Path member {&root, key};
+        const int field = fieldIndex(topNames, key);
+        if (field < 0) {
+            json::Reader::noteKey(m_otherKeys, member);
+            m_reader.skipValue(member, 1);
+            return;
+        }
+        if (m_top[field].kind != Raw::Absent)
+            json::Reader::givenTwice(member);
+        if (field == History && m_reader.peek() == '[') {
+            m_top[field].kind = Raw::Other;
+            m_historyIsArray = true;
+            m_reader.readElements([&](long long index) { readRow(Path {&member, {}, index}, index); });
+            return;
+        }
+        m_reader.readRaw(m_top[field], member);
+    }
+
+    void readRow(const Path& rowPath, long long index)
+    {
+        // After a faulty row the rest is only checked as JSON: no more rows are kept.
+        if (m_rowError) {
+            m_reader.skipValue(rowPath, 2);
+            return;
+        }
+        if (m_reader.peek() != '{') {
+            m_reader.skipValue(rowPath, 2);
+            m_rowError = RowError {static_cast<std::size_t>(index), -1, rowPath.text() + ": must be an object"};
+            return;
+        }
+        for (Raw& raw : m_row)
+            raw.kind = Raw::Absent;
+        m_rowOtherKeys.clear();
+        m_reader.readMembers([&](std::string_view key) {
+            const Path member {&rowPath, key};
+            const int field = fieldIndex(rowNames, key);
+            if (field < 0) {
+                json::Reader::noteKey(m_rowOtherKeys, member);
+                m_reader.skipValue(member, 3);
+                return;
+            }
+            if (m_row[field].kind != Raw::Absent)
+                json::Reader::givenTwice(member);
+            m_reader.readRaw(m_row[field], member);
+        });
+        T_RIREKI_REC row;
+        convertRow(rowPath, index, row);
+        m_rows.push_back(row);
+    }
+
+    void convertRow(const Path& rowPath, long long index, T_RIREKI_REC& row)
+    {
+        int field = Date;
+        try {
+            const auto at = [&](int f) {
+                field = f;
+                return Path {&rowPath, rowNames[f]};
+            };
+            row.DATE = readDate(required(m_row[Date], at(Date)), at(Date));
+            row.KARIIRE = readAmount(required(m_row[Kariire], at(Kariire)), at(Kariire));
+            row.HENSAI = readAmount(required(m_row[Hensai], at(Hensai)), at(Hensai));
+            const double percent = readPercent(required(m_row[RowRiritsu], at(RowRiritsu)), at(RowRiritsu));
+            // Rows nearly always repeat the rate of the row before.
+            if (percent != m_lastPercent || m_lastRate < 0) {
+                m_lastRate = RateFromPercent(percent);
+                m_lastPercent = percent;
+            }
+            row.RIRITSU = m_lastRate;
+            row.SEQNO = readInt32(required(m_row[Seqno], at(Seqno)), at(Seqno));
+        } catch (const BadField& bad) {
+            // Past the date field the row keeps its date, which is checked against the start date.
+            m_rowError = RowError {static_cast<std::size_t>(index), field, bad.message};
+        }
+    }
+
+    CaseFile convert()
+    {
+        const Path root;
+        const auto at = [&](TopField f) { return Path {&root, topNames[f]}; };
+        const auto top = [&](TopField f) -> const Raw& { return required(m_top[f], at(f)); };
+        try {
+            CaseFile file;
+            CaseAttributes& a = file.attributes;
+            a.KEISAN_KIND = readChoice(top(KeisanKind), at(KeisanKind), 5);
+            a.SYONITI_UMU = readBool(top(SyonitiUmu), at(SyonitiUmu));
+            a.START_DAY = top(StartDay).kind == Raw::Null ? 0 : readDate(m_top[StartDay], at(StartDay));
+            a.START_KARI = readAmount(top(StartKari), at(StartKari));
+            a.HIKI_RIRITU = readAmount(top(HikiRiritu), at(HikiRiritu));
+            a.KABARAI_RIRITSU = readPercent(top(KabaraiRiritsu), at(KabaraiRiritsu));
+            a.SEISAN_KIND = readChoice(top(SeisanKind), at(SeisanKind), 1);
+            a.CHECKBOX = readChoice(top(Checkbox), at(Checkbox), 1);
+            a.RIRITSU = readPercent(top(Riritsu), at(Riritsu));
+            file.useWesternDates = readBool(top(Seireki), at(Seireki));
+            a.GYOSYA_NAME = readText(m_top[GyosyaName], at(GyosyaName));
+            a.NAME = readText(m_top[Name], at(Name));
+            a.BIKO = readText(m_top[Biko], at(Biko));
+            top(History);
+            if (!m_historyIsArray)
+                fail(at(History), "must be an array");
+
+            // The wizard refuses history dates before the start date; rows are checked in order,
+            // so a row before the start comes before a later row's own fault.
+            const std::size_t checked
+                = m_rowError ? m_rowError->index + (m_rowError->field > Date ? 1 : 0) : m_rows.size();
+            if (a.START_DAY != 0) {
+                for (std::size_t i = 0; i < checked; ++i) {
+                    if (m_rows[i].DATE < a.START_DAY) {
+                        const Path history = at(History);
+                        const Path row {&history, {}, static_cast<long long>(i)};
+                        fail(Path {&row, rowNames[Date]}, "before start_day");
+                    }
+                }
+            }
+            if (m_rowError)
+                throw BadField {m_rowError->message};
+            file.history = std::move(m_rows);
+            return file;
+        } catch (const BadField& bad) {
+            throw BadDocument {bad.message};
+        }
+    }
+
+    struct RowError {
+        std::size_t index;
+        int field; // -1: the row itself
+        std::string message;
+    };
+
+    json::Reader& m_reader;
+    Raw m_top[TopFieldCount];
+    bool m_historyIsArray = false;
+    std::unordered_set<std::string> m_otherKeys;
+    Raw m_row[RowFieldCount];
+    std::unordered_set<std::string> m_rowOtherKeys;
+    std::vector<T_RIREKI_REC> m_rows;
+    std::optional<RowError> m_rowError;
+    double m_lastPercent = 0;
+    std::int64_t m_lastRate = -1;
+};
 
 } // namespace
 
-CaseFileResult ParseCaseFile(const QByteArray& json)
+CaseFileResult ParseCaseFile(std::string_view json)
 {
-    QByteArray text = json;
-    if (text.startsWith("\xEF\xBB\xBF")) // a UTF-8 byte order mark
-        text.remove(0, 3);
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        return {std::nullopt,
-            QStringLiteral("invalid JSON at offset %1: %2").arg(parseError.offset).arg(parseError.errorString())};
-    }
-    if (!document.isObject())
-        return {std::nullopt, QStringLiteral("the case must be a JSON object")};
     try {
-        return {readCase(document.object()), QString()};
-    } catch (const BadField& bad) {
+        json::Reader reader(json);
+        return {CaseReader(reader, 0).read(), {}};
+    } catch (const BadDocument& bad) {
         return {std::nullopt, bad.message};
     }
 }
 
-QByteArray WriteCaseFile(const CaseFile& caseFile)
+CaseFileResult ReadCaseFile(const std::string& path)
 {
-    const auto date = [](DayNumber day) -> QJsonValue {
-        const YearMonthDay ymd = YmdFromDayNumber(day);
-        return QString::asprintf("%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
-    };
-    const CaseAttributes& a = caseFile.attributes;
-    QJsonArray history;
-    for (const T_RIREKI_REC& row : caseFile.history) {
-        history.append(QJsonObject {{QStringLiteral("date"), date(row.DATE)}, {QStringLiteral("kariire"), row.KARIIRE},
-            {QStringLiteral("hensai"), row.HENSAI}, {QStringLiteral("riritsu"), PercentFromRate(row.RIRITSU)},
-            {QStringLiteral("seqno"), row.SEQNO}});
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {std::nullopt, json::CannotRead(errno)};
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer {fd};
+    // A regular file tells its size: one too large is refused unread, and the rows of one that
+    // is not get their room at once (the shortest row takes 66 characters).
+    std::size_t expectedRows = 0;
+    struct stat status { };
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        if (static_cast<unsigned long long>(status.st_size) > MaxCaseFileBytes)
+            return {std::nullopt, json::TooLarge(MaxCaseFileBytes)};
+        expectedRows = static_cast<std::size_t>(status.st_size) / 66 + 1;
     }
-    const QJsonObject root {
-        {QStringLiteral("keisan_kind"), a.KEISAN_KIND},
-        {QStringLiteral("syoniti_umu"), a.SYONITI_UMU},
-        {QStringLiteral("start_day"), a.START_DAY == 0 ? QJsonValue(QJsonValue::Null) : date(a.START_DAY)},
-        {QStringLiteral("start_kari"), a.START_KARI},
-        {QStringLiteral("hiki_riritu"), a.HIKI_RIRITU},
-        {QStringLiteral("kabarai_riritsu"), a.KABARAI_RIRITSU},
-        {QStringLiteral("seisan_kind"), a.SEISAN_KIND},
-        {QStringLiteral("checkbox"), a.CHECKBOX},
-        {QStringLiteral("riritsu"), a.RIRITSU},
-        {QStringLiteral("seireki"), caseFile.useWesternDates},
-        {QStringLiteral("gyosya_name"), QString::fromStdString(a.GYOSYA_NAME)},
-        {QStringLiteral("name"), QString::fromStdString(a.NAME)},
-        {QStringLiteral("biko"), QString::fromStdString(a.BIKO)},
-        {QStringLiteral("history"), history},
-    };
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
-}
-
-CaseFileResult ReadCaseFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {std::nullopt, QStringLiteral("cannot read the file: %1").arg(file.errorString())};
-    return ParseCaseFile(file.readAll());
+    try {
+        json::Reader reader(fd, MaxCaseFileBytes);
+        return {CaseReader(reader, expectedRows).read(), {}};
+    } catch (const BadDocument& bad) {
+        return {std::nullopt, bad.message};
+    }
 }
 
 } // namespace rivola

@@ -3,14 +3,24 @@
 #include "db/casestore.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/os/settings.h"
+#include "recalc/daynumber.h"
+#include "recalc/rate.h"
 #include "recalc/rirekilist.h"
 #include "tools/rivola-calc/casefile.h"
+#include "tools/rivola-calc/output.h"
 #include "util/fileversion.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rivola {
 
@@ -18,14 +28,31 @@ namespace {
 
 int complain(const QString& message, int status)
 {
-    std::fprintf(stderr, "rivola-calc: %s\n", message.toUtf8().constData());
+    PrintError(message.toStdString());
     return status;
 }
 
-// Only a folder that already holds the case tables is used; these commands never make one.
+int storageFailed(const EngineError& error)
+{
+    return complain(QStringLiteral("%1 (engine error %2)").arg(error.message).arg(error.code), 1);
+}
+
+// Only a folder that already holds the case tables is used; these commands never make one. A
+// folder this user may not look into (or reach) is the storage's access error, before anything
+// is asked of the storage: a table in it cannot be told from a missing one.
 std::optional<int> refuseFolderWithoutTables(const QString& databaseFolder)
 {
-    if (!QDir(databaseFolder).exists())
+    const QByteArray path = QFile::encodeName(databaseFolder);
+    struct stat status { };
+    const bool found = ::stat(path.constData(), &status) == 0;
+    const int error = found ? (::access(path.constData(), X_OK) == 0 ? 0 : errno) : errno;
+    if (error == EACCES || error == EPERM) {
+        return storageFailed(EngineError(EngineCode::AccessDenied,
+            QStringLiteral("%1: access to the database folder was denied (%2)")
+                .arg(databaseFolder, QString::fromLocal8Bit(std::strerror(error))),
+            QString()));
+    }
+    if (!found || !S_ISDIR(status.st_mode))
         return complain(QStringLiteral("%1: no such database folder").arg(databaseFolder), 2);
     if (!HoldsCaseTables(databaseFolder))
         return complain(QStringLiteral("%1: not a database folder (no case tables)").arg(databaseFolder), 2);
@@ -42,8 +69,17 @@ template <typename Operation> int withStorage(const QString& databaseFolder, Ope
     } catch (const DataAccessError& error) {
         return complain(error.message, 2);
     } catch (const EngineError& error) {
-        return complain(QStringLiteral("%1 (engine error %2)").arg(error.message).arg(error.code), 1);
+        return storageFailed(error);
     }
+}
+
+int printed(const std::string& text)
+{
+    const std::string failure = WriteToStandardOutput(text);
+    if (failure.empty())
+        return 0;
+    PrintError("cannot write to standard output: " + failure);
+    return 1;
 }
 
 // Dates shown as this PC's program shows them.
@@ -55,11 +91,73 @@ bool userPrefersWesternDates()
 
 } // namespace
 
-int RunSaveCommand(const QString& databaseFolder, const QString& casePath, std::optional<int> seq)
+QByteArray WriteCaseFile(const CaseFile& caseFile)
+{
+    const auto date = [](DayNumber day) -> QJsonValue {
+        const YearMonthDay ymd = YmdFromDayNumber(day);
+        return QString::asprintf("%04d-%02d-%02d", ymd.year, ymd.month, ymd.day);
+    };
+    const CaseAttributes& a = caseFile.attributes;
+    QJsonArray history;
+    for (const T_RIREKI_REC& row : caseFile.history) {
+        history.append(QJsonObject {{QStringLiteral("date"), date(row.DATE)}, {QStringLiteral("kariire"), row.KARIIRE},
+            {QStringLiteral("hensai"), row.HENSAI}, {QStringLiteral("riritsu"), PercentFromRate(row.RIRITSU)},
+            {QStringLiteral("seqno"), row.SEQNO}});
+    }
+    const QJsonObject root {
+        {QStringLiteral("keisan_kind"), a.KEISAN_KIND},
+        {QStringLiteral("syoniti_umu"), a.SYONITI_UMU},
+        {QStringLiteral("start_day"), a.START_DAY == 0 ? QJsonValue(QJsonValue::Null) : date(a.START_DAY)},
+        {QStringLiteral("start_kari"), a.START_KARI},
+        {QStringLiteral("hiki_riritu"), a.HIKI_RIRITU},
+        {QStringLiteral("kabarai_riritsu"), a.KABARAI_RIRITSU},
+        {QStringLiteral("seisan_kind"), a.SEISAN_KIND},
+        {QStringLiteral("checkbox"), a.CHECKBOX},
+        {QStringLiteral("riritsu"), a.RIRITSU},
+        {QStringLiteral("seireki"), caseFile.useWesternDates},
+        {QStringLiteral("gyosya_name"), QString::fromStdString(a.GYOSYA_NAME)},
+        {QStringLiteral("name"), QString::fromStdString(a.NAME)},
+        {QStringLiteral("biko"), QString::fromStdString(a.BIKO)},
+        {QStringLiteral("history"), history},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+QString EscapeListField(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+int RunSaveCommand(const QString& databaseFolder, const std::string& casePath, std::optional<int> seq)
 {
     const CaseFileResult read = ReadCaseFile(casePath);
-    if (!read.caseFile)
-        return complain(casePath + QStringLiteral(": ") + read.error, 2);
+    if (!read.caseFile) {
+        PrintError(casePath + ": " + read.error);
+        return 2;
+    }
     return withStorage(databaseFolder, [&] {
         CaseAttributes attributes = read.caseFile->attributes;
         attributes.SEQ = seq ? *seq : NextNewCaseNumber(ListCases(databaseFolder));
@@ -75,8 +173,15 @@ int RunSaveCommand(const QString& databaseFolder, const QString& casePath, std::
             rows.push_back(history[i]);
 
         SaveCase(databaseFolder, attributes, rows);
-        std::printf("%d\n", attributes.SEQ);
-        return 0;
+        // The case is stored whole at this point; a report that cannot be written does not undo
+        // that (the case it replaced is gone), so the message says what was stored.
+        const std::string failure = WriteToStandardOutput(std::to_string(attributes.SEQ) + '\n');
+        if (failure.empty())
+            return 0;
+        return complain(QStringLiteral("case %1 is stored, but standard output cannot be written: %2")
+                            .arg(attributes.SEQ)
+                            .arg(QString::fromStdString(failure)),
+            1);
     });
 }
 
@@ -90,23 +195,21 @@ int RunLoadCommand(const QString& databaseFolder, int seq)
         file.attributes = stored->attributes;
         file.history = stored->history;
         file.useWesternDates = userPrefersWesternDates();
-        const QByteArray text = WriteCaseFile(file);
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
-        return 0;
+        return printed(WriteCaseFile(file).toStdString());
     });
 }
 
 int RunListCommand(const QString& databaseFolder)
 {
     return withStorage(databaseFolder, [&] {
+        QString lines;
         for (const CaseListEntry& entry : ListCases(databaseFolder)) {
             // One multi-argument call, so a name holding "%1" stays as it is.
-            const QString line
-                = QStringLiteral("%1\t%2\t%3\t%4")
-                      .arg(QString::number(entry.SEQ), entry.GYOSYA_NAME, entry.NAME, QString::number(entry.rows));
-            std::printf("%s\n", line.toUtf8().constData());
+            lines += QStringLiteral("%1\t%2\t%3\t%4\n")
+                         .arg(QString::number(entry.SEQ), EscapeListField(entry.GYOSYA_NAME),
+                             EscapeListField(entry.NAME), QString::number(entry.rows));
         }
-        return 0;
+        return printed(lines.toStdString());
     });
 }
 

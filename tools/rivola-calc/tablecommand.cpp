@@ -1,62 +1,256 @@
 #include "tools/rivola-calc/tablecommand.h"
 
-#include "tools/rivola-calc/casefile.h"
+#include "recalc/displayformat.h"
+#include "tools/rivola-calc/output.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <exception>
+#include <numeric>
+#include <vector>
 
 namespace rivola {
+namespace {
 
-std::string ResultTableText(const ResultTable& table, std::size_t rowCount)
+// The cells are written as displayformat writes them: "#,##0" for amounts, "#0" for days, "#0.000"
+// for rates (the tool's tests hold the two together over the whole range of values).
+
+std::uint64_t magnitudeOf(std::int64_t value)
 {
-    const int columns = table.kind() == ResultKind::Recalc ? 11 : 9;
-    std::string text;
-    const auto appendLine = [&](auto cellOf) {
-        for (int column = 0; column < columns; ++column) {
-            if (column > 0)
-                text += '\t';
-            text += cellOf(column);
-        }
-        text += '\n';
-    };
-    appendLine([&](int column) -> const std::string& { return table.header(column); });
-    for (std::size_t line = 0; line < rowCount; ++line)
-        appendLine([&](int column) -> const std::string& { return table.cell(static_cast<int>(line), column); });
-    return text;
+    return value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
 }
 
-int RunTableCommand(const QString& casePath, ResultKind kind)
+// Digits of value (at least minDigits), "," every three when grouped, ending just before end.
+char* digitsBackwards(char* end, std::uint64_t value, bool grouped, int minDigits = 1)
 {
-    const auto complain = [&](const QString& message) {
-        std::fprintf(stderr, "rivola-calc: %s: %s\n", casePath.toUtf8().constData(), message.toUtf8().constData());
+    char* p = end;
+    for (int count = 0; value > 0 || count < minDigits; ++count) {
+        if (grouped && count > 0 && count % 3 == 0)
+            *--p = ',';
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return p;
+}
+
+char* putInteger(char* out, std::int64_t value, bool grouped)
+{
+    std::uint64_t rest = magnitudeOf(value);
+    if (value < 0)
+        *out++ = '-';
+    int digits = 1;
+    for (std::uint64_t shorter = rest / 10; shorter > 0; shorter /= 10)
+        ++digits;
+    char* end = out + digits + (grouped ? (digits - 1) / 3 : 0);
+    digitsBackwards(end, rest, grouped);
+    return end;
+}
+
+// Percent x 10,000 with three decimals, the fourth rounded half away from zero.
+char* putRate(char* out, std::int64_t rate)
+{
+    std::uint64_t thousandths = magnitudeOf(rate) / 10;
+    if (magnitudeOf(rate) % 10 >= 5)
+        ++thousandths;
+    char digits[40];
+    char* end = digits + sizeof digits;
+    char* first = digitsBackwards(end, thousandths % 1000, false, 3);
+    *--first = '.';
+    first = digitsBackwards(first, thousandths / 1000, false);
+    if (rate < 0 && thousandths != 0)
+        *out++ = '-';
+    const auto length = static_cast<std::size_t>(end - first);
+    std::memcpy(out, first, length);
+    return out + length;
+}
+
+std::string_view headerLine(ResultKind kind)
+{
+    return kind == ResultKind::Recalc
+        ? U8(u8"取引日\t借入額\t返済額\t日数\t利率\t利息\t元金返済額\t残元金\t未払利息\t過払利息\t未払過払利息\n")
+        : U8(u8"取引日\t借入額\t返済額\t日数\t利率\t利息\t元金返済額\t残元金\t未払利息\n");
+}
+
+// The lines of a table gathered in one buffer that goes to the sink whenever it is nearly full.
+class LineWriter {
+public:
+    explicit LineWriter(const TextSink& out)
+        : m_out(out)
+    {
+    }
+
+    void append(std::string_view text)
+    {
+        if (m_used + text.size() > sizeof m_buffer)
+            flush();
+        if (text.size() > sizeof m_buffer) {
+            m_out(text);
+            return;
+        }
+        std::memcpy(m_buffer + m_used, text.data(), text.size());
+        m_used += text.size();
+    }
+
+    void appendLine(const WalkLine& line, bool recalc, bool useWesternDates)
+    {
+        // The date is the only cell that is a string of its own; it fits the string's inner
+        // buffer, so it is no allocation either.
+        append(FormatTableDate(line.date, useWesternDates));
+        // Ten cells of at most 26 characters and their tabs.
+        if (m_used + 320 > sizeof m_buffer)
+            flush();
+        char* p = m_buffer + m_used;
+        const auto amount = [&](std::int64_t value) {
+            *p++ = '\t';
+            p = putInteger(p, value, true);
+        };
+        amount(line.kariire);
+        amount(line.hensai);
+        *p++ = '\t';
+        if (line.hasDays)
+            p = putInteger(p, line.days, false);
+        *p++ = '\t';
+        p = putRate(p, line.rate);
+        amount(line.interest);
+        amount(line.principal);
+        amount(line.balance);
+        *p++ = '\t';
+        if (line.hasUnpaidMovement)
+            p = putInteger(p, line.unpaidMovement, true);
+        if (recalc) {
+            amount(line.overpayment);
+            *p++ = '\t';
+            if (line.hasUnpaidOverpayment)
+                p = putInteger(p, line.unpaidOverpayment, true);
+        }
+        *p++ = '\n';
+        m_used = static_cast<std::size_t>(p - m_buffer);
+    }
+
+    void flush()
+    {
+        if (m_used > 0)
+            m_out(std::string_view(m_buffer, m_used));
+        m_used = 0;
+    }
+
+private:
+    const TextSink& m_out;
+    char m_buffer[64 * 1024];
+    std::size_t m_used = 0;
+};
+
+} // namespace
+
+void WriteCaseTable(CaseFile& file, ResultKind kind, const WarningHandler& onWarning, const TextSink& out)
+{
+    std::vector<T_RIREKI_REC>& rows = file.history;
+    // The wizard's sort (std::sort of its list by ComesBefore), here on the positions of the rows:
+    // the same comparisons give the same order, and each row keeps its place in the file for a
+    // message.
+    std::vector<std::uint32_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0U);
+    const SameDayOrder sameDay = SameDayOrderFor(file.attributes.CHECKBOX);
+    std::sort(order.begin(), order.end(),
+        [&](std::uint32_t a, std::uint32_t b) { return ComesBefore(rows[a], rows[b], sameDay); });
+    // Rows into that order in place, one cycle of the permutation after another.
+    std::vector<bool> placed(rows.size());
+    for (std::size_t start = 0; start < rows.size(); ++start) {
+        if (placed[start])
+            continue;
+        const T_RIREKI_REC held = rows[start];
+        for (std::size_t to = start;;) {
+            placed[to] = true;
+            const std::size_t from = order[to];
+            if (from == start) {
+                rows[to] = held;
+                break;
+            }
+            rows[to] = rows[from];
+            to = from;
+        }
+    }
+
+    // The recalculation writes the rates it applies into the rows; the second walk starts from
+    // the rows as the first one found them.
+    const bool recalc = kind == ResultKind::Recalc;
+    std::vector<std::int64_t> rates;
+    if (recalc) {
+        rates.reserve(rows.size());
+        for (const T_RIREKI_REC& row : rows)
+            rates.push_back(row.RIRITSU);
+    }
+    std::size_t lines = 0;
+    try {
+        WalkHistory(kind, rows, file.attributes, onWarning, [&](const WalkLine&) { ++lines; });
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        // Lines come out once their row is done, the first one only with the second row; a fault
+        // before any line is at one of the first two rows.
+        std::size_t failed = lines;
+        if (lines == 0 && rows.size() > 1) {
+            T_RIREKI_REC first = rows[0];
+            if (recalc)
+                first.RIRITSU = rates[0];
+            try {
+                WalkHistory(kind, std::span(&first, 1), file.attributes, {}, [](const WalkLine&) {});
+                failed = 1;
+            } catch (const std::exception&) {
+                failed = 0;
+            }
+        }
+        throw RowNotCalculated(order.at(failed), error.what());
+    }
+    for (std::size_t i = 0; i < rates.size(); ++i)
+        rows[i].RIRITSU = rates[i];
+
+    LineWriter writer(out);
+    writer.append(headerLine(kind));
+    WalkHistory(kind, rows, file.attributes, {},
+        [&](const WalkLine& line) { writer.appendLine(line, recalc, file.useWesternDates); });
+    writer.flush();
+}
+
+int RunTableCommand(const std::string& casePath, ResultKind kind)
+{
+    const auto complain = [&](const std::string& message) {
+        PrintError(casePath + ": " + message);
         return 2;
     };
-    const CaseFileResult read = ReadCaseFile(casePath);
+    CaseFileResult read = ReadCaseFile(casePath);
     if (!read.caseFile)
         return complain(read.error);
-    const CaseFile& file = *read.caseFile;
 
-    RirekiList historyList;
-    for (const T_RIREKI_REC& row : file.history)
-        historyList.add(row);
-    historyList.sortRows(SameDayOrderFor(file.attributes.CHECKBOX));
-
-    // The recalculation walks a copy, as the wizard does; it writes the applied rates into it.
-    RirekiList recalcList;
-    RirekiList& walked = kind == ResultKind::Recalc ? recalcList : historyList;
-    if (kind == ResultKind::Recalc)
-        recalcList.copyFrom(historyList);
-
-    ResultTable table(kind);
+    // Warnings are held back until the table can be written, so that a refusal is the only message.
+    std::string warnings;
+    struct OutputFailed {
+        std::string reason;
+    };
     try {
-        CalculateHistory(table, walked, file.attributes, file.useWesternDates,
-            [](const std::string& warning) { std::fprintf(stderr, "%s\n", warning.c_str()); });
-    } catch (const std::exception& error) {
-        return complain(QStringLiteral("cannot be calculated: %1").arg(QString::fromStdString(error.what())));
+        WriteCaseTable(
+            *read.caseFile, kind,
+            [&](const std::string& warning) {
+                warnings += warning;
+                warnings += '\n';
+            },
+            [&](std::string_view text) {
+                if (!warnings.empty()) {
+                    WriteAll(2, warnings);
+                    warnings.clear();
+                }
+                std::string failure = WriteToStandardOutput(text);
+                if (!failure.empty())
+                    throw OutputFailed {std::move(failure)};
+            });
+    } catch (const RowNotCalculated& error) {
+        return complain("history[" + std::to_string(error.fileRow) + "]: cannot be calculated: " + error.what());
+    } catch (const OutputFailed& failed) {
+        PrintError("cannot write the table to standard output: " + failed.reason);
+        return 1;
     }
-    const std::string text = ResultTableText(table, walked.size());
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return 0;
 }
 
 } // namespace rivola

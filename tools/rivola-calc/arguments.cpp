@@ -1,0 +1,157 @@
+#include "tools/rivola-calc/arguments.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+namespace rivola {
+namespace {
+
+// A case number given on the command line: a whole number in 32-bit range.
+std::optional<int> caseNumber(const std::string& text)
+{
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+'))
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long long number = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || number < std::numeric_limits<int>::min()
+        || number > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(number);
+}
+
+bool startsWith(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+} // namespace
+
+std::string UsageText()
+{
+    return std::string(
+        "Usage: rivola-calc CASE.json --table recalc|lender\n"
+        "       rivola-calc --db FOLDER --save CASE.json [--seq N]\n"
+        "       rivola-calc --db FOLDER --load N\n"
+        "       rivola-calc --db FOLDER --list\n"
+        "       rivola-calc --help | --version\n"
+        "\n"
+        "Prints the recalculation at the statutory ceiling rates (--table recalc, 11 columns) or the\n"
+        "lender's calculation at the contract rates (--table lender, 9 columns) of the case in\n"
+        "CASE.json as tab-separated lines: the header, then one line per history row. Warnings of the\n"
+        "calculation go to standard error. Options and the file name may come in any order.\n"
+        "\n"
+        "With --db, works on the cases of a database folder that holds the case tables: --save stores\n"
+        "the case file as case N (or as a new case numbered after the last one) and prints its number,\n"
+        "whole or not at all; --load prints case N as a case file; --list prints one line per case:\n"
+        "number, creditor, debtor, history rows, separated by tabs. In the names of --list a backslash,\n"
+        "tab, line feed, carriage return or other control character is written as \\\\, \\t, \\n, \\r or\n"
+        "\\xHH (two hex digits), so each case is one line of exactly four fields.\n"
+        "\n"
+        "The database commands and --version run in rivola-calc-db, which must be beside rivola-calc.\n"
+        "\n"
+        "A case file is UTF-8 JSON of at most 64 MB; each key at most once per object; dates\n"
+        "\"YYYY-MM-DD\"; rates 0 to 99.999; amounts whole yen 0 to 2147483647; names and remarks\n"
+        "without control characters.\n"
+        "Exit status: 0 done; 1 the database failed, or standard output could not be written (after\n"
+        "--save the case is then stored all the same, and standard error says which case); 2 unusable\n"
+        "arguments or case file, or a case that cannot be calculated: one message on standard error,\n"
+        "nothing on standard output, nothing stored.");
+}
+
+std::optional<std::string> ParseArguments(const std::vector<std::string>& arguments, Invocation& invocation)
+{
+    static const std::vector<std::string> knownOptions {
+        "--help", "--version", "--table", "--db", "--seq", "--load", "--save", "--list"};
+    std::vector<std::string> given; // each option at most once
+    bool help = false;
+    bool version = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool option = argument.size() > 1 && argument[0] == '-';
+        const std::string name = startsWith(argument, "--table=") ? std::string("--table") : argument;
+        if (std::find(knownOptions.begin(), knownOptions.end(), name) != knownOptions.end()) {
+            if (std::find(given.begin(), given.end(), name) != given.end())
+                return name + " given twice";
+            given.push_back(name);
+        }
+        if (argument == "--help") {
+            help = true;
+        } else if (argument == "--version") {
+            version = true;
+        } else if (name == "--table") {
+            std::string value;
+            if (startsWith(argument, "--table=")) {
+                value = argument.substr(8);
+            } else {
+                if (i + 1 == arguments.size())
+                    return std::string("--table needs a value: recalc or lender");
+                value = arguments[++i];
+            }
+            if (value == "recalc")
+                invocation.table = ResultKind::Recalc;
+            else if (value == "lender")
+                invocation.table = ResultKind::Lender;
+            else
+                return "unknown table \"" + value + "\" (recalc or lender)";
+        } else if (argument == "--db" || argument == "--seq" || argument == "--load") {
+            if (i + 1 == arguments.size())
+                return argument + " needs a value";
+            const std::string& value = arguments[++i];
+            if (argument == "--db") {
+                invocation.databaseFolder = value;
+                continue;
+            }
+            const std::optional<int> number = caseNumber(value);
+            if (!number)
+                return argument + ": not a case number \"" + value + "\"";
+            (argument == "--seq" ? invocation.seq : invocation.load) = number;
+        } else if (argument == "--save") {
+            invocation.save = true;
+        } else if (argument == "--list") {
+            invocation.list = true;
+        } else if (option) {
+            return "unknown option \"" + argument + "\"";
+        } else if (!invocation.casePath.empty()) {
+            return std::string("more than one case file given");
+        } else {
+            invocation.casePath = argument;
+        }
+    }
+    if (help) {
+        invocation.mode = CalcMode::Help;
+        return std::nullopt;
+    }
+    if (version) {
+        invocation.mode = CalcMode::Version;
+        return std::nullopt;
+    }
+    const int dbCommands = (invocation.save ? 1 : 0) + (invocation.load ? 1 : 0) + (invocation.list ? 1 : 0);
+    if (!invocation.databaseFolder.empty() || dbCommands > 0) {
+        if (invocation.databaseFolder.empty())
+            return std::string("--save, --load and --list need --db FOLDER");
+        if (dbCommands != 1 || invocation.table)
+            return std::string("--db takes exactly one of --save, --load or --list");
+        if (invocation.seq && !invocation.save)
+            return std::string("--seq goes with --save");
+        if (invocation.save && invocation.casePath.empty())
+            return std::string("no case file given");
+        if (!invocation.save && !invocation.casePath.empty())
+            return std::string("a case file goes with --save only");
+        invocation.mode = invocation.save ? CalcMode::Save : invocation.load ? CalcMode::Load : CalcMode::List;
+        return std::nullopt;
+    }
+    if (invocation.seq)
+        return std::string("--seq goes with --db FOLDER --save");
+    if (!invocation.table)
+        return std::string("no command given: --table recalc or --table lender");
+    if (invocation.casePath.empty())
+        return std::string("no case file given");
+    invocation.mode = CalcMode::Table;
+    return std::nullopt;
+}
+
+} // namespace rivola

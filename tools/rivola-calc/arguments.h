@@ -1,0 +1,37 @@
+#pragma once
+
+#include "recalc/calculatehistory.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The command line of rivola-calc. Standard C++ only: the table command runs without Qt, and the
+// database commands, which need it, run in a program of their own (rivola-calc-db) that
+// rivola-calc starts in its place with the same arguments.
+namespace rivola {
+
+enum class CalcMode { Help, Version, Table, Save, Load, List };
+
+struct Invocation {
+    CalcMode mode = CalcMode::Help;
+    std::optional<ResultKind> table;
+    std::string casePath;
+    std::string databaseFolder;
+    bool save = false;
+    bool list = false;
+    std::optional<int> seq; // --seq N
+    std::optional<int> load; // --load N
+};
+
+// Fills the invocation from the arguments (without the program name), or returns the message for
+// a command line that cannot be used.
+std::optional<std::string> ParseArguments(const std::vector<std::string>& arguments, Invocation& invocation);
+
+// The text of --help.
+std::string UsageText();
+
+// The database commands' program, beside rivola-calc.
+inline constexpr const char* DatabaseProgramName = "rivola-calc-db";
+
+} // namespace rivola

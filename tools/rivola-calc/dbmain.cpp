@@ -1,0 +1,60 @@
+// rivola-calc-db: the database commands and --version of rivola-calc, which starts this program in
+// its place with its own file as the first argument and the command line it was given.
+#include "tools/rivola-calc/arguments.h"
+#include "tools/rivola-calc/dbcommand.h"
+#include "tools/rivola-calc/output.h"
+#include "util/fileversion.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+int run(int argc, char* argv[])
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    rivola::Invocation invocation;
+    if (const auto problem = rivola::ParseArguments(arguments, invocation)) {
+        rivola::PrintError(*problem + " (see --help)");
+        return 2;
+    }
+    const QCoreApplication app(argc, argv);
+    const auto text = [](const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); };
+    switch (invocation.mode) {
+    case rivola::CalcMode::Version: {
+        const QString line
+            = QStringLiteral("rivola-calc ") + rivola::FileVersionText(text(argv[0])) + QLatin1Char('\n');
+        const std::string failure = rivola::WriteToStandardOutput(line.toStdString());
+        if (failure.empty())
+            return 0;
+        rivola::PrintError("cannot write to standard output: " + failure);
+        return 1;
+    }
+    case rivola::CalcMode::Save:
+        return rivola::RunSaveCommand(text(invocation.databaseFolder), invocation.casePath, invocation.seq);
+    case rivola::CalcMode::Load:
+        return rivola::RunLoadCommand(text(invocation.databaseFolder), *invocation.load);
+    case rivola::CalcMode::List:
+        return rivola::RunListCommand(text(invocation.databaseFolder));
+    default:
+        rivola::PrintError("only the database commands and --version run here (see rivola-calc --help)");
+        return 2;
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    rivola::ReportOutputFailuresAsErrors();
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        rivola::PrintError("not enough memory to hold the input");
+        return 2;
+    }
+}
