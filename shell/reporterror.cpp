@@ -5,6 +5,7 @@
 #include "platform/os/ask.h"
 #include "platform/os/errors.h"
 #include "platform/os/productinfo.h"
+#include "recalc/displayformat.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -285,10 +286,7 @@ QString FatalQuestion(const QString& supportFax)
 
 QString RecoveredRowsLine(std::int64_t rows, const QString& quarantineFolder)
 {
-    QString count = QString::number(rows);
-    for (qsizetype at = count.size() - 3; at > 0; at -= 3)
-        count.insert(at, QLatin1Char(','));
-    return QStringLiteral("読み取れた ") + count + QStringLiteral(" 件のデータを復元しました。破損したファイルは「")
+    return QStringLiteral("読み取れた ") + QString::fromStdString(FormatAmount(rows)) + QStringLiteral(" 件のデータを復元しました。破損したファイルは「")
         + QDir::toNativeSeparators(quarantineFolder) + QStringLiteral("」に保管しました。");
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/os/ask.h"
 #include "platform/os/fonts.h"
+#include "recalc/displayformat.h"
 #include "shell/supportlinks.h"
 #include "util/fileversion.h"
 
@@ -30,14 +31,6 @@ constexpr int kMinimumHeight = 200;
 constexpr int kTopBarHeight = 44;
 constexpr int kSeqRole = Qt::UserRole + 1;
 constexpr int kDeleteProgressDelayMs = 500;
-
-QString groupedCount(int count)
-{
-    QString digits = QString::number(count < 0 ? -qint64(count) : qint64(count));
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, QLatin1Char(','));
-    return count < 0 ? QLatin1Char('-') + digits : digits;
-}
 
 QPushButton* makeButton(const QString& objectName, const QString& caption, QWidget* parent)
 {
@@ -191,7 +184,7 @@ void TRivola01F::addLine(const CaseListLine& line)
     caption->setData(kSeqRole, line.seq);
     m_listView->setItem(row, 0, caption);
     m_listView->setItem(row, 1, new QTableWidgetItem(DebtorCaption(line.debtor)));
-    auto* count = new QTableWidgetItem(groupedCount(line.historyRows));
+    auto* count = new QTableWidgetItem(QString::fromStdString(FormatAmount(line.historyRows)));
     count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_listView->setItem(row, 2, count);
 }
