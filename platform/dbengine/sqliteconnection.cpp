@@ -1,5 +1,7 @@
 #include "platform/dbengine/sqliteconnection.h"
 
+#include "platform/dbengine/tablefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,15 +10,6 @@
 
 namespace rivola {
 
-namespace {
-
-QString withDetail(const QString& text, const QString& detail)
-{
-    return detail.isEmpty() ? text : text + QStringLiteral(" (") + detail + QLatin1Char(')');
-}
-
-} // namespace
-
 QString QuoteName(const QString& name)
 {
     QString quoted = name;
@@ -24,21 +17,39 @@ QString QuoteName(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// The texts name the table and its file first, as the error messages show them to the user;
+// SQLite's own English text adds nothing the user can act on and is left out.
 EngineError SqliteError(int result, const QString& detail, int systemError, const QString& folder, const QString& table)
 {
+    Q_UNUSED(detail)
     const QString file = table.isEmpty() ? folder : folder + table + QStringLiteral(".dat");
+    const QString where = table.isEmpty() ? QStringLiteral("フォルダ '%1'").arg(folder)
+                                          : QStringLiteral("テーブル '%1' のファイル '%2'").arg(table, file);
     const auto notFound = [&] {
-        const QString missing = QFileInfo(folder).isDir() ? file : folder;
-        return EngineError(EngineCode::FileNotFound,
-            withDetail(QStringLiteral("The file or folder '%1' does not exist").arg(missing), detail), table);
+        if (!table.isEmpty() && !QFileInfo(folder).isDir())
+            return EngineError(EngineCode::FileNotFound,
+                QStringLiteral("テーブル '%1' のフォルダ '%2' がありません").arg(table, folder), table);
+        return EngineError(EngineCode::FileNotFound, where + QStringLiteral(" がありません"), table);
     };
     const auto denied = [&] {
+        return EngineError(EngineCode::AccessDenied, where + QStringLiteral(" へのアクセスが拒否されました"), table);
+    };
+    const auto diskFull = [&] {
         return EngineError(
-            EngineCode::AccessDenied, withDetail(QStringLiteral("Access to '%1' was denied").arg(file), detail), table);
+            EngineCode::DiskFull, QStringLiteral("ディスクの空きが足りないため、") + where + QStringLiteral(" に書き込めません"),
+            table);
+    };
+    const auto outOfMemory = [&] {
+        return EngineError(EngineCode::OutOfMemory,
+            table.isEmpty() ? QStringLiteral("メモリが足りません")
+                            : QStringLiteral("テーブル '%1' の処理中にメモリが足りなくなりました").arg(table),
+            table);
     };
     const auto osError = [&] {
         return EngineError(EngineCode::OsError,
-            withDetail(QStringLiteral("Operating system error %1 with '%2'").arg(systemError).arg(file), detail),
+            where + QStringLiteral(" でオペレーティングシステムのエラーが発生しました（エラー番号 %1、%2）")
+                        .arg(systemError)
+                        .arg(result),
             table);
     };
 
@@ -46,21 +57,20 @@ EngineError SqliteError(int result, const QString& detail, int systemError, cons
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         return EngineError(EngineCode::DamagedTable,
-            withDetail(
-                QStringLiteral("Table '%1' is damaged: '%2' is not a valid table file").arg(table, file), detail),
+            QStringLiteral("テーブル '%1' が破損しています（ファイル '%2' はテーブルファイルとして読めません）")
+                .arg(table, file),
             table);
     case SQLITE_NOMEM:
-        return EngineError(EngineCode::OutOfMemory, withDetail(QStringLiteral("Out of memory"), detail), table);
+        return outOfMemory();
     case SQLITE_FULL:
-        return EngineError(
-            EngineCode::DiskFull, withDetail(QStringLiteral("The disk is full writing '%1'").arg(file), detail), table);
+        return diskFull();
     case SQLITE_CONSTRAINT:
         return EngineError(EngineCode::KeyViolation,
-            withDetail(QStringLiteral("Duplicate key in the primary index of table '%1'").arg(table), detail), table);
+            QStringLiteral("テーブル '%1' に同じキーの行が既にあります（ファイル '%2'）").arg(table, file), table);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return EngineError(EngineCode::SharingViolation,
-            withDetail(QStringLiteral("Table '%1' is locked by another process").arg(table), detail), table);
+            QStringLiteral("テーブル '%1' は他のプログラムが使用中です（ファイル '%2'）").arg(table, file), table);
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
@@ -68,7 +78,7 @@ EngineError SqliteError(int result, const QString& detail, int systemError, cons
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR:
         if (result == SQLITE_IOERR_NOMEM)
-            return EngineError(EngineCode::OutOfMemory, withDetail(QStringLiteral("Out of memory"), detail), table);
+            return outOfMemory();
         switch (systemError) {
         case ENOENT:
         case ENOTDIR:
@@ -79,20 +89,33 @@ EngineError SqliteError(int result, const QString& detail, int systemError, cons
             return denied();
         case ENOSPC:
         case EDQUOT:
-            return EngineError(EngineCode::DiskFull,
-                withDetail(QStringLiteral("The disk is full writing '%1'").arg(file), detail), table);
+            return diskFull();
         default:
             break;
         }
         if ((result & 0xff) == SQLITE_CANTOPEN) {
-            if (!QFileInfo(folder).isDir() || (!table.isEmpty() && !QFileInfo::exists(file)))
+            if (table.isEmpty())
+                return QFileInfo(folder).isDir() ? denied() : notFound();
+            switch (CheckTableFile(folder, file).state) {
+            case TableFileState::Missing:
+            case TableFileState::FolderMissing:
                 return notFound();
-            return denied();
+            default:
+                return denied();
+            }
         }
         return osError();
     default:
         return osError();
     }
+}
+
+EngineError TableInCreationError(const QString& folder, const QString& table)
+{
+    return EngineError(EngineCode::SharingViolation,
+        QStringLiteral("テーブル '%1' は他のプログラムが作成中です（ファイル '%2'）")
+            .arg(table, folder + table + QStringLiteral(".dat")),
+        table);
 }
 
 SqliteConnection::SqliteConnection(QString folder, const QString& firstTable, int busyTimeoutMs)

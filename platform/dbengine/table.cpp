@@ -2,9 +2,11 @@
 
 #include "platform/dbengine/database.h"
 #include "platform/dbengine/sqliteconnection.h"
+#include "platform/dbengine/tablefile.h"
 #include "platform/os/sjis.h"
 
-#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -87,8 +89,7 @@ void Table::open()
     if (m_open)
         return;
     const QString folder = m_database.folder();
-    if (!QFileInfo(folder).isDir() || !m_database.tableExists(m_name))
-        throw SqliteError(SQLITE_CANTOPEN, QString(), ENOENT, folder, m_name);
+    waitUntilWhole();
 
     SqliteConnection& connection = m_database.connectionFor(m_name);
     m_connection = &connection;
@@ -150,6 +151,30 @@ void Table::open()
     m_state = State::Browse;
     m_hasRow = false;
     m_eof = true;
+}
+
+void Table::waitUntilWhole() const
+{
+    const QString& folder = m_database.folder();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        switch (CheckTableFile(folder, m_database.tableFile(m_name, QStringLiteral(".dat"))).state) {
+        case TableFileState::Present:
+            return;
+        case TableFileState::Missing:
+        case TableFileState::FolderMissing:
+            throw SqliteError(SQLITE_CANTOPEN, QString(), ENOENT, folder, m_name);
+        case TableFileState::Denied:
+            throw SqliteError(SQLITE_CANTOPEN, QString(), EACCES, folder, m_name);
+        case TableFileState::InCreation:
+            // Another process is writing the new table in place: wait for it as for a lock.
+            if (waited.elapsed() >= m_database.busyTimeout())
+                throw TableInCreationError(folder, m_name);
+            QThread::msleep(20);
+            break;
+        }
+    }
 }
 
 void Table::close() noexcept

@@ -119,6 +119,9 @@ private:
     const Value& current(int field) const;
     Value& writable(int field);
     void requireOpen() const;
+    // Returns once the table's file is there and whole; a file another process is still creating
+    // is waited for up to the busy timeout.
+    void waitUntilWhole() const;
     void requireBrowse() const;
     // Refuses key values that are not a non-empty start of the primary key; what names the use.
     void requireKeyPrefix(std::size_t count, const QString& what) const;
