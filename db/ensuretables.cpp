@@ -30,8 +30,8 @@ void finishLegacyConversion(Database& database)
         QFile file(database.tableFile(legacyConvertedName(), extension));
         if (!file.exists())
             continue;
-        const bool done = caseTableThere ? file.remove()
-                                         : file.rename(database.tableFile(TableName::SinseiT13(), extension));
+        const bool done
+            = caseTableThere ? file.remove() : file.rename(database.tableFile(TableName::SinseiT13(), extension));
         // Another process finishing the same conversion at the same moment leaves nothing to do.
         if (!done && file.exists())
             throw EngineError(EngineCode::AccessDenied,

@@ -20,7 +20,6 @@ enum class ConversionStep {
 // under the creation lock, but is safe when several processes run it at once. Raises the engine's
 // error when a table cannot be opened, made or written. afterStep, when given, is called after
 // each step of a conversion.
-void EnsureTables(
-    const QString& databaseFolder, const std::function<void(ConversionStep)>& afterStep = nullptr);
+void EnsureTables(const QString& databaseFolder, const std::function<void(ConversionStep)>& afterStep = nullptr);
 
 } // namespace rivola

@@ -35,9 +35,8 @@ EngineError SqliteError(int result, const QString& detail, int systemError, cons
         return EngineError(EngineCode::AccessDenied, where + QStringLiteral(" へのアクセスが拒否されました"), table);
     };
     const auto diskFull = [&] {
-        return EngineError(
-            EngineCode::DiskFull, QStringLiteral("ディスクの空きが足りないため、") + where + QStringLiteral(" に書き込めません"),
-            table);
+        return EngineError(EngineCode::DiskFull,
+            QStringLiteral("ディスクの空きが足りないため、") + where + QStringLiteral(" に書き込めません"), table);
     };
     const auto outOfMemory = [&] {
         return EngineError(EngineCode::OutOfMemory,
@@ -47,9 +46,10 @@ EngineError SqliteError(int result, const QString& detail, int systemError, cons
     };
     const auto osError = [&] {
         return EngineError(EngineCode::OsError,
-            where + QStringLiteral(" でオペレーティングシステムのエラーが発生しました（エラー番号 %1、%2）")
-                        .arg(systemError)
-                        .arg(result),
+            where
+                + QStringLiteral(" でオペレーティングシステムのエラーが発生しました（エラー番号 %1、%2）")
+                      .arg(systemError)
+                      .arg(result),
             table);
     };
 
@@ -152,7 +152,9 @@ QString SqliteConnection::schemaOf(const QString& table, bool inTransaction)
         return *known;
     if (inTransaction)
         throw std::logic_error("tables are opened before the transaction that covers them starts");
-    const QString schema = QStringLiteral("t_") + table;
+    // Schema names of our own: a table name may hold characters (a temporary name's dot) that
+    // the SQL text would have to quote.
+    const QString schema = QStringLiteral("t%1").arg(m_schemas.size());
     sqlite3_stmt* attach = nullptr;
     int result = sqlite3_prepare_v2(m_db, "ATTACH DATABASE ?1 AS ?2", -1, &attach, nullptr);
     if (result == SQLITE_OK) {

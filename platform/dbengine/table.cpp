@@ -6,8 +6,8 @@
 #include "platform/os/sjis.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -68,7 +68,7 @@ bool parseDeclaredType(const QString& declared, FieldDef& field)
 
 QString notEditing(const QString& table)
 {
-    return QStringLiteral("Table '%1' is not in edit or insert mode").arg(table);
+    return QStringLiteral("テーブル '%1' は編集中でも追加中でもありません").arg(table);
 }
 
 } // namespace
@@ -193,6 +193,14 @@ void Table::close() noexcept
     m_database.tableClosed(this);
 }
 
+QStringList Table::primaryKey() const
+{
+    QStringList names;
+    for (int index : m_keyFields)
+        names << m_fields[index].name;
+    return names;
+}
+
 bool Table::first()
 {
     requireBrowse();
@@ -254,15 +262,27 @@ bool Table::last()
 
 void Table::requireKeyPrefix(std::size_t count, const QString& what) const
 {
-    if (m_keyFields.empty() || count == 0 || count > m_keyFields.size())
+    if (m_keyFields.empty())
         throw EngineError(EngineCode::NoIndex,
-            QStringLiteral("Table '%1' has no primary index for %2 of %3 values").arg(m_name, what).arg(count), m_name);
+            QStringLiteral("テーブル '%1' には主索引がないため、%2 項目での%3ができません")
+                .arg(m_name)
+                .arg(count)
+                .arg(what),
+            m_name);
+    if (count == 0 || count > m_keyFields.size())
+        throw EngineError(EngineCode::NoIndex,
+            QStringLiteral("テーブル '%1' の主索引は %2 項目のため、%3 項目での%4ができません")
+                .arg(m_name)
+                .arg(m_keyFields.size())
+                .arg(count)
+                .arg(what),
+            m_name);
 }
 
 bool Table::findKey(const KeyValues& values)
 {
     requireBrowse();
-    requireKeyPrefix(values.size(), QStringLiteral("a lookup"));
+    requireKeyPrefix(values.size(), QStringLiteral("検索"));
     endScan();
     sqlite3_stmt* query = statement(Query::FindKey, static_cast<int>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -280,7 +300,7 @@ bool Table::findKey(const KeyValues& values)
 void Table::setRange(const KeyValues& values)
 {
     requireBrowse();
-    requireKeyPrefix(values.size(), QStringLiteral("a range"));
+    requireKeyPrefix(values.size(), QStringLiteral("範囲指定"));
     endScan();
     m_range = values;
     m_hasRow = false;
@@ -439,7 +459,7 @@ void Table::deleteRecord()
 {
     requireBrowse();
     if (!m_hasRow)
-        throw DataAccessError(QStringLiteral("Table '%1' has no current row to delete").arg(m_name));
+        throw DataAccessError(QStringLiteral("テーブル '%1' には削除する現在の行がありません").arg(m_name));
     const KeyValues key = m_rowKey;
     m_database.endReads();
     sqlite3_stmt* change = statement(Query::Delete);
@@ -579,7 +599,7 @@ int Table::fieldIndex(const QString& field) const
     requireOpen();
     const int index = fieldIndexOrMinus(field);
     if (index < 0)
-        throw DataAccessError(QStringLiteral("Field '%1' not found in table '%2'").arg(field, m_name));
+        throw DataAccessError(QStringLiteral("テーブル '%1' に項目 '%2' がありません").arg(m_name, field));
     return index;
 }
 
@@ -587,7 +607,7 @@ const Table::Value& Table::current(int field) const
 {
     requireOpen();
     if (field < 0 || static_cast<std::size_t>(field) >= m_row.size())
-        throw DataAccessError(QStringLiteral("Table '%1' has no field number %2").arg(m_name).arg(field));
+        throw DataAccessError(QStringLiteral("テーブル '%1' に %2 番目の項目がありません").arg(m_name).arg(field + 1));
     return m_row[field];
 }
 
@@ -595,7 +615,7 @@ Table::Value& Table::writable(int field)
 {
     requireOpen();
     if (field < 0 || static_cast<std::size_t>(field) >= m_row.size())
-        throw DataAccessError(QStringLiteral("Table '%1' has no field number %2").arg(m_name).arg(field));
+        throw DataAccessError(QStringLiteral("テーブル '%1' に %2 番目の項目がありません").arg(m_name).arg(field + 1));
     if (m_state == State::Browse)
         throw DataAccessError(notEditing(m_name));
     return m_row[field];
@@ -611,7 +631,7 @@ void Table::requireBrowse() const
 {
     requireOpen();
     if (m_state != State::Browse)
-        throw DataAccessError(QStringLiteral("Table '%1' is in edit or insert mode").arg(m_name));
+        throw DataAccessError(QStringLiteral("テーブル '%1' は編集中または追加中です").arg(m_name));
 }
 
 sqlite3_stmt* Table::statement(Query query, int keyValues)
@@ -814,7 +834,8 @@ void Table::checkRow(std::vector<Value>& row) const
         Value& value = row[i];
         if (std::holds_alternative<std::monostate>(value)) {
             if (field.required)
-                throw DataAccessError(QStringLiteral("Field '%1' must have a value").arg(field.name));
+                throw DataAccessError(
+                    QStringLiteral("テーブル '%1' の項目 '%2' には値が必要です").arg(m_name, field.name));
             continue;
         }
         if (isIntegerType(field.type)) {
@@ -823,22 +844,23 @@ void Table::checkRow(std::vector<Value>& row) const
                 number = *integer;
             } else if (const auto* real = std::get_if<double>(&value)) {
                 if (!std::isfinite(*real) || std::trunc(*real) != *real || std::fabs(*real) > 9.0e18)
-                    throw DataAccessError(
-                        QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(*real).arg(field.name));
+                    throw DataAccessError(QStringLiteral("テーブル '%1' の項目 '%2' に %3 は整数として入りません")
+                                              .arg(m_name, field.name)
+                                              .arg(*real));
                 number = static_cast<std::int64_t>(*real);
             } else {
                 bool ok = false;
                 number = std::get<QString>(value).toLongLong(&ok);
                 if (!ok)
-                    throw DataAccessError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                                              .arg(std::get<QString>(value), field.name));
+                    throw DataAccessError(QStringLiteral("テーブル '%1' の項目 '%2' に '%3' は整数として入りません")
+                                              .arg(m_name, field.name, std::get<QString>(value)));
             }
             const IntegerRange range = rangeOf(field.type);
             if (number < range.low || number > range.high)
                 throw DataAccessError(
-                    QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
+                    QStringLiteral("テーブル '%1' の項目 '%2' に %3 は入りません。入る範囲は %4 ～ %5 です")
+                        .arg(m_name, field.name)
                         .arg(number)
-                        .arg(field.name)
                         .arg(range.low)
                         .arg(range.high));
             if (field.type == FieldType::Boolean)
@@ -851,8 +873,8 @@ void Table::checkRow(std::vector<Value>& row) const
                 bool ok = false;
                 const double number = text->toDouble(&ok);
                 if (!ok)
-                    throw DataAccessError(QStringLiteral("'%1' is not a valid floating-point value for field '%2'")
-                                              .arg(*text, field.name));
+                    throw DataAccessError(QStringLiteral("テーブル '%1' の項目 '%2' に '%3' は数値として入りません")
+                                              .arg(m_name, field.name, *text));
                 value = number;
             }
         } else {

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,8 @@ public:
     // fields up once. DataAccessError when the table has no such field.
     int fieldNumber(const QString& field) const { return fieldIndex(field); }
     bool hasPrimaryKey() const { return !m_keyFields.empty(); }
+    // The primary key's columns in key order, as the table's file holds them.
+    QStringList primaryKey() const;
 
     // Navigation. Each returns whether there is a current row afterwards.
     bool first();

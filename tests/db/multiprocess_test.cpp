@@ -180,5 +180,45 @@ TEST_F(MultiProcessTest, AFolderThatCannotBeWrittenGivesAccessDenied)
     EXPECT_TRUE(ListCases(withTables).empty());
 }
 
+TEST_F(MultiProcessTest, EveryTableOfAFolderThatMayNotBeReadGivesAccessDenied)
+{
+    // A client opens CSConM first; a server EnsureTables; either way every open must say "denied".
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther));
+    struct Case {
+        const char* what;
+        QFile::Permissions permissions;
+    } const cases[] = {
+        {"no permission at all", QFile::Permissions()},
+        {"listing without entering", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther},
+    };
+    for (const Case& c : cases) {
+        const QString denied
+            = folder() + QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(denied));
+        EnsureTables(denied);
+        ASSERT_TRUE(QFile::setPermissions(denied, c.permissions));
+        for (const char* table : {"CSConM", "SinseiT13", "SinseiT32", "Opcfg"}) {
+            QProcess helper;
+            helper.start(test::DbHelperPath(),
+                {QStringLiteral("--unprivileged"), QStringLiteral("open"), denied, QString::fromLatin1(table)});
+            ASSERT_TRUE(helper.waitForFinished(60000));
+            const QString out = QString::fromUtf8(helper.readAllStandardOutput()).trimmed();
+            EXPECT_EQ(out.toStdString(),
+                QStringLiteral("code 11013 テーブル '%1' のファイル '%2%1.dat' へのアクセスが拒否されました")
+                    .arg(QString::fromLatin1(table), denied)
+                    .toStdString())
+                << c.what;
+        }
+        QProcess ensure;
+        ensure.start(test::DbHelperPath(), {QStringLiteral("--unprivileged"), QStringLiteral("ensure"), denied});
+        ASSERT_TRUE(ensure.waitForFinished(60000));
+        const QString out = QString::fromUtf8(ensure.readAllStandardOutput()).trimmed();
+        EXPECT_TRUE(out.startsWith(QStringLiteral("code 11013 "))) << c.what << " ensure: " << out.toStdString();
+        ASSERT_TRUE(QFile::setPermissions(denied, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+}
+
 } // namespace
 } // namespace rivola
