@@ -32,6 +32,10 @@ public:
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
+    // Opens the table's file. A file another process is still writing (empty, or without its
+    // header yet) is waited for like a lock, up to the busy timeout, then SharingViolation; it is
+    // never taken for a damaged table. FileNotFound when the folder or the file is missing,
+    // AccessDenied when they may not be read.
     void open();
     void close() noexcept;
     bool isOpen() const { return m_open; }

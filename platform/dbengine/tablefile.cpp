@@ -159,8 +159,8 @@ int RenameNoReplace(const QString& from, const QString& to)
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
         return errno;
-    // Neither: look, then rename. Two processes meeting in the moment between will both have built
-    // a whole table of the same layout, so whichever stays, it is whole.
+    // Neither: look, then rename. Only a process that puts its table there in the moment between
+    // the two can have its file replaced; the file that stays is a whole table all the same.
     struct stat info = {};
     if (::stat(target.constData(), &info) == 0)
         return EEXIST;
