@@ -47,7 +47,7 @@ EngineError SqliteError(int result, const QString& detail, int systemError, cons
     const auto osError = [&] {
         return EngineError(EngineCode::OsError,
             where
-                + QStringLiteral(" でオペレーティングシステムのエラーが発生しました（エラー番号 %1、%2）")
+                + QStringLiteral(" でオペレーティングシステムのエラーが発生しました（システムのエラー番号 %1、エンジンの結果コード %2）")
                       .arg(systemError)
                       .arg(result),
             table);
@@ -56,6 +56,9 @@ EngineError SqliteError(int result, const QString& detail, int systemError, cons
     switch (result & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
+        if (table.isEmpty())
+            return EngineError(
+                EngineCode::DamagedTable, QStringLiteral("フォルダ '%1' のテーブルが破損しています").arg(folder), table);
         return EngineError(EngineCode::DamagedTable,
             QStringLiteral("テーブル '%1' が破損しています（ファイル '%2' はテーブルファイルとして読めません）")
                 .arg(table, file),
@@ -65,10 +68,16 @@ EngineError SqliteError(int result, const QString& detail, int systemError, cons
     case SQLITE_FULL:
         return diskFull();
     case SQLITE_CONSTRAINT:
+        if (table.isEmpty())
+            return EngineError(EngineCode::KeyViolation,
+                QStringLiteral("フォルダ '%1' のテーブルに同じキーの行が既にあります").arg(folder), table);
         return EngineError(EngineCode::KeyViolation,
             QStringLiteral("テーブル '%1' に同じキーの行が既にあります（ファイル '%2'）").arg(table, file), table);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+        if (table.isEmpty())
+            return EngineError(EngineCode::SharingViolation,
+                QStringLiteral("フォルダ '%1' のテーブルは他のプログラムが使用中です").arg(folder), table);
         return EngineError(EngineCode::SharingViolation,
             QStringLiteral("テーブル '%1' は他のプログラムが使用中です（ファイル '%2'）").arg(table, file), table);
     case SQLITE_READONLY:

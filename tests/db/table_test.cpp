@@ -509,8 +509,18 @@ TEST_F(TableTest, ALockHeldTooLongIsASharingViolation)
     } catch (const EngineError& error) {
         EXPECT_EQ(error.code, EngineCode::SharingViolation);
         EXPECT_EQ(error.table, QStringLiteral("Keyed"));
+        EXPECT_EQ(error.message,
+            QStringLiteral("テーブル 'Keyed' は他のプログラムが使用中です（ファイル '%1Keyed.dat'）").arg(folder()));
     }
     table.cancel();
+    // A transaction that cannot start belongs to no one table: the folder is named.
+    try {
+        waiter.startTransaction();
+        FAIL() << "a transaction while another connection writes must time out";
+    } catch (const EngineError& error) {
+        EXPECT_EQ(error.code, EngineCode::SharingViolation);
+        EXPECT_EQ(error.message, QStringLiteral("フォルダ '%1' のテーブルは他のプログラムが使用中です").arg(folder()));
+    }
     holder.commit();
     // Once the lock is gone the same write goes through.
     addKeyed(table, 2, 2);
