@@ -2,6 +2,7 @@
 
 #include "platform/dbengine/tablefile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,13 @@
 #include <cerrno>
 
 namespace rivola {
+
+namespace {
+
+// How long a super-journal may stay empty before it counts as cut off.
+constexpr int kUnnamedSuperJournalSeconds = 30;
+
+} // namespace
 
 QString QuoteName(const QString& name)
 {
@@ -47,7 +55,8 @@ EngineError SqliteError(int result, const QString& detail, int systemError, cons
     const auto osError = [&] {
         return EngineError(EngineCode::OsError,
             where
-                + QStringLiteral(" でオペレーティングシステムのエラーが発生しました（システムのエラー番号 %1、エンジンの結果コード %2）")
+                + QStringLiteral(" でオペレーティングシステムのエラーが発生しました（システムのエラー番号 "
+                                 "%1、エンジンの結果コード %2）")
                       .arg(systemError)
                       .arg(result),
             table);
@@ -57,8 +66,8 @@ EngineError SqliteError(int result, const QString& detail, int systemError, cons
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
         if (table.isEmpty())
-            return EngineError(
-                EngineCode::DamagedTable, QStringLiteral("フォルダ '%1' のテーブルが破損しています").arg(folder), table);
+            return EngineError(EngineCode::DamagedTable,
+                QStringLiteral("フォルダ '%1' のテーブルが破損しています").arg(folder), table);
         return EngineError(EngineCode::DamagedTable,
             QStringLiteral("テーブル '%1' が破損しています（ファイル '%2' はテーブルファイルとして読めません）")
                 .arg(table, file),
@@ -194,10 +203,18 @@ void SqliteConnection::removeOrphanSuperJournals() const
     // A commit over several files first writes a super-journal naming the files' journals, and
     // deletes it as its commit point, before the journals. A process killed before any journal
     // names it leaves it behind for good. While a commit is under way, every journal it names
-    // exists; so a super-journal that names journals, none of which exists, is nobody's.
+    // exists; so a super-journal that names journals, none of which exists, is nobody's. One that
+    // names none yet is being written in this moment, or was cut off between its creation and its
+    // first write: the names follow the creation at once, so an empty one that has stayed empty for
+    // a while is nobody's either.
     const QDir folder(m_folder);
+    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-kUnnamedSuperJournalSeconds);
     for (const QString& name : folder.entryList({QStringLiteral("*.dat-mj*")}, QDir::Files | QDir::Hidden)) {
         QFile file(folder.filePath(name));
+        if (file.size() == 0 && QFileInfo(file).lastModified().toUTC() < stale) {
+            QFile::remove(file.fileName());
+            continue;
+        }
         if (file.size() > 65536 || !file.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> journals = file.readAll().split('\0');

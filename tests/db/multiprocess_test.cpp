@@ -5,6 +5,7 @@
 #include "platform/dbengine/engineerror.h"
 #include "tests/db/dbtestsupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -137,7 +138,14 @@ TEST_F(MultiProcessTest, AProcessKilledDuringASaveLeavesTheOldOrTheNewVersionWho
     }
     // The kills must have hit saves in progress, or the test proves nothing.
     EXPECT_GT(killedMidSave, 0);
-    // The folder is usable after all of it, and the journals of the cut-off saves are gone.
+    // The folder is usable after all of it, and the journals of the cut-off saves are gone. A kill
+    // between the creation of a super-journal and its first write leaves it empty; such a one goes
+    // once it has been empty for a while, so the test lets that while pass.
+    for (const QString& name : QDir(folder()).entryList({QStringLiteral("*.dat-mj*")}, QDir::Files)) {
+        QFile superJournal(folder() + name);
+        if (superJournal.size() == 0 && superJournal.open(QIODevice::ReadWrite))
+            superJournal.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    }
     SaveCase(folder(), test::VersionedAttributes(0, 7), test::VersionedHistory(10, 7));
     expectWhole(*LoadCase(folder(), 0), 10, "after the restart");
     EXPECT_EQ(test::FilesIn(folder()),

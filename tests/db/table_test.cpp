@@ -3,6 +3,7 @@
 #include "platform/dbengine/table.h"
 #include "tests/support/testpaths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -472,9 +473,15 @@ TEST_F(TableTest, AWriteRemovesSuperJournalsThatNoJournalNamesAnyMore)
             goneJournal + '\0' + QFile::encodeName(folder() + QStringLiteral("x.dat-journal")) + '\0', false},
         {"Keyed.dat-mj11111111", goneJournal + '\0' + QFile::encodeName(liveJournal) + '\0', true},
         {"Keyed.dat-mj22222222", QByteArray(), true}, // still being written: cannot tell
+        {"Keyed.dat-mj33333333", QByteArray(), false}, // empty for a minute: cut off before its first write
     };
     for (const Case& c : cases)
         test::WriteFile(folder() + QString::fromLatin1(c.name), c.content);
+    {
+        QFile cutOff(folder() + QStringLiteral("Keyed.dat-mj33333333"));
+        ASSERT_TRUE(cutOff.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(cutOff.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
 
     Table table(database, QStringLiteral("Keyed"));
     table.open();
