@@ -435,6 +435,14 @@ TEST_F(EnsureTablesTest, AConversionCutOffAfterAnyStepKeepsEveryCaseAndTheNextSt
         ASSERT_TRUE(stopped.waitForFinished(60000));
         ASSERT_EQ(QString::fromUtf8(stopped.readAllStandardOutput()).trimmed(), QStringLiteral("stopped")) << number;
         EXPECT_EQ(caseNumbersIn(caseFolder), (std::vector<qint64> {0, 2, 4})) << "right after step " << number;
+        // Before the rename the new table lies beside the old one under a temporary name.
+        const QStringList left = test::FilesIn(caseFolder);
+        if (step == ConversionStep::OldTableReplaced) {
+            EXPECT_EQ(left, QStringList {QStringLiteral("SinseiT13.dat")});
+        } else {
+            ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(left[0].startsWith(QStringLiteral(".SinseiT13~"))) << left[0].toStdString();
+        }
 
         EnsureTables(caseFolder);
         EXPECT_EQ(test::FilesIn(caseFolder), kFourTables) << number;
