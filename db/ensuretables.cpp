@@ -12,9 +12,34 @@ namespace rivola {
 
 namespace {
 
-QString convertedName()
+// The name earlier program versions built the converted case table under.
+QString legacyConvertedName()
 {
     return QStringLiteral("SinseiT13b");
+}
+
+// Earlier program versions deleted the old case table before they gave "SinseiT13b" its name: a
+// crash between the two left the cases under that name alone. A "SinseiT13b" beside a case table
+// is a copy that was cut off, holding nothing the case table lacks.
+void finishLegacyConversion(Database& database)
+{
+    if (!database.tableExists(legacyConvertedName()))
+        return;
+    const bool caseTableThere = database.tableExists(TableName::SinseiT13());
+    for (const QString& extension : {QStringLiteral(".dat"), QStringLiteral(".idx"), QStringLiteral(".blb")}) {
+        QFile file(database.tableFile(legacyConvertedName(), extension));
+        if (!file.exists())
+            continue;
+        const bool done
+            = caseTableThere ? file.remove() : file.rename(database.tableFile(TableName::SinseiT13(), extension));
+        // Another process finishing the same conversion at the same moment leaves nothing to do.
+        if (!done && file.exists())
+            throw EngineError(EngineCode::AccessDenied,
+                QStringLiteral("テーブル '%1' のファイル '%2' を%3できません（%4）")
+                    .arg(legacyConvertedName(), file.fileName(),
+                        caseTableThere ? QStringLiteral("削除") : QStringLiteral("名前変更"), file.errorString()),
+                legacyConvertedName());
+    }
 }
 
 // Old case tables lack CHECKBOX, or lack the primary index a lookup by case group needs.
@@ -36,10 +61,10 @@ bool isOldCaseTable(Database& database)
     return false;
 }
 
-void copyCaseRows(Database& database)
+void copyCaseRows(Database& database, const QString& target)
 {
     Table from(database, TableName::SinseiT13());
-    Table to(database, convertedName());
+    Table to(database, target);
     from.open();
     to.open();
     const bool hasCheckbox = from.hasField(QStringLiteral("CHECKBOX"));
@@ -66,34 +91,36 @@ void copyCaseRows(Database& database)
     transaction.commit();
 }
 
-void convertCaseTable(Database& database)
+// The old table stays as it is until the new one holds every case; then one rename puts the new
+// one in its place. A crash at any point leaves the cases under the case table's name, and the
+// cut-off copy is a left-over build the next start deletes.
+void convertCaseTable(Database& database, const std::function<void(ConversionStep)>& afterStep)
 {
-    TableDef converted = SinseiT13Def();
-    converted.name = convertedName();
-    database.createTable(converted);
-    copyCaseRows(database);
-    database.deleteTable(TableName::SinseiT13());
-    for (const QString& extension : {QStringLiteral(".dat"), QStringLiteral(".idx"), QStringLiteral(".blb")}) {
-        const QString from = database.tableFile(convertedName(), extension);
-        if (!QFile::exists(from))
-            continue;
-        QFile file(from);
-        if (!file.rename(database.tableFile(TableName::SinseiT13(), extension)))
-            throw EngineError(EngineCode::AccessDenied,
-                QStringLiteral("Table '%1' cannot be renamed (%2)").arg(convertedName(), file.errorString()),
-                convertedName());
-    }
+    const auto reached = [&](ConversionStep step) {
+        if (afterStep)
+            afterStep(step);
+    };
+    NewTableFile converted(database, SinseiT13Def());
+    reached(ConversionStep::NewTableMade);
+    copyCaseRows(database, converted.temporaryName());
+    reached(ConversionStep::RowsCopied);
+    converted.replaceTable();
+    reached(ConversionStep::OldTableReplaced);
 }
 
 } // namespace
 
-void EnsureTables(const QString& databaseFolder)
+void EnsureTables(const QString& databaseFolder, const std::function<void(ConversionStep)>& afterStep)
 {
     Database database(databaseFolder);
+    database.removeLeftOverBuilds();
+    finishLegacyConversion(database);
+    // A table another process makes at the same moment is as good as this one's (createTable
+    // then keeps that one).
     if (!database.tableExists(TableName::SinseiT13()))
         database.createTable(SinseiT13Def());
     else if (isOldCaseTable(database))
-        convertCaseTable(database);
+        convertCaseTable(database, afterStep);
     if (!database.tableExists(TableName::SinseiT32()))
         database.createTable(SinseiT32Def());
     if (!database.tableExists(TableName::CSConM()))

@@ -55,6 +55,9 @@ void RegisterThisPc(const QString& programVersion, DayNumber today)
     Database database(DatabaseFolder());
     Table pcs(database, TableName::CSConM());
     pcs.open();
+    // Looking for the row and writing it in one write transaction: two programs of this PC
+    // starting at the same moment would otherwise both add the row, and one would fail.
+    Transaction transaction(database);
     if (pcs.findKey({0, code})) {
         if (pcs.asString(QStringLiteral("PCNAME")) != pcName)
             return; // another computer's row under the same code
@@ -64,6 +67,7 @@ void RegisterThisPc(const QString& programVersion, DayNumber today)
             pcs.setBoolean(QStringLiteral("VERUPFLG"), upToDate);
         pcs.setBoolean(QStringLiteral("CS_KUBUN"), client);
         pcs.post();
+        transaction.commit();
         return;
     }
     pcs.append();
@@ -75,6 +79,7 @@ void RegisterThisPc(const QString& programVersion, DayNumber today)
     pcs.setString(QStringLiteral("VERSION"), programVersion);
     pcs.setBoolean(QStringLiteral("VERUPFLG"), upToDate);
     pcs.post();
+    transaction.commit();
 }
 
 void RegisterThisPc()

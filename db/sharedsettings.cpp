@@ -34,12 +34,16 @@ void StoreSharedSettings(const QString& databaseFolder)
     Database database(databaseFolder);
     Table opcfg(database, TableName::Opcfg());
     opcfg.open();
+    // Looking for the row and writing it in one write transaction: two PCs seeding an empty table
+    // at the same moment make one row, the second one's values written over the first's.
+    Transaction transaction(database);
     opcfg.first();
     opcfg.edit(); // an empty table gets its row here
     opcfg.setString(QStringLiteral("PROXY_ADDRESS"), address);
     opcfg.setInteger(QStringLiteral("PROXY_PORT"), port);
     opcfg.setInteger(QStringLiteral("HENSAIHOUHOU_TAB"), flags);
     opcfg.post();
+    transaction.commit();
 }
 
 void LoadSharedSettings(const QString& databaseFolder)

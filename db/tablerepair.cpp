@@ -26,12 +26,6 @@ std::optional<TableDef> layoutOf(const QString& table)
     return std::nullopt;
 }
 
-// The name the new table is built under; only letters, digits and "_", like every table name.
-QString buildName(const QString& table)
-{
-    return table + QStringLiteral("_repair");
-}
-
 QStringList existingFiles(const QDir& folder, const QString& table, const QStringList& extensions)
 {
     QStringList files;
@@ -65,12 +59,6 @@ QString freshQuarantineFolder(const QDir& folder, const QDateTime& now)
     return folder.filePath(name);
 }
 
-void deleteFiles(const QDir& folder, const QString& table)
-{
-    for (const QString& file : existingFiles(folder, table, TableFileExtensions()))
-        QFile::remove(folder.filePath(file));
-}
-
 void setValue(Table& table, int field, const SalvagedValue& value)
 {
     if (const auto* integer = std::get_if<std::int64_t>(&value))
@@ -81,13 +69,11 @@ void setValue(Table& table, int field, const SalvagedValue& value)
         table.setString(field, *text);
 }
 
-// Builds the table under its temporary name from the rows read; returns the rows the table took.
-std::int64_t buildTable(Database& database, const TableDef& definition, const SalvagedRows& salvaged)
+// Fills the new table, still under its temporary name, from the rows read; returns the rows it took.
+std::int64_t fillTable(Database& database, const NewTableFile& building, const TableDef& definition,
+    const SalvagedRows& salvaged)
 {
-    TableDef building = definition;
-    building.name = buildName(definition.name);
-    database.createTable(building);
-    Table table(database, building.name);
+    Table table(database, building.temporaryName());
     table.open();
     std::vector<int> fields;
     for (const FieldDef& field : definition.fields)
@@ -108,6 +94,16 @@ std::int64_t buildTable(Database& database, const TableDef& definition, const Sa
     }
     transaction.commit();
     return taken;
+}
+
+// Puts quarantined files back where a repair found them, when nothing has taken their place.
+void restoreFrom(const QDir& folder, const QString& quarantine, const QString& table)
+{
+    for (const QString& kept : existingFiles(QDir(quarantine), table, TableFileExtensions())) {
+        if (!QFileInfo::exists(folder.filePath(kept)))
+            moveFile(QDir(quarantine).filePath(kept), folder.filePath(kept));
+    }
+    QDir().rmdir(quarantine);
 }
 
 } // namespace
@@ -161,41 +157,29 @@ TableRepair RepairDamagedTable(const QString& databaseFolder, const QString& tab
     }
 
     const SalvagedRows salvaged = SalvageTableFile(folder.filePath(table + QStringLiteral(".dat")), *definition);
-    const QString building = buildName(table);
-    // A repair that stopped half-way left its table behind: it is rebuilt from the start.
-    deleteFiles(folder, building);
     try {
         Database database(databaseFolder);
-        repair.recovered = buildTable(database, *definition, salvaged);
+        // Built under a temporary name that no other program opens; discarded unless put in place.
+        NewTableFile building(database, *definition);
+        repair.recovered = fillTable(database, building, *definition, salvaged);
+        repair.notRecovered = salvaged.refused + static_cast<std::int64_t>(salvaged.rows.size()) - repair.recovered;
+
+        const QuarantinedFiles files = QuarantineTableFiles(databaseFolder, table, TableFileExtensions(), now);
+        if (!files.moved)
+            return TableRepair();
+        // Never replaces a table another program made meanwhile: that one is kept, and so is the
+        // damaged file, which goes back where it was if its place is still free.
+        if (!building.putInPlace()) {
+            restoreFrom(folder, files.folder, table);
+            return TableRepair();
+        }
+        repair.quarantineFolder = files.folder;
     } catch (const std::exception&) {
         // The new table cannot be made here (a folder that may not be written): the damaged
         // table stays as it is, and so does every row in it.
-        deleteFiles(folder, building);
         return TableRepair();
-    }
-    repair.notRecovered = salvaged.refused + static_cast<std::int64_t>(salvaged.rows.size()) - repair.recovered;
-
-    const QuarantinedFiles files = QuarantineTableFiles(databaseFolder, table, TableFileExtensions(), now);
-    if (!files.moved) {
-        deleteFiles(folder, building);
-        return TableRepair();
-    }
-    // The rename does not replace a file: a table another program made meanwhile stays its own.
-    const QStringList built = existingFiles(folder, building, TableFileExtensions());
-    for (const QString& file : built) {
-        const QString extension = file.mid(building.size());
-        if (!QFile::rename(folder.filePath(file), folder.filePath(table + extension))) {
-            deleteFiles(folder, building);
-            for (const QString& kept : existingFiles(QDir(files.folder), table, TableFileExtensions())) {
-                if (!QFileInfo::exists(folder.filePath(kept)))
-                    moveFile(QDir(files.folder).filePath(kept), folder.filePath(kept));
-            }
-            QDir().rmdir(files.folder);
-            return TableRepair();
-        }
     }
     repair.done = true;
-    repair.quarantineFolder = files.folder;
     return repair;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/dbengine/sqliteconnection.h"
 #include "platform/dbengine/table.h"
+#include "platform/dbengine/tablefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 namespace rivola {
@@ -118,36 +120,31 @@ bool Database::tableExists(const QString& table) const
     return QFileInfo::exists(tableFile(table, QStringLiteral(".dat")));
 }
 
-void Database::createTable(const TableDef& definition)
+bool Database::createTable(const TableDef& definition)
 {
     checkDefinition(definition);
-    if (!QFileInfo(m_folder).isDir())
+    const QString file = tableFile(definition.name, QStringLiteral(".dat"));
+    switch (CheckTableFile(m_folder, file).state) {
+    case TableFileState::FolderMissing:
         throw SqliteError(SQLITE_CANTOPEN, QString(), ENOENT, m_folder, definition.name);
-    for (const QString& extension : kTableExtensions) {
-        if (QFileInfo::exists(tableFile(definition.name, extension)))
-            throw EngineError(EngineCode::TableExists, QStringLiteral("Table '%1' already exists").arg(definition.name),
+    case TableFileState::Denied:
+        throw SqliteError(SQLITE_CANTOPEN, QString(), EACCES, m_folder, definition.name);
+    case TableFileState::Missing:
+        break;
+    case TableFileState::Present:
+    case TableFileState::InCreation:
+        return false;
+    }
+    for (const QString& extension : {QStringLiteral(".idx"), QStringLiteral(".blb")}) {
+        const QString leftOver = tableFile(definition.name, extension);
+        if (QFileInfo::exists(leftOver))
+            throw EngineError(EngineCode::TableExists,
+                QStringLiteral("テーブル '%1' を作成できません（以前のファイル '%2' が残っています）")
+                    .arg(definition.name, leftOver),
                 definition.name);
     }
-
-    const QString file = tableFile(definition.name, QStringLiteral(".dat"));
-    sqlite3* db = nullptr;
-    int result = sqlite3_open_v2(QFile::encodeName(file).constData(), &db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
-    if (result == SQLITE_OK)
-        result = sqlite3_exec(db, createStatement(definition).toUtf8().constData(), nullptr, nullptr, nullptr);
-    if (result != SQLITE_OK) {
-        const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
-        const int systemError = db ? sqlite3_system_errno(db) : 0;
-        sqlite3_close_v2(db);
-        // A file left half made would read as a damaged table at the next start.
-        QFile::remove(file);
-        QFile::remove(file + QStringLiteral("-journal"));
-        // The folder is there and the file is not: a file that cannot be made is not allowed to be.
-        if ((result & 0xff) == SQLITE_CANTOPEN)
-            throw SqliteError(SQLITE_CANTOPEN, detail, EACCES, m_folder, definition.name);
-        throw SqliteError(result, detail, systemError, m_folder, definition.name);
-    }
-    sqlite3_close_v2(db);
+    NewTableFile created(*this, definition);
+    return created.putInPlace();
 }
 
 void Database::deleteTable(const QString& table)
@@ -170,10 +167,33 @@ void Database::deleteTable(const QString& table)
         found = true;
         if (!file.remove())
             throw EngineError(EngineCode::AccessDenied,
-                QStringLiteral("Access to '%1' was denied (%2)").arg(file.fileName(), file.errorString()), table);
+                QStringLiteral("テーブル '%1' のファイル '%2' を削除できません（%3）")
+                    .arg(table, file.fileName(), file.errorString()),
+                table);
     }
     if (!found)
         throw SqliteError(SQLITE_CANTOPEN, QString(), ENOENT, m_folder, table);
+}
+
+void Database::removeLeftOverBuilds()
+{
+    const QDir folder(m_folder);
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!IsTemporaryTableFile(name))
+            continue;
+        const QString path = folder.filePath(name);
+        if (name.endsWith(QLatin1String("-journal"))) {
+            // A build's journal never outlives its table file.
+            if (!QFileInfo::exists(path.chopped(8)))
+                QFile::remove(path);
+            continue;
+        }
+        BuildClaim claim;
+        if (!claim.claimExisting(path))
+            continue;
+        QFile::remove(path + QStringLiteral("-journal"));
+        QFile::remove(path);
+    }
 }
 
 void Database::startTransaction(TransactionKind kind)
@@ -244,6 +264,91 @@ void Database::closeConnectionWhenIdle()
 {
     if (m_openTables.empty() && !m_inTransaction)
         m_connection.reset();
+}
+
+NewTableFile::NewTableFile(Database& database, const TableDef& definition)
+    : m_database(database)
+    , m_table(definition.name)
+    , m_claim(std::make_unique<BuildClaim>())
+{
+    checkDefinition(definition);
+    const QString& folder = m_database.folder();
+    for (int attempt = 0;; ++attempt) {
+        m_temporaryName = TemporaryTableName(m_table);
+        const int error = m_claim->createAndClaim(m_database.tableFile(m_temporaryName, QStringLiteral(".dat")));
+        if (error == 0)
+            break;
+        // Another build drew the same name, or took the file for a left-over before it was claimed.
+        if ((error == EEXIST || error == EAGAIN) && attempt < 8)
+            continue;
+        throw SqliteError(SQLITE_CANTOPEN, QString(), error, folder, m_table);
+    }
+
+    const QString file = m_database.tableFile(m_temporaryName, QStringLiteral(".dat"));
+    sqlite3* db = nullptr;
+    int result = sqlite3_open_v2(
+        QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (result == SQLITE_OK)
+        result = sqlite3_exec(db, createStatement(definition).toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (result != SQLITE_OK) {
+        const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString();
+        const int systemError = db ? sqlite3_system_errno(db) : 0;
+        sqlite3_close_v2(db);
+        discard();
+        throw SqliteError(result, detail, systemError, folder, m_table);
+    }
+    sqlite3_close_v2(db);
+}
+
+NewTableFile::~NewTableFile()
+{
+    if (!m_done)
+        discard();
+}
+
+bool NewTableFile::putInPlace()
+{
+    if (m_done)
+        throw std::logic_error("a new table file is put in place twice");
+    const int error = RenameNoReplace(m_database.tableFile(m_temporaryName, QStringLiteral(".dat")),
+        m_database.tableFile(m_table, QStringLiteral(".dat")));
+    if (error == EEXIST) {
+        discard();
+        return false;
+    }
+    if (error != 0) {
+        discard();
+        throw SqliteError(SQLITE_IOERR, QString(), error, m_database.folder(), m_table);
+    }
+    m_done = true;
+    m_claim->release();
+    return true;
+}
+
+void NewTableFile::replaceTable()
+{
+    if (m_done)
+        throw std::logic_error("a new table file is put in place twice");
+    const QByteArray from = QFile::encodeName(m_database.tableFile(m_temporaryName, QStringLiteral(".dat")));
+    const QByteArray to = QFile::encodeName(m_database.tableFile(m_table, QStringLiteral(".dat")));
+    if (std::rename(from.constData(), to.constData()) != 0) {
+        const int error = errno;
+        discard();
+        throw SqliteError(SQLITE_IOERR, QString(), error, m_database.folder(), m_table);
+    }
+    m_done = true;
+    m_claim->release();
+    for (const QString& extension : {QStringLiteral(".idx"), QStringLiteral(".blb")})
+        QFile::remove(m_database.tableFile(m_table, extension));
+}
+
+void NewTableFile::discard() noexcept
+{
+    const QString file = m_database.tableFile(m_temporaryName, QStringLiteral(".dat"));
+    QFile::remove(file + QStringLiteral("-journal"));
+    QFile::remove(file);
+    m_claim->release();
+    m_done = true;
 }
 
 Transaction::Transaction(Database& database, TransactionKind kind)

@@ -11,6 +11,7 @@ namespace rivola {
 
 class Table;
 class SqliteConnection;
+class BuildClaim;
 
 enum class TransactionKind {
     // Reads see the tables as they were when each was first read in the transaction, and no
@@ -39,11 +40,17 @@ public:
     // A table exists when its ".dat" file exists.
     bool tableExists(const QString& table) const;
 
-    // Creates the table's file. Fails with TableExists when any file of the table is there already
-    // (a left-over ".idx" or ".blb" included).
-    void createTable(const TableDef& definition);
+    // Creates the table's file. The file is built under a temporary name and put in place when
+    // whole, so no other process ever opens it half made. False when the table's ".dat" is there
+    // already, or another process put its own there first (this one's is then discarded). Fails
+    // with TableExists when a left-over ".idx" or ".blb" of the table is there without its ".dat".
+    bool createTable(const TableDef& definition);
     // Deletes every file of the table. The table must not be open here.
     void deleteTable(const QString& table);
+    // Deletes the temporary files of table builds that were cut off (their process ended before
+    // the table was put in place). Builds still in progress, here or in other processes, are left
+    // alone.
+    void removeLeftOverBuilds();
 
     // A transaction over every table open here at this moment. It waits while another process
     // writes, up to the busy timeout.
@@ -55,6 +62,7 @@ public:
     // How long an operation waits for a lock another process holds before it fails with
     // SharingViolation.
     void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
+    int busyTimeout() const { return m_busyTimeoutMs; }
     static constexpr int DefaultBusyTimeoutMs = 10000;
 
 private:
@@ -73,6 +81,36 @@ private:
     bool m_writing = false;
     std::unique_ptr<SqliteConnection> m_connection;
     std::vector<Table*> m_openTables;
+};
+
+// A new table file built under a temporary name that no other process takes for a table. Fill it
+// through Table objects opened on temporaryName(), close them, then give it the table's name with
+// putInPlace() (or replaceTable()). A file not put in place is deleted with this object.
+class NewTableFile {
+public:
+    // Creates the empty table under its temporary name.
+    NewTableFile(Database& database, const TableDef& definition);
+    ~NewTableFile();
+    NewTableFile(const NewTableFile&) = delete;
+    NewTableFile& operator=(const NewTableFile&) = delete;
+
+    const QString& temporaryName() const { return m_temporaryName; }
+
+    // Gives the file the table's name, never replacing a ".dat" of the table that is there: then
+    // this file is deleted and the answer is false (another process made the table first).
+    bool putInPlace();
+    // Gives the file the table's name in one step, replacing the table's ".dat"; the table's
+    // other files (".idx", ".blb") belonged to the replaced file and are deleted.
+    void replaceTable();
+
+private:
+    void discard() noexcept;
+
+    Database& m_database;
+    QString m_table;
+    QString m_temporaryName;
+    std::unique_ptr<BuildClaim> m_claim;
+    bool m_done = false;
 };
 
 // Runs a transaction for one scope: rolled back unless committed.

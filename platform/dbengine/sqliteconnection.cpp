@@ -1,5 +1,8 @@
 #include "platform/dbengine/sqliteconnection.h"
 
+#include "platform/dbengine/tablefile.h"
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,10 +13,8 @@ namespace rivola {
 
 namespace {
 
-QString withDetail(const QString& text, const QString& detail)
-{
-    return detail.isEmpty() ? text : text + QStringLiteral(" (") + detail + QLatin1Char(')');
-}
+// How long a super-journal may stay empty before it counts as cut off.
+constexpr int kUnnamedSuperJournalSeconds = 30;
 
 } // namespace
 
@@ -24,43 +25,70 @@ QString QuoteName(const QString& name)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+// The texts name the table and its file first, as the error messages show them to the user;
+// SQLite's own English text adds nothing the user can act on and is left out.
 EngineError SqliteError(int result, const QString& detail, int systemError, const QString& folder, const QString& table)
 {
+    Q_UNUSED(detail)
     const QString file = table.isEmpty() ? folder : folder + table + QStringLiteral(".dat");
+    const QString where = table.isEmpty() ? QStringLiteral("フォルダ '%1'").arg(folder)
+                                          : QStringLiteral("テーブル '%1' のファイル '%2'").arg(table, file);
     const auto notFound = [&] {
-        const QString missing = QFileInfo(folder).isDir() ? file : folder;
-        return EngineError(EngineCode::FileNotFound,
-            withDetail(QStringLiteral("The file or folder '%1' does not exist").arg(missing), detail), table);
+        if (!table.isEmpty() && !QFileInfo(folder).isDir())
+            return EngineError(EngineCode::FileNotFound,
+                QStringLiteral("テーブル '%1' のフォルダ '%2' がありません").arg(table, folder), table);
+        return EngineError(EngineCode::FileNotFound, where + QStringLiteral(" がありません"), table);
     };
     const auto denied = [&] {
-        return EngineError(
-            EngineCode::AccessDenied, withDetail(QStringLiteral("Access to '%1' was denied").arg(file), detail), table);
+        return EngineError(EngineCode::AccessDenied, where + QStringLiteral(" へのアクセスが拒否されました"), table);
+    };
+    const auto diskFull = [&] {
+        return EngineError(EngineCode::DiskFull,
+            QStringLiteral("ディスクの空きが足りないため、") + where + QStringLiteral(" に書き込めません"), table);
+    };
+    const auto outOfMemory = [&] {
+        return EngineError(EngineCode::OutOfMemory,
+            table.isEmpty() ? QStringLiteral("メモリが足りません")
+                            : QStringLiteral("テーブル '%1' の処理中にメモリが足りなくなりました").arg(table),
+            table);
     };
     const auto osError = [&] {
         return EngineError(EngineCode::OsError,
-            withDetail(QStringLiteral("Operating system error %1 with '%2'").arg(systemError).arg(file), detail),
+            where
+                + QStringLiteral(" でオペレーティングシステムのエラーが発生しました（システムのエラー番号 "
+                                 "%1、エンジンの結果コード %2）")
+                      .arg(systemError)
+                      .arg(result),
             table);
     };
 
     switch (result & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
+        if (table.isEmpty())
+            return EngineError(EngineCode::DamagedTable,
+                QStringLiteral("フォルダ '%1' のテーブルが破損しています").arg(folder), table);
         return EngineError(EngineCode::DamagedTable,
-            withDetail(
-                QStringLiteral("Table '%1' is damaged: '%2' is not a valid table file").arg(table, file), detail),
+            QStringLiteral("テーブル '%1' が破損しています（ファイル '%2' はテーブルファイルとして読めません）")
+                .arg(table, file),
             table);
     case SQLITE_NOMEM:
-        return EngineError(EngineCode::OutOfMemory, withDetail(QStringLiteral("Out of memory"), detail), table);
+        return outOfMemory();
     case SQLITE_FULL:
-        return EngineError(
-            EngineCode::DiskFull, withDetail(QStringLiteral("The disk is full writing '%1'").arg(file), detail), table);
+        return diskFull();
     case SQLITE_CONSTRAINT:
+        if (table.isEmpty())
+            return EngineError(EngineCode::KeyViolation,
+                QStringLiteral("フォルダ '%1' のテーブルに同じキーの行が既にあります").arg(folder), table);
         return EngineError(EngineCode::KeyViolation,
-            withDetail(QStringLiteral("Duplicate key in the primary index of table '%1'").arg(table), detail), table);
+            QStringLiteral("テーブル '%1' に同じキーの行が既にあります（ファイル '%2'）").arg(table, file), table);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+        if (table.isEmpty())
+            return EngineError(EngineCode::SharingViolation,
+                QStringLiteral("フォルダ '%1' のテーブルは他のプログラムが使用中です").arg(folder), table);
         return EngineError(EngineCode::SharingViolation,
-            withDetail(QStringLiteral("Table '%1' is locked by another process").arg(table), detail), table);
+            QStringLiteral("テーブル '%1' は他のプログラムが使用中です（ファイル '%2'）").arg(table, file), table);
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
@@ -68,7 +96,7 @@ EngineError SqliteError(int result, const QString& detail, int systemError, cons
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR:
         if (result == SQLITE_IOERR_NOMEM)
-            return EngineError(EngineCode::OutOfMemory, withDetail(QStringLiteral("Out of memory"), detail), table);
+            return outOfMemory();
         switch (systemError) {
         case ENOENT:
         case ENOTDIR:
@@ -79,20 +107,33 @@ EngineError SqliteError(int result, const QString& detail, int systemError, cons
             return denied();
         case ENOSPC:
         case EDQUOT:
-            return EngineError(EngineCode::DiskFull,
-                withDetail(QStringLiteral("The disk is full writing '%1'").arg(file), detail), table);
+            return diskFull();
         default:
             break;
         }
         if ((result & 0xff) == SQLITE_CANTOPEN) {
-            if (!QFileInfo(folder).isDir() || (!table.isEmpty() && !QFileInfo::exists(file)))
+            if (table.isEmpty())
+                return QFileInfo(folder).isDir() ? denied() : notFound();
+            switch (CheckTableFile(folder, file).state) {
+            case TableFileState::Missing:
+            case TableFileState::FolderMissing:
                 return notFound();
-            return denied();
+            default:
+                return denied();
+            }
         }
         return osError();
     default:
         return osError();
     }
+}
+
+EngineError TableInCreationError(const QString& folder, const QString& table)
+{
+    return EngineError(EngineCode::SharingViolation,
+        QStringLiteral("テーブル '%1' は他のプログラムが作成中です（ファイル '%2'）")
+            .arg(table, folder + table + QStringLiteral(".dat")),
+        table);
 }
 
 SqliteConnection::SqliteConnection(QString folder, const QString& firstTable, int busyTimeoutMs)
@@ -129,7 +170,9 @@ QString SqliteConnection::schemaOf(const QString& table, bool inTransaction)
         return *known;
     if (inTransaction)
         throw std::logic_error("tables are opened before the transaction that covers them starts");
-    const QString schema = QStringLiteral("t_") + table;
+    // Schema names of our own: a table name may hold characters (a temporary name's dot) that
+    // the SQL text would have to quote.
+    const QString schema = QStringLiteral("t%1").arg(m_schemas.size());
     sqlite3_stmt* attach = nullptr;
     int result = sqlite3_prepare_v2(m_db, "ATTACH DATABASE ?1 AS ?2", -1, &attach, nullptr);
     if (result == SQLITE_OK) {
@@ -160,10 +203,18 @@ void SqliteConnection::removeOrphanSuperJournals() const
     // A commit over several files first writes a super-journal naming the files' journals, and
     // deletes it as its commit point, before the journals. A process killed before any journal
     // names it leaves it behind for good. While a commit is under way, every journal it names
-    // exists; so a super-journal that names journals, none of which exists, is nobody's.
+    // exists; so a super-journal that names journals, none of which exists, is nobody's. One that
+    // names none yet is being written in this moment, or was cut off between its creation and its
+    // first write: the names follow the creation at once, so an empty one that has stayed empty for
+    // a while is nobody's either.
     const QDir folder(m_folder);
+    const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-kUnnamedSuperJournalSeconds);
     for (const QString& name : folder.entryList({QStringLiteral("*.dat-mj*")}, QDir::Files | QDir::Hidden)) {
         QFile file(folder.filePath(name));
+        if (file.size() == 0 && QFileInfo(file).lastModified().toUTC() < stale) {
+            QFile::remove(file.fileName());
+            continue;
+        }
         if (file.size() > 65536 || !file.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> journals = file.readAll().split('\0');

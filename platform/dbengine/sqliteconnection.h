@@ -11,10 +11,15 @@
 
 namespace rivola {
 
-// The engine error for a failed SQLite call. folder ends in a separator; table may be empty when
-// the failure belongs to no single table. systemError is the operating system's error number.
+// The engine error for a failed SQLite call, or (with SQLITE_IOERR) for a failed file operation
+// of the table layer. folder ends in a separator; table may be empty when the failure belongs to
+// no single table. systemError is the operating system's error number. detail is SQLite's own
+// text; the error's text, which the user reads, leaves it out.
 EngineError SqliteError(
     int result, const QString& detail, int systemError, const QString& folder, const QString& table);
+
+// The error for a table that another process is still creating after the busy timeout.
+EngineError TableInCreationError(const QString& folder, const QString& table);
 
 // The name of a table inside its file; the file's name says which table it is, so renaming the
 // file renames the table.

@@ -1,43 +1,23 @@
+// The table object: opening a table by its file, moving over its rows, editing them and reading
+// and writing their fields. The SQL it runs is in tablestatements.cpp, the check of a row before
+// it is stored in tablerowcheck.cpp.
 #include "platform/dbengine/table.h"
 
 #include "platform/dbengine/database.h"
 #include "platform/dbengine/sqliteconnection.h"
-#include "platform/os/sjis.h"
+#include "platform/dbengine/tablefile.h"
 
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
-#include <limits>
 #include <stdexcept>
 
 namespace rivola {
 
 namespace {
-
-struct IntegerRange {
-    std::int64_t low;
-    std::int64_t high;
-};
-
-IntegerRange rangeOf(FieldType type)
-{
-    switch (type) {
-    case FieldType::SmallInt:
-        return {std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()};
-    case FieldType::Boolean:
-        return {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()};
-    default:
-        return {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()};
-    }
-}
-
-bool isIntegerType(FieldType type)
-{
-    return type != FieldType::Float && type != FieldType::String;
-}
 
 // Reads a declared column type back into the field's type and size; false for a column this
 // engine did not make.
@@ -66,7 +46,7 @@ bool parseDeclaredType(const QString& declared, FieldDef& field)
 
 QString notEditing(const QString& table)
 {
-    return QStringLiteral("Table '%1' is not in edit or insert mode").arg(table);
+    return QStringLiteral("テーブル '%1' は編集中でも追加中でもありません").arg(table);
 }
 
 } // namespace
@@ -87,8 +67,7 @@ void Table::open()
     if (m_open)
         return;
     const QString folder = m_database.folder();
-    if (!QFileInfo(folder).isDir() || !m_database.tableExists(m_name))
-        throw SqliteError(SQLITE_CANTOPEN, QString(), ENOENT, folder, m_name);
+    waitUntilWhole();
 
     SqliteConnection& connection = m_database.connectionFor(m_name);
     m_connection = &connection;
@@ -152,6 +131,30 @@ void Table::open()
     m_eof = true;
 }
 
+void Table::waitUntilWhole() const
+{
+    const QString& folder = m_database.folder();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        switch (CheckTableFile(folder, m_database.tableFile(m_name, QStringLiteral(".dat"))).state) {
+        case TableFileState::Present:
+            return;
+        case TableFileState::Missing:
+        case TableFileState::FolderMissing:
+            throw SqliteError(SQLITE_CANTOPEN, QString(), ENOENT, folder, m_name);
+        case TableFileState::Denied:
+            throw SqliteError(SQLITE_CANTOPEN, QString(), EACCES, folder, m_name);
+        case TableFileState::InCreation:
+            // Another process is writing the new table in place: wait for it as for a lock.
+            if (waited.elapsed() >= m_database.busyTimeout())
+                throw TableInCreationError(folder, m_name);
+            QThread::msleep(20);
+            break;
+        }
+    }
+}
+
 void Table::close() noexcept
 {
     if (!m_open)
@@ -166,6 +169,14 @@ void Table::close() noexcept
     m_hasRow = false;
     m_eof = true;
     m_database.tableClosed(this);
+}
+
+QStringList Table::primaryKey() const
+{
+    QStringList names;
+    for (int index : m_keyFields)
+        names << m_fields[index].name;
+    return names;
 }
 
 bool Table::first()
@@ -229,15 +240,27 @@ bool Table::last()
 
 void Table::requireKeyPrefix(std::size_t count, const QString& what) const
 {
-    if (m_keyFields.empty() || count == 0 || count > m_keyFields.size())
+    if (m_keyFields.empty())
         throw EngineError(EngineCode::NoIndex,
-            QStringLiteral("Table '%1' has no primary index for %2 of %3 values").arg(m_name, what).arg(count), m_name);
+            QStringLiteral("テーブル '%1' には主索引がないため、%2 項目での%3ができません")
+                .arg(m_name)
+                .arg(count)
+                .arg(what),
+            m_name);
+    if (count == 0 || count > m_keyFields.size())
+        throw EngineError(EngineCode::NoIndex,
+            QStringLiteral("テーブル '%1' の主索引は %2 項目のため、%3 項目での%4ができません")
+                .arg(m_name)
+                .arg(m_keyFields.size())
+                .arg(count)
+                .arg(what),
+            m_name);
 }
 
 bool Table::findKey(const KeyValues& values)
 {
     requireBrowse();
-    requireKeyPrefix(values.size(), QStringLiteral("a lookup"));
+    requireKeyPrefix(values.size(), QStringLiteral("検索"));
     endScan();
     sqlite3_stmt* query = statement(Query::FindKey, static_cast<int>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -255,7 +278,7 @@ bool Table::findKey(const KeyValues& values)
 void Table::setRange(const KeyValues& values)
 {
     requireBrowse();
-    requireKeyPrefix(values.size(), QStringLiteral("a range"));
+    requireKeyPrefix(values.size(), QStringLiteral("範囲指定"));
     endScan();
     m_range = values;
     m_hasRow = false;
@@ -385,22 +408,6 @@ void Table::appendRows(std::int64_t count, const std::function<void(std::int64_t
     m_rowKey = m_keyFields.empty() ? KeyValues {sqlite3_last_insert_rowid(m_connection->handle())} : keyOfRow();
 }
 
-void Table::bindRow(sqlite3_stmt* change, int firstParameter, const std::vector<Value>& row) const
-{
-    for (std::size_t i = 0; i < row.size(); ++i) {
-        const int parameter = firstParameter + static_cast<int>(i);
-        if (const auto* integer = std::get_if<std::int64_t>(&row[i]))
-            sqlite3_bind_int64(change, parameter, *integer);
-        else if (const auto* real = std::get_if<double>(&row[i]))
-            sqlite3_bind_double(change, parameter, *real);
-        else if (const auto* text = std::get_if<QString>(&row[i])) {
-            const QByteArray utf8 = text->toUtf8();
-            sqlite3_bind_text(change, parameter, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
-        } else
-            sqlite3_bind_null(change, parameter);
-    }
-}
-
 void Table::cancel()
 {
     if (m_state == State::Browse)
@@ -414,7 +421,7 @@ void Table::deleteRecord()
 {
     requireBrowse();
     if (!m_hasRow)
-        throw DataAccessError(QStringLiteral("Table '%1' has no current row to delete").arg(m_name));
+        throw DataAccessError(QStringLiteral("テーブル '%1' には削除する現在の行がありません").arg(m_name));
     const KeyValues key = m_rowKey;
     m_database.endReads();
     sqlite3_stmt* change = statement(Query::Delete);
@@ -554,7 +561,7 @@ int Table::fieldIndex(const QString& field) const
     requireOpen();
     const int index = fieldIndexOrMinus(field);
     if (index < 0)
-        throw DataAccessError(QStringLiteral("Field '%1' not found in table '%2'").arg(field, m_name));
+        throw DataAccessError(QStringLiteral("テーブル '%1' に項目 '%2' がありません").arg(m_name, field));
     return index;
 }
 
@@ -562,7 +569,7 @@ const Table::Value& Table::current(int field) const
 {
     requireOpen();
     if (field < 0 || static_cast<std::size_t>(field) >= m_row.size())
-        throw DataAccessError(QStringLiteral("Table '%1' has no field number %2").arg(m_name).arg(field));
+        throw DataAccessError(QStringLiteral("テーブル '%1' に %2 番目の項目がありません").arg(m_name).arg(field + 1));
     return m_row[field];
 }
 
@@ -570,7 +577,7 @@ Table::Value& Table::writable(int field)
 {
     requireOpen();
     if (field < 0 || static_cast<std::size_t>(field) >= m_row.size())
-        throw DataAccessError(QStringLiteral("Table '%1' has no field number %2").arg(m_name).arg(field));
+        throw DataAccessError(QStringLiteral("テーブル '%1' に %2 番目の項目がありません").arg(m_name).arg(field + 1));
     if (m_state == State::Browse)
         throw DataAccessError(notEditing(m_name));
     return m_row[field];
@@ -586,133 +593,7 @@ void Table::requireBrowse() const
 {
     requireOpen();
     if (m_state != State::Browse)
-        throw DataAccessError(QStringLiteral("Table '%1' is in edit or insert mode").arg(m_name));
-}
-
-sqlite3_stmt* Table::statement(Query query, int keyValues)
-{
-    // The range's length is part of the statement too, since it adds its own conditions.
-    const int cacheKey = static_cast<int>(query) << 16 | keyValues << 8 | static_cast<int>(m_range.size());
-    sqlite3_stmt* cached = m_statements.value(cacheKey);
-    if (cached) {
-        if (cached == m_scan)
-            m_scan = nullptr;
-        sqlite3_reset(cached);
-        return cached;
-    }
-    const QByteArray utf8 = sqlFor(query, keyValues).toUtf8();
-    const int result = sqlite3_prepare_v3(m_connection->handle(), utf8.constData(), static_cast<int>(utf8.size()),
-        SQLITE_PREPARE_PERSISTENT, &cached, nullptr);
-    if (result != SQLITE_OK) {
-        sqlite3_finalize(cached);
-        fail(result);
-    }
-    m_statements.insert(cacheKey, cached);
-    return cached;
-}
-
-QString Table::sqlFor(Query query, int keyValues) const
-{
-    const QString select = QStringLiteral("SELECT ") + m_selectList + QStringLiteral(" FROM ") + m_source;
-    const auto parameters = [](int first, std::size_t count) {
-        QStringList list;
-        for (std::size_t i = 0; i < count; ++i)
-            list << QStringLiteral("?") + QString::number(first + static_cast<int>(i));
-        return list.join(QLatin1Char(','));
-    };
-    const QString whereRange = m_range.empty() ? QString() : QStringLiteral(" WHERE ") + rangeCondition(1);
-    const std::size_t keyColumns = m_keyFields.empty() ? 1 : m_keyFields.size();
-    QStringList columns;
-    for (const FieldDef& field : m_fields)
-        columns << QuoteName(field.name);
-
-    switch (query) {
-    case Query::Layout:
-        return QStringLiteral("PRAGMA ") + m_source.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".table_info(")
-            + StoredTableName() + QLatin1Char(')');
-    case Query::First:
-        return select + whereRange + QStringLiteral(" ORDER BY ") + m_keyList;
-    case Query::Last:
-        return select + whereRange + QStringLiteral(" ORDER BY ") + m_keyListDesc + QStringLiteral(" LIMIT 1");
-    case Query::SeekAfter: {
-        QString sql = select + QStringLiteral(" WHERE (") + m_keyList + QStringLiteral(")>(")
-            + parameters(1, keyColumns) + QLatin1Char(')');
-        if (!m_range.empty())
-            sql += QStringLiteral(" AND ") + rangeCondition(static_cast<int>(keyColumns) + 1);
-        return sql + QStringLiteral(" ORDER BY ") + m_keyList;
-    }
-    case Query::FindKey: {
-        QStringList conditions;
-        for (int i = 0; i < keyValues; ++i)
-            conditions << QuoteName(m_fields[m_keyFields[i]].name) + QStringLiteral("=?") + QString::number(i + 1);
-        if (!m_range.empty())
-            conditions << rangeCondition(keyValues + 1);
-        return select + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "))
-            + QStringLiteral(" ORDER BY ") + m_keyList + QStringLiteral(" LIMIT 1");
-    }
-    case Query::Count:
-        return QStringLiteral("SELECT COUNT(*) FROM ") + m_source + whereRange;
-    case Query::EmptyRange:
-        return QStringLiteral("DELETE FROM ") + m_source + whereRange;
-    case Query::Insert:
-        return QStringLiteral("INSERT INTO ") + m_source + QStringLiteral(" (") + columns.join(QLatin1Char(','))
-            + QStringLiteral(") VALUES (") + parameters(1, m_fields.size()) + QLatin1Char(')');
-    case Query::InsertRows: {
-        QStringList values;
-        for (int row = 0; row < keyValues; ++row)
-            values << QLatin1Char('(') + parameters(1 + row * static_cast<int>(m_fields.size()), m_fields.size())
-                    + QLatin1Char(')');
-        return QStringLiteral("INSERT INTO ") + m_source + QStringLiteral(" (") + columns.join(QLatin1Char(','))
-            + QStringLiteral(") VALUES ") + values.join(QLatin1Char(','));
-    }
-    case Query::Update: {
-        QStringList assignments;
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            assignments << columns[i] + QStringLiteral("=?") + QString::number(i + 1);
-        return QStringLiteral("UPDATE ") + m_source + QStringLiteral(" SET ") + assignments.join(QLatin1Char(','))
-            + QStringLiteral(" WHERE (") + m_keyList + QStringLiteral(")=(")
-            + parameters(static_cast<int>(m_fields.size()) + 1, keyColumns) + QLatin1Char(')');
-    }
-    case Query::Delete:
-        return QStringLiteral("DELETE FROM ") + m_source + QStringLiteral(" WHERE (") + m_keyList
-            + QStringLiteral(")=(") + parameters(1, keyColumns) + QLatin1Char(')');
-    }
-    return QString();
-}
-
-QString Table::rangeCondition(int firstParameter) const
-{
-    QStringList conditions;
-    for (std::size_t i = 0; i < m_range.size(); ++i)
-        conditions << QuoteName(m_fields[m_keyFields[i]].name) + QStringLiteral("=?")
-                + QString::number(firstParameter + static_cast<int>(i));
-    return conditions.join(QStringLiteral(" AND "));
-}
-
-int Table::bindRange(sqlite3_stmt* query, int firstParameter) const
-{
-    for (std::size_t i = 0; i < m_range.size(); ++i)
-        sqlite3_bind_int64(query, firstParameter + static_cast<int>(i), m_range[i]);
-    return firstParameter + static_cast<int>(m_range.size());
-}
-
-bool Table::stepRow(sqlite3_stmt* query)
-{
-    const int result = sqlite3_step(query);
-    if (result == SQLITE_ROW)
-        return true;
-    if (result == SQLITE_DONE) {
-        sqlite3_reset(query);
-        return false;
-    }
-    sqlite3* db = m_connection->handle();
-    const EngineError error = SqliteError(
-        result, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_system_errno(db), m_database.folder(), m_name);
-    // Reset before raising, so the failed statement holds no lock on the file.
-    sqlite3_reset(query);
-    if (query == m_scan)
-        m_scan = nullptr;
-    throw error;
+        throw DataAccessError(QStringLiteral("テーブル '%1' は編集中または追加中です").arg(m_name));
 }
 
 void Table::readRow(sqlite3_stmt* query)
@@ -780,72 +661,6 @@ void Table::endScan() noexcept
         sqlite3_reset(m_scan);
         m_scan = nullptr;
     }
-}
-
-void Table::checkRow(std::vector<Value>& row) const
-{
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        const FieldDef& field = m_fields[i];
-        Value& value = row[i];
-        if (std::holds_alternative<std::monostate>(value)) {
-            if (field.required)
-                throw DataAccessError(QStringLiteral("Field '%1' must have a value").arg(field.name));
-            continue;
-        }
-        if (isIntegerType(field.type)) {
-            std::int64_t number = 0;
-            if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-                number = *integer;
-            } else if (const auto* real = std::get_if<double>(&value)) {
-                if (!std::isfinite(*real) || std::trunc(*real) != *real || std::fabs(*real) > 9.0e18)
-                    throw DataAccessError(
-                        QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(*real).arg(field.name));
-                number = static_cast<std::int64_t>(*real);
-            } else {
-                bool ok = false;
-                number = std::get<QString>(value).toLongLong(&ok);
-                if (!ok)
-                    throw DataAccessError(QStringLiteral("'%1' is not a valid integer value for field '%2'")
-                                              .arg(std::get<QString>(value), field.name));
-            }
-            const IntegerRange range = rangeOf(field.type);
-            if (number < range.low || number > range.high)
-                throw DataAccessError(
-                    QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4")
-                        .arg(number)
-                        .arg(field.name)
-                        .arg(range.low)
-                        .arg(range.high));
-            if (field.type == FieldType::Boolean)
-                number = number != 0 ? 1 : 0;
-            value = number;
-        } else if (field.type == FieldType::Float) {
-            if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-                value = static_cast<double>(*integer);
-            } else if (const auto* text = std::get_if<QString>(&value)) {
-                bool ok = false;
-                const double number = text->toDouble(&ok);
-                if (!ok)
-                    throw DataAccessError(QStringLiteral("'%1' is not a valid floating-point value for field '%2'")
-                                              .arg(*text, field.name));
-                value = number;
-            }
-        } else {
-            QString text;
-            if (const auto* integer = std::get_if<std::int64_t>(&value))
-                text = QString::number(*integer);
-            else if (const auto* real = std::get_if<double>(&value))
-                text = QString::number(*real);
-            else
-                text = std::get<QString>(value);
-            value = CutToSjisBytes(text, field.size);
-        }
-    }
-}
-
-void Table::fail(int result) const
-{
-    m_connection->fail(result, m_name);
 }
 
 } // namespace rivola

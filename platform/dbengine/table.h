@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,10 @@ public:
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
 
+    // Opens the table's file. A file another process is still writing (empty, or without its
+    // header yet) is waited for like a lock, up to the busy timeout, then SharingViolation; it is
+    // never taken for a damaged table. FileNotFound when the folder or the file is missing,
+    // AccessDenied when they may not be read.
     void open();
     void close() noexcept;
     bool isOpen() const { return m_open; }
@@ -43,6 +48,8 @@ public:
     // fields up once. DataAccessError when the table has no such field.
     int fieldNumber(const QString& field) const { return fieldIndex(field); }
     bool hasPrimaryKey() const { return !m_keyFields.empty(); }
+    // The primary key's columns in key order, as the table's file holds them.
+    QStringList primaryKey() const;
 
     // Navigation. Each returns whether there is a current row afterwards.
     bool first();
@@ -119,6 +126,9 @@ private:
     const Value& current(int field) const;
     Value& writable(int field);
     void requireOpen() const;
+    // Returns once the table's file is there and whole; a file another process is still creating
+    // is waited for up to the busy timeout.
+    void waitUntilWhole() const;
     void requireBrowse() const;
     // Refuses key values that are not a non-empty start of the primary key; what names the use.
     void requireKeyPrefix(std::size_t count, const QString& what) const;

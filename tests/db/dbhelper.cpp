@@ -3,11 +3,16 @@
 //   save-forever FOLDER SEQ ROWS      saves versions 1, 2, ... printing "begin V" and "done V"
 //   ensure FOLDER                     runs EnsureTables; prints "ok" or "code N"
 //   save FOLDER SEQ                   saves a small case; prints "ok" or "code N"
+//   convert-stop FOLDER STEP          runs EnsureTables and ends the process at once, as a crash
+//                                     would, after the given step of a case table conversion
+//   open FOLDER TABLE                 opens a table and reads its first row; prints "ok" or "code N"
 // With --unprivileged first, a process running as root gives up its rights before the command, so
 // file permissions apply to it as to a user.
 #include "db/casestore.h"
 #include "db/ensuretables.h"
+#include "platform/dbengine/database.h"
 #include "platform/dbengine/engineerror.h"
+#include "platform/dbengine/table.h"
 #include "platform/os/settings.h"
 #include "tests/db/dbtestsupport.h"
 
@@ -15,6 +20,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <unistd.h>
 
@@ -92,6 +98,25 @@ int main(int argc, char** argv)
     }
     if (command == QLatin1String("ensure"))
         return reportedCall([&] { rivola::EnsureTables(folder); });
+    if (command == QLatin1String("convert-stop") && args.size() == 3) {
+        const int stop = args[2].toInt();
+        rivola::EnsureTables(folder, [&](rivola::ConversionStep step) {
+            if (static_cast<int>(step) == stop) {
+                say(QStringLiteral("stopped"));
+                std::_Exit(0);
+            }
+        });
+        say(QStringLiteral("not stopped"));
+        return 1;
+    }
+    if (command == QLatin1String("open") && args.size() == 3) {
+        return reportedCall([&] {
+            rivola::Database database(folder);
+            rivola::Table table(database, args[2]);
+            table.open();
+            table.first();
+        });
+    }
     if (command == QLatin1String("save") && args.size() == 3) {
         return reportedCall([&] {
             rivola::SaveCase(

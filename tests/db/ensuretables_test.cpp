@@ -10,9 +10,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace rivola {
 namespace {
@@ -68,6 +73,137 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// The stored layout of the four tables, written out column by column: table, column, type, size
+// (strings only), required, position in the primary key (0: not in it).
+struct SchemaColumn {
+    const char* table;
+    const char* column;
+    FieldType type;
+    int size;
+    bool required;
+    int keyPosition;
+};
+constexpr FieldType kSmallInt = FieldType::SmallInt;
+constexpr FieldType kInteger = FieldType::Integer;
+constexpr FieldType kFloat = FieldType::Float;
+constexpr FieldType kBoolean = FieldType::Boolean;
+constexpr FieldType kDate = FieldType::Date;
+constexpr FieldType kString = FieldType::String;
+const SchemaColumn kSchema[] = {
+    {"SinseiT13", "CODE", kSmallInt, 0, true, 1},
+    {"SinseiT13", "SEQ", kSmallInt, 0, true, 2},
+    {"SinseiT13", "NAME", kString, 40, false, 0},
+    {"SinseiT13", "GYOSYA_NAME", kString, 40, false, 0},
+    {"SinseiT13", "BIKO", kString, 160, false, 0},
+    {"SinseiT13", "START_DAY", kDate, 0, false, 0},
+    {"SinseiT13", "KEISAN_KIND", kSmallInt, 0, false, 0},
+    {"SinseiT13", "RIRITSU", kFloat, 0, false, 0},
+    {"SinseiT13", "KABARAI_RIRITSU", kFloat, 0, false, 0},
+    {"SinseiT13", "START_KARI", kInteger, 0, false, 0},
+    {"SinseiT13", "NOW_ZAN", kInteger, 0, false, 0},
+    {"SinseiT13", "HIKINAOSIGO_ZAN", kInteger, 0, false, 0},
+    {"SinseiT13", "SYONITI_UMU", kBoolean, 0, false, 0},
+    {"SinseiT13", "HIKI_RIRITU", kInteger, 0, false, 0},
+    {"SinseiT13", "SEISAN_KIND", kSmallInt, 0, false, 0},
+    {"SinseiT13", "CHECKBOX", kSmallInt, 0, false, 0},
+    {"SinseiT32", "CODE", kSmallInt, 0, true, 1},
+    {"SinseiT32", "SEQ", kSmallInt, 0, true, 2},
+    {"SinseiT32", "SEQNO", kSmallInt, 0, true, 3},
+    {"SinseiT32", "DATE", kDate, 0, false, 0},
+    {"SinseiT32", "KARIIRE", kInteger, 0, false, 0},
+    {"SinseiT32", "HENSAI", kInteger, 0, false, 0},
+    {"SinseiT32", "RIRITSU", kFloat, 0, false, 0},
+    {"CSConM", "VER", kInteger, 0, true, 1},
+    {"CSConM", "CODE", kInteger, 0, true, 2},
+    {"CSConM", "PCNAME", kString, 30, false, 0},
+    {"CSConM", "CS_KUBUN", kBoolean, 0, false, 0},
+    {"CSConM", "CreateDate", kDate, 0, false, 0},
+    {"CSConM", "VERSION", kString, 12, false, 0},
+    {"CSConM", "VERUPFLG", kBoolean, 0, false, 0},
+    {"Opcfg", "SAMAFLG", kSmallInt, 0, false, 0},
+    {"Opcfg", "BARCODE", kBoolean, 0, false, 0},
+    {"Opcfg", "HENSAIHOUHOU_TAB", kInteger, 0, false, 0},
+    {"Opcfg", "PREF", kBoolean, 0, false, 0},
+    {"Opcfg", "PROXY_ADDRESS", kString, 60, false, 0},
+    {"Opcfg", "PROXY_PORT", kSmallInt, 0, false, 0},
+};
+
+const char* typeName(FieldType type)
+{
+    switch (type) {
+    case FieldType::SmallInt:
+        return "smallint";
+    case FieldType::Integer:
+        return "integer";
+    case FieldType::Float:
+        return "float";
+    case FieldType::Boolean:
+        return "boolean";
+    case FieldType::Date:
+        return "date";
+    case FieldType::String:
+        return "string";
+    }
+    return "?";
+}
+
+// One line per column as the table's file holds it, in the form of the schema above.
+std::vector<std::string> storedColumns(const QString& folder, const QString& tableName)
+{
+    Database database(folder);
+    Table table(database, tableName);
+    table.open();
+    std::vector<std::string> lines;
+    for (const FieldDef& field : table.fields()) {
+        lines.push_back(tableName.toStdString() + " " + field.name.toStdString() + " " + typeName(field.type) + " "
+            + std::to_string(field.size) + (field.required ? " required" : " optional"));
+    }
+    return lines;
+}
+
+std::vector<std::string> expectedColumns(const QString& tableName)
+{
+    std::vector<std::string> lines;
+    for (const SchemaColumn& column : kSchema) {
+        if (tableName == QLatin1String(column.table))
+            lines.push_back(std::string(column.table) + " " + column.column + " " + typeName(column.type) + " "
+                + std::to_string(column.size) + (column.required ? " required" : " optional"));
+    }
+    return lines;
+}
+
+// The key columns in key order, as the table's file holds them.
+std::vector<std::string> storedKey(const QString& folder, const QString& tableName)
+{
+    Database database(folder);
+    Table table(database, tableName);
+    table.open();
+    std::vector<std::string> names;
+    for (const QString& name : table.primaryKey())
+        names.push_back(name.toStdString());
+    return names;
+}
+
+std::vector<std::string> expectedKey(const QString& tableName)
+{
+    std::vector<std::pair<int, std::string>> key;
+    for (const SchemaColumn& column : kSchema) {
+        if (tableName == QLatin1String(column.table) && column.keyPosition > 0)
+            key.emplace_back(column.keyPosition, column.column);
+    }
+    std::sort(key.begin(), key.end());
+    std::vector<std::string> names;
+    for (const auto& entry : key)
+        names.push_back(entry.second);
+    return names;
+}
+
+void expectSchema(const QString& folder, const QString& tableName)
+{
+    EXPECT_EQ(storedColumns(folder, tableName), expectedColumns(tableName));
+    EXPECT_EQ(storedKey(folder, tableName), expectedKey(tableName)) << tableName.toStdString();
+}
+
 TEST_F(EnsureTablesTest, AnEmptyFolderGetsFourTablesAndOneSettingsRowFromTheRegistry)
 {
     EnsureTables(folder());
@@ -80,13 +216,8 @@ TEST_F(EnsureTablesTest, AnEmptyFolderGetsFourTablesAndOneSettingsRowFromTheRegi
     EXPECT_EQ(row.address, QString());
     EXPECT_EQ(row.port, 80);
 
-    Database database(folder());
-    for (const TableDef& definition : {SinseiT13Def(), SinseiT32Def(), CSConMDef(), OpcfgDef()}) {
-        Table table(database, definition.name);
-        table.open();
-        EXPECT_EQ(table.fields(), definition.fields) << definition.name.toStdString();
-        EXPECT_EQ(table.hasPrimaryKey(), !definition.primaryKey.isEmpty());
-    }
+    for (const char* table : {"SinseiT13", "SinseiT32", "CSConM", "Opcfg"})
+        expectSchema(folder(), QString::fromLatin1(table));
 }
 
 TEST_F(EnsureTablesTest, TheFlagWordTakesOneBitPerYesValue)
@@ -229,6 +360,53 @@ void writeOldCaseTable(const QString& folder, bool withCheckbox, bool withIndex,
     }
 }
 
+const QStringList kFourTables = {QStringLiteral("CSConM.dat"), QStringLiteral("Opcfg.dat"),
+    QStringLiteral("SinseiT13.dat"), QStringLiteral("SinseiT32.dat")};
+
+// The three cases writeOldCaseTable wrote, in the current layout.
+void expectConvertedCases(const QString& caseFolder, bool withCheckbox)
+{
+    expectSchema(caseFolder, TableName::SinseiT13());
+    Database database(caseFolder);
+    Table cases(database, TableName::SinseiT13());
+    cases.open();
+    std::vector<qint64> seqs;
+    for (bool more = cases.first(); more; more = cases.next()) {
+        const qint64 seq = cases.asInteger(QStringLiteral("SEQ"));
+        seqs.push_back(seq);
+        EXPECT_EQ(cases.asInteger(QStringLiteral("CODE")), 9999);
+        EXPECT_EQ(cases.asString(QStringLiteral("NAME")), QStringLiteral("債務者%1").arg(seq));
+        EXPECT_EQ(cases.asString(QStringLiteral("GYOSYA_NAME")), QStringLiteral("債権者%1").arg(seq));
+        EXPECT_EQ(cases.asString(QStringLiteral("BIKO")), QStringLiteral("備考"));
+        EXPECT_EQ(cases.asDate(QStringLiteral("START_DAY")), 40000 + seq);
+        EXPECT_EQ(cases.asInteger(QStringLiteral("KEISAN_KIND")), seq == 2 ? 3 : 1);
+        EXPECT_EQ(cases.asFloat(QStringLiteral("RIRITSU")), 29.2);
+        EXPECT_EQ(cases.asFloat(QStringLiteral("KABARAI_RIRITSU")), 5.0);
+        EXPECT_EQ(cases.asInteger(QStringLiteral("START_KARI")), 1000 * seq);
+        EXPECT_EQ(cases.asInteger(QStringLiteral("NOW_ZAN")), 7);
+        EXPECT_EQ(cases.asInteger(QStringLiteral("HIKINAOSIGO_ZAN")), 8);
+        EXPECT_EQ(cases.asBoolean(QStringLiteral("SYONITI_UMU")), seq != 2);
+        EXPECT_EQ(cases.asInteger(QStringLiteral("HIKI_RIRITU")), 500000);
+        EXPECT_EQ(cases.asInteger(QStringLiteral("SEISAN_KIND")), 1);
+        EXPECT_EQ(cases.asInteger(QStringLiteral("CHECKBOX")), withCheckbox ? 1 : 0);
+    }
+    EXPECT_EQ(seqs, (std::vector<qint64> {0, 2, 4}));
+    EXPECT_TRUE(cases.findKey({9999, 2}));
+}
+
+// The cases under the case table's own name, in whichever layout.
+std::vector<qint64> caseNumbersIn(const QString& caseFolder)
+{
+    Database database(caseFolder);
+    Table cases(database, TableName::SinseiT13());
+    cases.open();
+    std::vector<qint64> seqs;
+    for (bool more = cases.first(); more; more = cases.next())
+        seqs.push_back(cases.asInteger(QStringLiteral("SEQ")));
+    std::sort(seqs.begin(), seqs.end());
+    return seqs;
+}
+
 TEST_F(EnsureTablesTest, AnOldCaseTableIsConvertedKeepingEveryCase)
 {
     for (const bool withCheckbox : {false, true}) {
@@ -237,38 +415,76 @@ TEST_F(EnsureTablesTest, AnOldCaseTableIsConvertedKeepingEveryCase)
         writeOldCaseTable(caseFolder, withCheckbox, withCheckbox ? false : true);
 
         EnsureTables(caseFolder);
-        for (const QString& file : test::FilesIn(caseFolder))
-            EXPECT_FALSE(file.startsWith(QStringLiteral("SinseiT13b"))) << file.toStdString();
-        Database database(caseFolder);
-        Table cases(database, TableName::SinseiT13());
-        cases.open();
-        EXPECT_EQ(cases.fields(), SinseiT13Def().fields);
-        std::vector<qint64> seqs;
-        for (bool more = cases.first(); more; more = cases.next()) {
-            const qint64 seq = cases.asInteger(QStringLiteral("SEQ"));
-            seqs.push_back(seq);
-            EXPECT_EQ(cases.asInteger(QStringLiteral("CODE")), 9999);
-            EXPECT_EQ(cases.asString(QStringLiteral("NAME")), QStringLiteral("債務者%1").arg(seq));
-            EXPECT_EQ(cases.asString(QStringLiteral("GYOSYA_NAME")), QStringLiteral("債権者%1").arg(seq));
-            EXPECT_EQ(cases.asString(QStringLiteral("BIKO")), QStringLiteral("備考"));
-            EXPECT_EQ(cases.asDate(QStringLiteral("START_DAY")), 40000 + seq);
-            EXPECT_EQ(cases.asInteger(QStringLiteral("KEISAN_KIND")), seq == 2 ? 3 : 1);
-            EXPECT_EQ(cases.asFloat(QStringLiteral("RIRITSU")), 29.2);
-            EXPECT_EQ(cases.asFloat(QStringLiteral("KABARAI_RIRITSU")), 5.0);
-            EXPECT_EQ(cases.asInteger(QStringLiteral("START_KARI")), 1000 * seq);
-            EXPECT_EQ(cases.asInteger(QStringLiteral("NOW_ZAN")), 7);
-            EXPECT_EQ(cases.asInteger(QStringLiteral("HIKINAOSIGO_ZAN")), 8);
-            EXPECT_EQ(cases.asBoolean(QStringLiteral("SYONITI_UMU")), seq != 2);
-            EXPECT_EQ(cases.asInteger(QStringLiteral("HIKI_RIRITU")), 500000);
-            EXPECT_EQ(cases.asInteger(QStringLiteral("SEISAN_KIND")), 1);
-            EXPECT_EQ(cases.asInteger(QStringLiteral("CHECKBOX")), withCheckbox ? 1 : 0);
-        }
-        EXPECT_EQ(seqs, (std::vector<qint64> {0, 2, 4}));
-        EXPECT_TRUE(cases.findKey({9999, 2}));
+        EXPECT_EQ(test::FilesIn(caseFolder), kFourTables);
+        expectConvertedCases(caseFolder, withCheckbox);
     }
 }
 
-TEST_F(EnsureTablesTest, AFailedConversionLeavesTheOldTableAsItWas)
+TEST_F(EnsureTablesTest, AConversionCutOffAfterAnyStepKeepsEveryCaseAndTheNextStartFinishesIt)
+{
+    for (const ConversionStep step :
+        {ConversionStep::NewTableMade, ConversionStep::RowsCopied, ConversionStep::OldTableReplaced}) {
+        const int number = static_cast<int>(step);
+        const QString caseFolder = folder() + QStringLiteral("step%1/").arg(number);
+        ASSERT_TRUE(QDir().mkpath(caseFolder));
+        writeOldCaseTable(caseFolder, false, true);
+
+        // A process of its own, ended at once after the step: nothing of it cleans up.
+        QProcess stopped;
+        stopped.start(test::DbHelperPath(), {QStringLiteral("convert-stop"), caseFolder, QString::number(number)});
+        ASSERT_TRUE(stopped.waitForFinished(60000));
+        ASSERT_EQ(QString::fromUtf8(stopped.readAllStandardOutput()).trimmed(), QStringLiteral("stopped")) << number;
+        EXPECT_EQ(caseNumbersIn(caseFolder), (std::vector<qint64> {0, 2, 4})) << "right after step " << number;
+        // Before the rename the new table lies beside the old one under a temporary name.
+        const QStringList left = test::FilesIn(caseFolder);
+        if (step == ConversionStep::OldTableReplaced) {
+            EXPECT_EQ(left, QStringList {QStringLiteral("SinseiT13.dat")});
+        } else {
+            ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(left[0].startsWith(QStringLiteral(".SinseiT13~"))) << left[0].toStdString();
+        }
+
+        EnsureTables(caseFolder);
+        EXPECT_EQ(test::FilesIn(caseFolder), kFourTables) << number;
+        expectConvertedCases(caseFolder, false);
+    }
+}
+
+TEST_F(EnsureTablesTest, ACaseTableLeftByAnEarlierVersionsCutOffConversionIsFound)
+{
+    struct Case {
+        const char* what;
+        bool oldTableThere; // cut off during the copy: the old table is whole, the copy is not
+    } const cases[] = {
+        {"cut off between deleting the old table and renaming the copy", false},
+        {"cut off while copying", true},
+    };
+    for (const Case& c : cases) {
+        const QString caseFolder
+            = folder() + QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(caseFolder));
+        // The copy that version made: the current layout under the name "SinseiT13b".
+        writeOldCaseTable(caseFolder, false, true);
+        EnsureTables(caseFolder);
+        ASSERT_TRUE(
+            QFile::rename(caseFolder + QStringLiteral("SinseiT13.dat"), caseFolder + QStringLiteral("SinseiT13b.dat")));
+        if (c.oldTableThere) {
+            Database database(caseFolder);
+            Table copy(database, QStringLiteral("SinseiT13b"));
+            copy.open();
+            ASSERT_TRUE(copy.findKey({9999, 4}));
+            copy.deleteRecord();
+            copy.close();
+            writeOldCaseTable(caseFolder, false, true);
+        }
+
+        EnsureTables(caseFolder);
+        EXPECT_EQ(test::FilesIn(caseFolder), kFourTables) << c.what;
+        expectConvertedCases(caseFolder, false);
+    }
+}
+
+TEST_F(EnsureTablesTest, AFailedConversionLeavesTheOldTableAsItWasAndNothingElse)
 {
     // A day-count method of 40000 does not fit the new table's 16-bit column.
     writeOldCaseTable(folder(), false, true, 40000);
@@ -276,23 +492,12 @@ TEST_F(EnsureTablesTest, AFailedConversionLeavesTheOldTableAsItWas)
         QFile file(folder() + QStringLiteral("SinseiT13.dat"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    EXPECT_THROW(EnsureTables(folder()), DataAccessError);
-    QFile file(folder() + QStringLiteral("SinseiT13.dat"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
-    Database database(folder());
-    Table cases(database, TableName::SinseiT13());
-    cases.open();
-    EXPECT_FALSE(cases.hasField(QStringLiteral("CHECKBOX")));
-    EXPECT_EQ(cases.recordCount(), 3);
-    cases.close();
-    // The half-made new table is still there; the next start meets it as a left-over.
-    try {
-        EnsureTables(folder());
-        FAIL();
-    } catch (const EngineError& error) {
-        EXPECT_EQ(error.code, EngineCode::TableExists);
-        EXPECT_EQ(error.table, QStringLiteral("SinseiT13b"));
+    for (int start = 0; start < 2; ++start) {
+        EXPECT_THROW(EnsureTables(folder()), DataAccessError);
+        EXPECT_EQ(test::FilesIn(folder()), QStringList {QStringLiteral("SinseiT13.dat")});
+        QFile file(folder() + QStringLiteral("SinseiT13.dat"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
     }
 }
 

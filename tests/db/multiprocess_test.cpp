@@ -5,6 +5,7 @@
 #include "platform/dbengine/engineerror.h"
 #include "tests/db/dbtestsupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -137,7 +138,14 @@ TEST_F(MultiProcessTest, AProcessKilledDuringASaveLeavesTheOldOrTheNewVersionWho
     }
     // The kills must have hit saves in progress, or the test proves nothing.
     EXPECT_GT(killedMidSave, 0);
-    // The folder is usable after all of it, and the journals of the cut-off saves are gone.
+    // The folder is usable after all of it, and the journals of the cut-off saves are gone. A kill
+    // between the creation of a super-journal and its first write leaves it empty; such a one goes
+    // once it has been empty for a while, so the test lets that while pass.
+    for (const QString& name : QDir(folder()).entryList({QStringLiteral("*.dat-mj*")}, QDir::Files)) {
+        QFile superJournal(folder() + name);
+        if (superJournal.size() == 0 && superJournal.open(QIODevice::ReadWrite))
+            superJournal.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+    }
     SaveCase(folder(), test::VersionedAttributes(0, 7), test::VersionedHistory(10, 7));
     expectWhole(*LoadCase(folder(), 0), 10, "after the restart");
     EXPECT_EQ(test::FilesIn(folder()),
@@ -178,6 +186,46 @@ TEST_F(MultiProcessTest, AFolderThatCannotBeWrittenGivesAccessDenied)
     QFile::setPermissions(withTables, readAndExecute | QFile::WriteOwner);
     EXPECT_EQ(test::FilesIn(readOnly), QStringList());
     EXPECT_TRUE(ListCases(withTables).empty());
+}
+
+TEST_F(MultiProcessTest, EveryTableOfAFolderThatMayNotBeReadGivesAccessDenied)
+{
+    // A client opens CSConM first; a server EnsureTables; either way every open must say "denied".
+    ASSERT_TRUE(QFile::setPermissions(m_dir.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+            | QFile::ExeOther));
+    struct Case {
+        const char* what;
+        QFile::Permissions permissions;
+    } const cases[] = {
+        {"no permission at all", QFile::Permissions()},
+        {"listing without entering", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther},
+    };
+    for (const Case& c : cases) {
+        const QString denied
+            = folder() + QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-')) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(denied));
+        EnsureTables(denied);
+        ASSERT_TRUE(QFile::setPermissions(denied, c.permissions));
+        for (const char* table : {"CSConM", "SinseiT13", "SinseiT32", "Opcfg"}) {
+            QProcess helper;
+            helper.start(test::DbHelperPath(),
+                {QStringLiteral("--unprivileged"), QStringLiteral("open"), denied, QString::fromLatin1(table)});
+            ASSERT_TRUE(helper.waitForFinished(60000));
+            const QString out = QString::fromUtf8(helper.readAllStandardOutput()).trimmed();
+            EXPECT_EQ(out.toStdString(),
+                QStringLiteral("code 11013 テーブル '%1' のファイル '%2%1.dat' へのアクセスが拒否されました")
+                    .arg(QString::fromLatin1(table), denied)
+                    .toStdString())
+                << c.what;
+        }
+        QProcess ensure;
+        ensure.start(test::DbHelperPath(), {QStringLiteral("--unprivileged"), QStringLiteral("ensure"), denied});
+        ASSERT_TRUE(ensure.waitForFinished(60000));
+        const QString out = QString::fromUtf8(ensure.readAllStandardOutput()).trimmed();
+        EXPECT_TRUE(out.startsWith(QStringLiteral("code 11013 "))) << c.what << " ensure: " << out.toStdString();
+        ASSERT_TRUE(QFile::setPermissions(denied, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/dbengine/table.h"
 #include "tests/support/testpaths.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace rivola {
@@ -74,7 +78,7 @@ TEST_F(TableTest, CreatesOneDatFileNamedAfterTheTableAndReadsItsLayoutBack)
     EXPECT_FALSE(database.tableExists(QStringLiteral("Keyed")));
     database.createTable(keyedDef());
     EXPECT_TRUE(database.tableExists(QStringLiteral("Keyed")));
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList {QStringLiteral("Keyed.dat")});
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Keyed.dat")});
 
     Table table(database, QStringLiteral("Keyed"));
     table.open();
@@ -270,7 +274,7 @@ TEST_F(TableTest, RequiredFieldsAndEditModeAreChecked)
         table.post();
         FAIL() << "a row without its required B must be refused";
     } catch (const DataAccessError& error) {
-        EXPECT_TRUE(error.message.contains(QStringLiteral("'B'"))) << error.what();
+        EXPECT_EQ(error.message, QStringLiteral("テーブル 'Keyed' の項目 'B' には値が必要です"));
     }
     table.cancel();
     EXPECT_EQ(table.recordCount(), 0);
@@ -469,9 +473,15 @@ TEST_F(TableTest, AWriteRemovesSuperJournalsThatNoJournalNamesAnyMore)
             goneJournal + '\0' + QFile::encodeName(folder() + QStringLiteral("x.dat-journal")) + '\0', false},
         {"Keyed.dat-mj11111111", goneJournal + '\0' + QFile::encodeName(liveJournal) + '\0', true},
         {"Keyed.dat-mj22222222", QByteArray(), true}, // still being written: cannot tell
+        {"Keyed.dat-mj33333333", QByteArray(), false}, // empty for a minute: cut off before its first write
     };
     for (const Case& c : cases)
         test::WriteFile(folder() + QString::fromLatin1(c.name), c.content);
+    {
+        QFile cutOff(folder() + QStringLiteral("Keyed.dat-mj33333333"));
+        ASSERT_TRUE(cutOff.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(cutOff.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+    }
 
     Table table(database, QStringLiteral("Keyed"));
     table.open();
@@ -506,8 +516,18 @@ TEST_F(TableTest, ALockHeldTooLongIsASharingViolation)
     } catch (const EngineError& error) {
         EXPECT_EQ(error.code, EngineCode::SharingViolation);
         EXPECT_EQ(error.table, QStringLiteral("Keyed"));
+        EXPECT_EQ(error.message,
+            QStringLiteral("テーブル 'Keyed' は他のプログラムが使用中です（ファイル '%1Keyed.dat'）").arg(folder()));
     }
     table.cancel();
+    // A transaction that cannot start belongs to no one table: the folder is named.
+    try {
+        waiter.startTransaction();
+        FAIL() << "a transaction while another connection writes must time out";
+    } catch (const EngineError& error) {
+        EXPECT_EQ(error.code, EngineCode::SharingViolation);
+        EXPECT_EQ(error.message, QStringLiteral("フォルダ '%1' のテーブルは他のプログラムが使用中です").arg(folder()));
+    }
     holder.commit();
     // Once the lock is gone the same write goes through.
     addKeyed(table, 2, 2);
@@ -533,7 +553,10 @@ TEST_F(TableTest, AGarbageFileIsADamagedTableNamedInTheError)
         } catch (const EngineError& error) {
             EXPECT_EQ(error.code, EngineCode::DamagedTable);
             EXPECT_EQ(error.table, QStringLiteral("SinseiT32"));
-            EXPECT_TRUE(error.message.contains(folder() + QStringLiteral("SinseiT32.dat"))) << error.what();
+            EXPECT_EQ(error.message,
+                QStringLiteral("テーブル 'SinseiT32' が破損しています（ファイル '%1SinseiT32.dat' "
+                               "はテーブルファイルとして読めません）")
+                    .arg(folder()));
         }
         EXPECT_FALSE(table.isOpen());
     }
@@ -586,7 +609,9 @@ TEST_F(TableTest, LeftOverIndexOrBlobFilesMakeCreationFailWithTableExists)
         } catch (const EngineError& error) {
             EXPECT_EQ(error.code, EngineCode::TableExists);
             EXPECT_EQ(error.table, QStringLiteral("CSConM"));
-            EXPECT_EQ(error.message, QStringLiteral("Table 'CSConM' already exists"));
+            EXPECT_EQ(error.message,
+                QStringLiteral("テーブル 'CSConM' を作成できません（以前のファイル '%1' が残っています）")
+                    .arg(leftOver));
         }
         EXPECT_FALSE(database.tableExists(QStringLiteral("CSConM")));
         QFile::remove(leftOver);
@@ -602,13 +627,193 @@ TEST_F(TableTest, DeleteTableRemovesEveryFileOfTheTable)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     database.deleteTable(QStringLiteral("Keyed"));
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
     try {
         database.deleteTable(QStringLiteral("Keyed"));
         FAIL();
     } catch (const EngineError& error) {
         EXPECT_EQ(error.code, EngineCode::FileNotFound);
     }
+}
+
+TEST_F(TableTest, ATableAnotherProcessIsStillWritingIsWaitedForAndNeverReadAsDamaged)
+{
+    Database database(folder());
+    database.setBusyTimeout(300);
+    const QString file = folder() + QStringLiteral("Keyed.dat");
+    // Empty, or no more of it written than zeros where the header goes.
+    for (const QByteArray& content : {QByteArray(), QByteArray(64, '\0'), QByteArray(4096, '\0')}) {
+        test::WriteFile(file, content);
+        Table table(database, QStringLiteral("Keyed"));
+        try {
+            table.open();
+            FAIL() << "a table still being written must not open";
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.code, EngineCode::SharingViolation);
+            EXPECT_EQ(error.table, QStringLiteral("Keyed"));
+            EXPECT_EQ(error.message,
+                QStringLiteral("テーブル 'Keyed' は他のプログラムが作成中です（ファイル '%1'）").arg(file));
+        }
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), content) << "the file is left as it is";
+    }
+
+    // Once the other process has put the whole table there, the wait ends with it open.
+    test::WriteFile(file, QByteArray());
+    Database other(folder() + QStringLiteral("other/"));
+    ASSERT_TRUE(QDir().mkpath(other.folder()));
+    other.createTable(keyedDef());
+    database.setBusyTimeout(10000);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QFile::remove(file);
+        QFile::rename(other.tableFile(QStringLiteral("Keyed"), QStringLiteral(".dat")), file);
+    });
+    Table table(database, QStringLiteral("Keyed"));
+    EXPECT_NO_THROW(table.open());
+    writer.join();
+    EXPECT_EQ(table.fields(), keyedDef().fields);
+}
+
+TEST_F(TableTest, ANewTableFileNeverReplacesATableAnotherProcessPutThereFirst)
+{
+    Database database(folder());
+    NewTableFile mine(database, keyedDef());
+    EXPECT_FALSE(database.tableExists(QStringLiteral("Keyed"))) << "the new file is not yet a table";
+    {
+        // Meanwhile another process makes the table and stores a row in it.
+        Database other(folder());
+        EXPECT_TRUE(other.createTable(keyedDef()));
+        Table table(other, QStringLiteral("Keyed"));
+        table.open();
+        addKeyed(table, 1, 1, QStringLiteral("theirs"));
+    }
+    EXPECT_FALSE(mine.putInPlace());
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Keyed.dat")});
+    Table table(database, QStringLiteral("Keyed"));
+    table.open();
+    ASSERT_TRUE(table.findKey({1, 1}));
+    EXPECT_EQ(table.asString(QStringLiteral("S")), QStringLiteral("theirs"));
+    table.close();
+    // Asked again, creation finds the table there and keeps it.
+    EXPECT_FALSE(database.createTable(keyedDef()));
+    table.open();
+    EXPECT_EQ(table.recordCount(), 1);
+}
+
+TEST_F(TableTest, ANewTableFileIsFilledUnderItsTemporaryNameAndPutInPlaceWhole)
+{
+    Database database(folder());
+    NewTableFile built(database, keyedDef());
+    {
+        Table filling(database, built.temporaryName());
+        filling.open();
+        for (int b = 0; b < 3; ++b)
+            addKeyed(filling, 1, b);
+    }
+    EXPECT_FALSE(database.tableExists(QStringLiteral("Keyed")));
+    EXPECT_TRUE(built.putInPlace());
+    Table table(database, QStringLiteral("Keyed"));
+    table.open();
+    EXPECT_EQ(table.recordCount(), 3);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Keyed.dat")});
+}
+
+TEST_F(TableTest, OnlyTheBuildsOfEndedProcessesAreRemovedAsLeftOvers)
+{
+    Database database(folder());
+    database.createTable(plainDef());
+    NewTableFile running(database, keyedDef());
+    const QString runningFile = database.tableFile(running.temporaryName(), QStringLiteral(".dat"));
+    // What a process that ended during a build leaves: its unclaimed file and journal.
+    const QString leftOver = folder() + QStringLiteral(".Keyed~0123abcd.dat");
+    test::WriteFile(leftOver, QByteArray(4096, 'x'));
+    test::WriteFile(leftOver + QStringLiteral("-journal"), QByteArray(512, 'j'));
+    test::WriteFile(folder() + QStringLiteral(".Keyed~89abcdef.dat-journal"), QByteArray(512, 'j'));
+
+    database.removeLeftOverBuilds();
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList {QFileInfo(runningFile).fileName(), QStringLiteral("Plain.dat")}));
+    EXPECT_TRUE(running.putInPlace());
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList {QStringLiteral("Keyed.dat"), QStringLiteral("Plain.dat")}));
+}
+
+TEST_F(TableTest, ErrorTextsNameTheTableTheFileAndTheField)
+{
+    Database database(folder());
+    database.createTable(keyedDef());
+    database.createTable(plainDef());
+    const QString keyedFile = folder() + QStringLiteral("Keyed.dat");
+    Table table(database, QStringLiteral("Keyed"));
+    table.open();
+    addKeyed(table, 1, 1);
+    Table plain(database, QStringLiteral("Plain"));
+    plain.open();
+
+    const auto engineText = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const EngineError& error) {
+            return QString::number(error.code) + QLatin1Char(' ') + error.message;
+        }
+        return QStringLiteral("no error");
+    };
+    const auto dataText = [&](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const DataAccessError& error) {
+            table.cancel();
+            return error.message;
+        }
+        table.cancel();
+        return QStringLiteral("no error");
+    };
+
+    EXPECT_EQ(engineText([&] { addKeyed(table, 1, 1); }),
+        QStringLiteral("9729 テーブル 'Keyed' に同じキーの行が既にあります（ファイル '%1'）").arg(keyedFile));
+    table.cancel();
+    EXPECT_EQ(engineText([&] { plain.findKey({1}); }),
+        QStringLiteral("10261 テーブル 'Plain' には主索引がないため、1 項目での検索ができません"));
+    EXPECT_EQ(engineText([&] {
+        table.setRange({1, 2, 3});
+    }),
+        QStringLiteral("10261 テーブル 'Keyed' の主索引は 2 項目のため、3 項目での範囲指定ができません"));
+    Database absent(folder() + QStringLiteral("gone/"));
+    Table missing(absent, QStringLiteral("Keyed"));
+    EXPECT_EQ(engineText([&] { missing.open(); }),
+        QStringLiteral("11010 テーブル 'Keyed' のフォルダ '%1gone/' がありません").arg(folder()));
+    Table noFile(database, QStringLiteral("SinseiT13"));
+    EXPECT_EQ(engineText([&] { noFile.open(); }),
+        QStringLiteral("11010 テーブル 'SinseiT13' のファイル '%1SinseiT13.dat' がありません").arg(folder()));
+
+    EXPECT_EQ(dataText([&] {
+        table.append();
+        table.setInteger(QStringLiteral("A"), 40000);
+        table.setInteger(QStringLiteral("B"), 1);
+        table.post();
+    }),
+        QStringLiteral("テーブル 'Keyed' の項目 'A' に 40000 は入りません。入る範囲は -32768 ～ 32767 です"));
+    EXPECT_EQ(dataText([&] {
+        table.append();
+        table.setInteger(QStringLiteral("A"), 1);
+        table.setString(QStringLiteral("B"), QStringLiteral("二"));
+        table.post();
+    }),
+        QStringLiteral("テーブル 'Keyed' の項目 'B' に '二' は整数として入りません"));
+    EXPECT_EQ(dataText([&] {
+        table.append();
+        table.setInteger(QStringLiteral("A"), 1);
+        table.setInteger(QStringLiteral("B"), 2);
+        table.setString(QStringLiteral("F"), QStringLiteral("abc"));
+        table.post();
+    }),
+        QStringLiteral("テーブル 'Keyed' の項目 'F' に 'abc' は数値として入りません"));
+    EXPECT_EQ(dataText([&] { table.asInteger(QStringLiteral("NONE")); }),
+        QStringLiteral("テーブル 'Keyed' に項目 'NONE' がありません"));
+    EXPECT_EQ(dataText([&] { table.setInteger(QStringLiteral("N"), 1); }),
+        QStringLiteral("テーブル 'Keyed' は編集中でも追加中でもありません"));
 }
 
 // The files this process holds open in the folder, as the system lists them.
