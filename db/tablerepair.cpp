@@ -70,8 +70,8 @@ void setValue(Table& table, int field, const SalvagedValue& value)
 }
 
 // Fills the new table, still under its temporary name, from the rows read; returns the rows it took.
-std::int64_t fillTable(Database& database, const NewTableFile& building, const TableDef& definition,
-    const SalvagedRows& salvaged)
+std::int64_t fillTable(
+    Database& database, const NewTableFile& building, const TableDef& definition, const SalvagedRows& salvaged)
 {
     Table table(database, building.temporaryName());
     table.open();

@@ -286,8 +286,9 @@ QString FatalQuestion(const QString& supportFax)
 
 QString RecoveredRowsLine(std::int64_t rows, const QString& quarantineFolder)
 {
-    return QStringLiteral("読み取れた ") + QString::fromStdString(FormatAmount(rows)) + QStringLiteral(" 件のデータを復元しました。破損したファイルは「")
-        + QDir::toNativeSeparators(quarantineFolder) + QStringLiteral("」に保管しました。");
+    return QStringLiteral("読み取れた ") + QString::fromStdString(FormatAmount(rows))
+        + QStringLiteral(" 件のデータを復元しました。破損したファイルは「") + QDir::toNativeSeparators(quarantineFolder)
+        + QStringLiteral("」に保管しました。");
 }
 
 QString CannotRepairText()
