@@ -15,11 +15,11 @@ inline constexpr std::int32_t CaseCode = 9999;
 
 // One row of a case's history: a borrowing, a repayment or both on one day.
 struct T_RIREKI_REC {
-    DayNumber DATE = 0;        // transaction date
-    std::int32_t SEQNO = 0;    // input order; breaks ties between rows of one day
-    std::int32_t KARIIRE = 0;  // yen borrowed that day
-    std::int32_t HENSAI = 0;   // yen repaid that day
-    std::int64_t RIRITSU = 0;  // rate, percent x 10,000 (20 % is 200000)
+    DayNumber DATE = 0; // transaction date
+    std::int32_t SEQNO = 0; // input order; breaks ties between rows of one day
+    std::int32_t KARIIRE = 0; // yen borrowed that day
+    std::int32_t HENSAI = 0; // yen repaid that day
+    std::int64_t RIRITSU = 0; // rate, percent x 10,000 (20 % is 200000)
 
     friend bool operator==(const T_RIREKI_REC&, const T_RIREKI_REC&) = default;
 };
@@ -28,19 +28,19 @@ struct T_RIREKI_REC {
 // entered and stored in. Texts are UTF-8.
 struct CaseAttributes {
     std::int32_t CODE = CaseCode;
-    std::int32_t SEQ = 0;             // the case number
-    std::string GYOSYA_NAME;          // creditor
-    std::string NAME;                 // debtor
-    std::string BIKO;                 // remarks printed on the statement
-    DayNumber START_DAY = 0;          // calculation start date; 0 = none
-    std::int32_t KEISAN_KIND = 0;     // day-count method 0..5
-    double RIRITSU = 0;               // contract rate, percent as entered
-    double KABARAI_RIRITSU = 0;       // rate of interest on the overpayment, percent
-    std::int32_t START_KARI = 0;      // balance at the start date, yen
-    std::int32_t HIKI_RIRITU = 0;     // borrowing that decides the first row's ceiling rate, yen; 0 = none
-    bool SYONITI_UMU = true;          // the day of a borrowing bears a day's interest
-    std::int32_t SEISAN_KIND = 0;     // settlement of overpayment interest, 0 or 1
-    std::int32_t CHECKBOX = 0;        // 1 = rows of one day in input order only
+    std::int32_t SEQ = 0; // the case number
+    std::string GYOSYA_NAME; // creditor
+    std::string NAME; // debtor
+    std::string BIKO; // remarks printed on the statement
+    DayNumber START_DAY = 0; // calculation start date; 0 = none
+    std::int32_t KEISAN_KIND = 0; // day-count method 0..5
+    double RIRITSU = 0; // contract rate, percent as entered
+    double KABARAI_RIRITSU = 0; // rate of interest on the overpayment, percent
+    std::int32_t START_KARI = 0; // balance at the start date, yen
+    std::int32_t HIKI_RIRITU = 0; // borrowing that decides the first row's ceiling rate, yen; 0 = none
+    bool SYONITI_UMU = true; // the day of a borrowing bears a day's interest
+    std::int32_t SEISAN_KIND = 0; // settlement of overpayment interest, 0 or 1
+    std::int32_t CHECKBOX = 0; // 1 = rows of one day in input order only
 
     friend bool operator==(const CaseAttributes&, const CaseAttributes&) = default;
 };
