@@ -13,8 +13,14 @@ bool readLines(const QString& path, QStringList& lines)
 {
     lines.clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return !file.exists();
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists())
+            return true;
+        // Another process may have put the file in place between the failed open and the look:
+        // only a file that is there and still cannot be opened is unreadable.
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+    }
     QString text = QString::fromUtf8(file.readAll());
     text.remove(QLatin1Char('\r'));
     lines = text.split(QLatin1Char('\n'));

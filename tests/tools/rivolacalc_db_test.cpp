@@ -24,6 +24,25 @@ CalcRun runCalc(const QStringList& arguments)
     return test::RunProgram(QStringLiteral("rivola-calc"), arguments);
 }
 
+// The two programs of the tool copied to a folder every user may enter: the build folder may lie
+// where only its owner can reach it (a checkout under /root).
+QString programForEveryone()
+{
+    static QTemporaryDir folder;
+    static const bool copied = [] {
+        if (!folder.isValid())
+            return false;
+        for (const QString& name : {QStringLiteral("rivola-calc"), QStringLiteral("rivola-calc-db")}) {
+            if (!QFile::copy(test::ProgramPath(name), folder.filePath(name)))
+                return false;
+        }
+        return QFile::setPermissions(folder.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    }();
+    EXPECT_TRUE(copied) << "the tool could not be copied for an ordinary user";
+    return folder.filePath(QStringLiteral("rivola-calc"));
+}
+
 // Runs the tool with its standard output going to outputFile (when given), as an ordinary user:
 // as "nobody" when the tests run as root, for whom folder permissions would not count.
 CalcRun runCalcAs(bool unprivileged, const QStringList& arguments, const QString& outputFile = QString())
@@ -31,14 +50,13 @@ CalcRun runCalcAs(bool unprivileged, const QStringList& arguments, const QString
     QProcess process;
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
-    const QString program = test::ProgramPath(QStringLiteral("rivola-calc"));
     if (unprivileged && ::geteuid() == 0) {
         process.start(QStringLiteral("setpriv"),
             QStringList {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                QStringLiteral("--clear-groups"), program}
+                QStringLiteral("--clear-groups"), programForEveryone()}
                 + arguments);
     } else {
-        process.start(program, arguments);
+        process.start(test::ProgramPath(QStringLiteral("rivola-calc")), arguments);
     }
     CalcRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
