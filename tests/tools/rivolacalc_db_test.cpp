@@ -36,8 +36,8 @@ QString programForEveryone()
             if (!QFile::copy(test::ProgramPath(name), folder.filePath(name)))
                 return false;
         }
-        return QFile::setPermissions(folder.path(),
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        return QFile::setPermissions(
+            folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     }();
     EXPECT_TRUE(copied) << "the tool could not be copied for an ordinary user";
     return folder.filePath(QStringLiteral("rivola-calc"));
