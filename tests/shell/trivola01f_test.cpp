@@ -91,14 +91,14 @@ void selectRows(QTableWidget* list, std::initializer_list<int> rows)
 TEST(CaseListTest, ListsCasesWithTheirCaptionsAndCounts)
 {
     MemoryStore store;
-    store.add(0, "アコム信販", "山田太郎", 12);
+    store.add(0, "サンプル信販", "山田太郎", 12);
     store.add(5, "", "", 1234);
     store.add(7, "", "佐藤花子", 0);
     TRivola01F window(store);
     QTableWidget* list = window.listView();
     ASSERT_EQ(list->rowCount(), 3);
     EXPECT_EQ(rowTexts(list, 0),
-        (QStringList {QStringLiteral("アコム信販"), QStringLiteral("山田太郎"), QStringLiteral("12")}));
+        (QStringList {QStringLiteral("サンプル信販"), QStringLiteral("山田太郎"), QStringLiteral("12")}));
     EXPECT_EQ(rowTexts(list, 1),
         (QStringList {QStringLiteral("未入力(5)"), QStringLiteral("未入力"), QStringLiteral("1,234")}));
     EXPECT_EQ(rowTexts(list, 2),

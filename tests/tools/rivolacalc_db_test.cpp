@@ -115,7 +115,7 @@ private:
 
 TEST_F(RivolaCalcDbTest, SavedCasesAreNumberedListedAndLoadedBack)
 {
-    const QString file = writeCase(sampleCase(QStringLiteral("アコム信販")));
+    const QString file = writeCase(sampleCase(QStringLiteral("サンプル信販")));
     EXPECT_EQ(runCalc({QStringLiteral("--db"), database, QStringLiteral("--save"), file}).out, QStringLiteral("0\n"));
     EXPECT_EQ(runCalc({file, QStringLiteral("--save"), QStringLiteral("--db"), database}).out, QStringLiteral("1\n"));
     EXPECT_EQ(runCalc({QStringLiteral("--db"), database, QStringLiteral("--save"), file, QStringLiteral("--seq"),
@@ -128,12 +128,12 @@ TEST_F(RivolaCalcDbTest, SavedCasesAreNumberedListedAndLoadedBack)
     const CalcRun list = runCalc({QStringLiteral("--db"), database, QStringLiteral("--list")});
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_EQ(list.out,
-        QStringLiteral("0\tアコム信販\t山田太郎\t3\n1\tアコム信販\t山田太郎\t3\n"
-                       "7\tアコム信販\t山田太郎\t3\n8\tアコム信販\t山田太郎\t3\n"));
+        QStringLiteral("0\tサンプル信販\t山田太郎\t3\n1\tサンプル信販\t山田太郎\t3\n"
+                       "7\tサンプル信販\t山田太郎\t3\n8\tサンプル信販\t山田太郎\t3\n"));
 
     const CalcRun load = runCalc({QStringLiteral("--db"), database, QStringLiteral("--load"), QStringLiteral("7")});
     ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
-    QJsonObject expected = sampleCase(QStringLiteral("アコム信販"));
+    QJsonObject expected = sampleCase(QStringLiteral("サンプル信販"));
     // Stored in the order shown (borrowing first on its day) and numbered 0, 1, 2.
     expected[QStringLiteral("history")] = QJsonArray {row("2005-04-01", 300000, 0, 27.375, 0),
         row("2005-04-01", 0, 1000, 27.375, 1), row("2005-05-01", 0, 20000, 27.375, 2)};
