@@ -1,5 +1,7 @@
 #include "recalc/displayformat.h"
 
+#include <cstring>
+
 #include "recalc/daynumber.h"
 
 #include <algorithm>
@@ -285,23 +287,25 @@ std::uint64_t magnitudeOf(std::int64_t value)
     return value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
 }
 
-std::string integerText(std::int64_t value, bool grouped)
+char* writeInteger(char* out, std::int64_t value, bool grouped)
 {
-    char text[32];
+    char text[kMaxCellChars];
     char* end = text + sizeof text;
     char* p = writeBackwards(end, magnitudeOf(value), grouped);
     if (value < 0)
         *--p = '-';
-    return std::string(p, end);
+    const auto length = static_cast<std::size_t>(end - p);
+    std::memcpy(out, p, length);
+    return out + length;
 }
 
 // Percent x 10,000 with three decimals, the fourth rounded half away from zero.
-std::string rateText(std::int64_t rate, bool percentSign)
+char* writeRate(char* out, std::int64_t rate, bool percentSign)
 {
     std::uint64_t thousandths = magnitudeOf(rate) / 10;
     if (magnitudeOf(rate) % 10 >= 5)
         ++thousandths;
-    char text[40];
+    char text[kMaxCellChars];
     char* end = text + sizeof text;
     char* p = end;
     if (percentSign)
@@ -311,29 +315,52 @@ std::string rateText(std::int64_t rate, bool percentSign)
     p = writeBackwards(p, thousandths / 1000, false);
     if (rate < 0 && thousandths != 0)
         *--p = '-';
-    return std::string(p, end);
+    const auto length = static_cast<std::size_t>(end - p);
+    std::memcpy(out, p, length);
+    return out + length;
+}
+
+template <typename Writer> std::string textOf(Writer write)
+{
+    char text[kMaxCellChars];
+    return std::string(text, write(text));
 }
 
 } // namespace
 
+char* WriteAmount(char* out, std::int64_t yen)
+{
+    return writeInteger(out, yen, true);
+}
+
+char* WriteCount(char* out, std::int64_t value)
+{
+    return writeInteger(out, value, false);
+}
+
+char* WriteRate(char* out, std::int64_t rate)
+{
+    return writeRate(out, rate, false);
+}
+
 std::string FormatAmount(std::int64_t yen)
 {
-    return integerText(yen, true);
+    return textOf([yen](char* out) { return WriteAmount(out, yen); });
 }
 
 std::string FormatCount(std::int64_t value)
 {
-    return integerText(value, false);
+    return textOf([value](char* out) { return WriteCount(out, value); });
 }
 
 std::string FormatRate(std::int64_t rate)
 {
-    return rateText(rate, false);
+    return textOf([rate](char* out) { return WriteRate(out, rate); });
 }
 
 std::string FormatRatePercent(std::int64_t rate)
 {
-    return rateText(rate, true);
+    return textOf([rate](char* out) { return writeRate(out, rate, true); });
 }
 
 // "yy/mm/dd" or "gee/mm/dd" without reading a pattern: the result tables show one per row.

@@ -2,6 +2,7 @@
 
 #include "recalc/casemodel.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,5 +39,12 @@ std::string FormatCount(std::int64_t value); // "#0"
 std::string FormatRate(std::int64_t rate); // "#0.000" of percent x 10,000
 std::string FormatRatePercent(std::int64_t rate); // "##0.000%" of percent x 10,000
 std::string FormatTableDate(DayNumber day, bool useWesternDates); // "yy/mm/dd" or "gee/mm/dd"
+
+// The same number patterns written into the caller's buffer, for output of many cells without an
+// allocation each: out needs room for kMaxCellChars characters; each returns the end of the text.
+inline constexpr std::size_t kMaxCellChars = 32;
+char* WriteAmount(char* out, std::int64_t yen); // "#,##0"
+char* WriteCount(char* out, std::int64_t value); // "#0"
+char* WriteRate(char* out, std::int64_t rate); // "#0.000" of percent x 10,000
 
 } // namespace rivola

@@ -13,58 +13,6 @@
 namespace rivola {
 namespace {
 
-// The cells are written as displayformat writes them: "#,##0" for amounts, "#0" for days, "#0.000"
-// for rates (the tool's tests hold the two together over the whole range of values).
-
-std::uint64_t magnitudeOf(std::int64_t value)
-{
-    return value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
-}
-
-// Digits of value (at least minDigits), "," every three when grouped, ending just before end.
-char* digitsBackwards(char* end, std::uint64_t value, bool grouped, int minDigits = 1)
-{
-    char* p = end;
-    for (int count = 0; value > 0 || count < minDigits; ++count) {
-        if (grouped && count > 0 && count % 3 == 0)
-            *--p = ',';
-        *--p = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    return p;
-}
-
-char* putInteger(char* out, std::int64_t value, bool grouped)
-{
-    std::uint64_t rest = magnitudeOf(value);
-    if (value < 0)
-        *out++ = '-';
-    int digits = 1;
-    for (std::uint64_t shorter = rest / 10; shorter > 0; shorter /= 10)
-        ++digits;
-    char* end = out + digits + (grouped ? (digits - 1) / 3 : 0);
-    digitsBackwards(end, rest, grouped);
-    return end;
-}
-
-// Percent x 10,000 with three decimals, the fourth rounded half away from zero.
-char* putRate(char* out, std::int64_t rate)
-{
-    std::uint64_t thousandths = magnitudeOf(rate) / 10;
-    if (magnitudeOf(rate) % 10 >= 5)
-        ++thousandths;
-    char digits[40];
-    char* end = digits + sizeof digits;
-    char* first = digitsBackwards(end, thousandths % 1000, false, 3);
-    *--first = '.';
-    first = digitsBackwards(first, thousandths / 1000, false);
-    if (rate < 0 && thousandths != 0)
-        *out++ = '-';
-    const auto length = static_cast<std::size_t>(end - first);
-    std::memcpy(out, first, length);
-    return out + length;
-}
-
 std::string_view headerLine(ResultKind kind)
 {
     return kind == ResultKind::Recalc
@@ -97,32 +45,32 @@ public:
         // The date is the only cell that is a string of its own; it fits the string's inner
         // buffer, so it is no allocation either.
         append(FormatTableDate(line.date, useWesternDates));
-        // Ten cells of at most 26 characters and their tabs.
-        if (m_used + 320 > sizeof m_buffer)
+        // Ten cells and their tabs.
+        if (m_used + 11 * (kMaxCellChars + 1) > sizeof m_buffer)
             flush();
         char* p = m_buffer + m_used;
         const auto amount = [&](std::int64_t value) {
             *p++ = '\t';
-            p = putInteger(p, value, true);
+            p = WriteAmount(p, value);
         };
         amount(line.kariire);
         amount(line.hensai);
         *p++ = '\t';
         if (line.hasDays)
-            p = putInteger(p, line.days, false);
+            p = WriteCount(p, line.days);
         *p++ = '\t';
-        p = putRate(p, line.rate);
+        p = WriteRate(p, line.rate);
         amount(line.interest);
         amount(line.principal);
         amount(line.balance);
         *p++ = '\t';
         if (line.hasUnpaidMovement)
-            p = putInteger(p, line.unpaidMovement, true);
+            p = WriteAmount(p, line.unpaidMovement);
         if (recalc) {
             amount(line.overpayment);
             *p++ = '\t';
             if (line.hasUnpaidOverpayment)
-                p = putInteger(p, line.unpaidOverpayment, true);
+                p = WriteAmount(p, line.unpaidOverpayment);
         }
         *p++ = '\n';
         m_used = static_cast<std::size_t>(p - m_buffer);
