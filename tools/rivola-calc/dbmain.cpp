@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <new>
 #include <string>
 #include <vector>
 
@@ -50,11 +49,5 @@ int run(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    rivola::ReportOutputFailuresAsErrors();
-    try {
-        return run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        rivola::PrintError("not enough memory to hold the input");
-        return 2;
-    }
+    return rivola::RunToolMain(run, argc, argv);
 }

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -66,11 +65,5 @@ int run(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
-    rivola::ReportOutputFailuresAsErrors();
-    try {
-        return run(argc, argv);
-    } catch (const std::bad_alloc&) {
-        rivola::PrintError("not enough memory to hold the input");
-        return 2;
-    }
+    return rivola::RunToolMain(run, argc, argv);
 }

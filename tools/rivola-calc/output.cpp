@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 
 #include <unistd.h>
 
@@ -39,6 +40,17 @@ void PrintError(std::string_view message)
     line += message;
     line += '\n';
     WriteAll(2, line);
+}
+
+int RunToolMain(int (*run)(int, char*[]), int argc, char* argv[])
+{
+    ReportOutputFailuresAsErrors();
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        PrintError("not enough memory to hold the input");
+        return 2;
+    }
 }
 
 } // namespace rivola

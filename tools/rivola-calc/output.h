@@ -21,6 +21,10 @@ inline std::string WriteToStandardOutput(std::string_view text)
     return WriteAll(1, text);
 }
 
+// The body of a program's main: output failures become errors, run(argc, argv) gives the exit
+// status, and input too large to hold ends it with status 2 and a message.
+int RunToolMain(int (*run)(int, char*[]), int argc, char* argv[]);
+
 // "rivola-calc: " + message + line break on standard error (nowhere else to report its failure).
 void PrintError(std::string_view message);
 
