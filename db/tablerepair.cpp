@@ -108,11 +108,6 @@ void restoreFrom(const QDir& folder, const QString& quarantine, const QString& t
 
 } // namespace
 
-QStringList TableFileExtensions()
-{
-    return {QStringLiteral(".dat"), QStringLiteral(".idx"), QStringLiteral(".blb"), QStringLiteral(".dat-journal")};
-}
-
 QuarantinedFiles QuarantineTableFiles(
     const QString& databaseFolder, const QString& table, const QStringList& extensions, const QDateTime& now)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/dbengine/database.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -22,9 +24,6 @@ struct QuarantinedFiles {
 // support can still recover them.
 QuarantinedFiles QuarantineTableFiles(
     const QString& databaseFolder, const QString& table, const QStringList& extensions, const QDateTime& now);
-
-// The file extensions of a whole table, with its journal.
-QStringList TableFileExtensions();
 
 struct TableRepair {
     // False when the table's files could not be moved aside, or no table was named; nothing was

@@ -16,9 +16,13 @@
 
 namespace rivola {
 
-namespace {
+QStringList TableFileExtensions()
+{
+    // The journal goes with the table: left behind, it would be played into a new table of the name.
+    return {QStringLiteral(".dat"), QStringLiteral(".idx"), QStringLiteral(".blb"), QStringLiteral(".dat-journal")};
+}
 
-const QStringList kTableExtensions = {QStringLiteral(".dat"), QStringLiteral(".idx"), QStringLiteral(".blb")};
+namespace {
 
 bool isIntegerType(FieldType type)
 {
@@ -157,10 +161,7 @@ void Database::deleteTable(const QString& table)
     if (!QFileInfo(m_folder).isDir())
         throw SqliteError(SQLITE_CANTOPEN, QString(), ENOENT, m_folder, table);
     bool found = false;
-    // The journal goes with the table: left behind, it would be played into a new table of the name.
-    QStringList extensions = kTableExtensions;
-    extensions << QStringLiteral(".dat-journal");
-    for (const QString& extension : extensions) {
+    for (const QString& extension : TableFileExtensions()) {
         QFile file(tableFile(table, extension));
         if (!file.exists())
             continue;

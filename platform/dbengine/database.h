@@ -3,6 +3,7 @@
 #include "platform/dbengine/tabledef.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -22,6 +23,10 @@ enum class TransactionKind {
     // or none. Takes the write locks of every table open at the start.
     Write,
 };
+
+// The file extensions of a whole table in its folder: ".dat", ".idx", ".blb" and the ".dat-journal"
+// that belongs to the ".dat".
+QStringList TableFileExtensions();
 
 // The database object: a folder of tables, one file per table named after it with ".dat". The
 // folder is reached only while at least one of its tables is open here, or a transaction runs;
