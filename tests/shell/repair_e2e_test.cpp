@@ -5,6 +5,7 @@
 #include "shell/singleinstance.h"
 #include "tests/shell/instancewait.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,15 +59,27 @@ QString recoveredLine(const QString& count, const QString& quarantine)
         + QDir::toNativeSeparators(quarantine) + QStringLiteral("」に保管しました。");
 }
 
-TEST(RepairEndToEndTest, AGarbageHistoryTableIsQuarantinedAndRecreatedOnStart)
-{
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString programFolder = dir.filePath(QStringLiteral("Kestrum/Rivola"));
-    const QString program = test::CopyProgram(QStringLiteral("Rivola1"), programFolder, QStringLiteral("Rivola1"));
-    const QString database = programFolder + QStringLiteral("/RivolaDB/");
-    const QString askLog = dir.filePath(QStringLiteral("ask.log"));
+// Each test installs the program in a temporary folder of its own; the first start makes the
+// database folder.
+class RepairEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString programFolder = dir.filePath(QStringLiteral("Kestrum/Rivola"));
+        program = test::CopyProgram(QStringLiteral("Rivola1"), programFolder, QStringLiteral("Rivola1"));
+        database = programFolder + QStringLiteral("/RivolaDB/");
+        askLog = dir.filePath(QStringLiteral("ask.log"));
+    }
 
+    QTemporaryDir dir;
+    QString program;
+    QString database;
+    QString askLog;
+};
+
+TEST_F(RepairEndToEndTest, AGarbageHistoryTableIsQuarantinedAndRecreatedOnStart)
+{
     runOnce(program, askLog); // the first start builds the database
     ASSERT_EQ(test::AskLogLines(askLog), QStringList());
     for (int seq : {0, 1}) {
@@ -102,15 +115,8 @@ TEST(RepairEndToEndTest, AGarbageHistoryTableIsQuarantinedAndRecreatedOnStart)
 
 // Ten thousand cases, one page of their table overwritten: the start reports the damage once,
 // rebuilds the table from every case still readable, and lists them.
-TEST(RepairEndToEndTest, TenThousandCasesWithOneDamagedPageKeepEveryReadableCase)
+TEST_F(RepairEndToEndTest, TenThousandCasesWithOneDamagedPageKeepEveryReadableCase)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString programFolder = dir.filePath(QStringLiteral("Kestrum/Rivola"));
-    const QString program = test::CopyProgram(QStringLiteral("Rivola1"), programFolder, QStringLiteral("Rivola1"));
-    const QString database = programFolder + QStringLiteral("/RivolaDB/");
-    const QString askLog = dir.filePath(QStringLiteral("ask.log"));
-
     runOnce(program, askLog);
     {
         Database folder(database);
@@ -154,16 +160,10 @@ TEST(RepairEndToEndTest, TenThousandCasesWithOneDamagedPageKeepEveryReadableCase
 
 // A damaged table whose file the program may not move or delete (a shared folder where only the
 // file's owner may): the program says so once and ends; it does not repair and report in a loop.
-TEST(RepairEndToEndTest, ADamagedTableThatCannotBeMovedIsToldOnceAndTheProgramEnds)
+TEST_F(RepairEndToEndTest, ADamagedTableThatCannotBeMovedIsToldOnceAndTheProgramEnds)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only the superuser can give the damaged file to another user";
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString programFolder = dir.filePath(QStringLiteral("Kestrum/Rivola"));
-    const QString program = test::CopyProgram(QStringLiteral("Rivola1"), programFolder, QStringLiteral("Rivola1"));
-    const QString database = programFolder + QStringLiteral("/RivolaDB/");
-    const QString askLog = dir.filePath(QStringLiteral("ask.log"));
     runOnce(program, askLog);
     const QString file = database + QStringLiteral("SinseiT32.dat");
     const QByteArray garbage(8192, '\x5a');
@@ -172,27 +172,14 @@ TEST(RepairEndToEndTest, ADamagedTableThatCannotBeMovedIsToldOnceAndTheProgramEn
 
     // Everything belongs to "nobody", who runs the program, except the damaged file; the folder
     // is open to all and sticky, so only the file's owner may move it.
-    for (const char* name : {"home", "config", "runtime"})
-        QDir().mkpath(dir.filePath(QString::fromLatin1(name)));
-    QProcess::execute(QStringLiteral("chown"), {QStringLiteral("-R"), QStringLiteral("65534:65534"), dir.path()});
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("runtime"))).constData(), 0700), 0);
+    ASSERT_TRUE(test::PrepareUnprivilegedRoot(dir.path()));
     ASSERT_EQ(::chown(QFile::encodeName(database).constData(), 0, 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(database).constData(), 01777), 0);
     ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, 0), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("RIVOLA_ASK_LOG"), askLog);
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral("setpriv"),
-        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"), program});
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(test::StartUnprivilegedProgram(process, dir.path(), program, askLog));
     const bool ended = process.waitForFinished(30000);
     if (!ended) {
         process.kill();

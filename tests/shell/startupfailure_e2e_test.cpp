@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace rivola {
 namespace {
 
@@ -23,31 +21,13 @@ TEST(StartUpFailureEndToEndTest, AFolderThatCannotBeMadeIsReportedAndTheProgramE
     ASSERT_TRUE(dir.isValid());
     const QString programFolder = dir.filePath(QStringLiteral("Kestrum/Rivola"));
     const QString program = test::CopyProgram(QStringLiteral("Rivola1"), programFolder, QStringLiteral("Rivola1"));
-    for (const char* name : {"home", "config", "runtime"})
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QString::fromLatin1(name))));
     const QString askLog = dir.filePath(QStringLiteral("ask.log"));
     test::WriteFile(askLog, QByteArray());
-    ASSERT_TRUE(test::HandToUnprivileged(dir.path()));
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther));
+    ASSERT_TRUE(test::PrepareUnprivilegedRoot(dir.path()));
     ASSERT_TRUE(test::SetFolderWritable(programFolder, false));
 
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), dir.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
-    environment.insert(QStringLiteral("RIVOLA_ASK_LOG"), askLog);
-    environment.insert(QStringLiteral("RIVOLA_ASK_ANSWERS"), QStringLiteral("ok,no"));
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    if (::geteuid() == 0) {
-        process.start(QStringLiteral("setpriv"),
-            {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
-                program});
-    } else {
-        process.start(program, {});
-    }
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(test::StartUnprivilegedProgram(process, dir.path(), program, askLog, QStringLiteral("ok,no")));
     const bool ended = process.waitForFinished(30000);
     if (!ended)
         process.kill();

@@ -4,8 +4,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -125,5 +126,21 @@ inline void OpenFoldersDownTo(const QString& top, const QString& folder)
         path = QDir::cleanPath(path + QStringLiteral("/.."));
     }
 }
+
+// Starts program as an ordinary user, for whom folder permissions count: through setpriv as
+// "nobody" when the tests run as root, directly otherwise.
+void StartUnprivileged(QProcess& process, const QString& program, const QStringList& arguments = {});
+
+// Makes the home, config and runtime folders of a program run from root by the unprivileged user
+// (each open to its owner only), lets every user enter root and hands the whole tree to that user.
+// False when a folder could not be made or handed over.
+bool PrepareUnprivilegedRoot(const QString& root);
+
+// Starts one of our programs as the unprivileged user, with its home, config and runtime folders
+// under root (see PrepareUnprivilegedRoot), its messages logged to askLog and answered with
+// answers (none when empty); its output goes to the test's. Waits for it to start; false when it
+// did not.
+bool StartUnprivilegedProgram(
+    QProcess& process, const QString& root, const QString& program, const QString& askLog, const QString& answers = {});
 
 } // namespace rivola::test

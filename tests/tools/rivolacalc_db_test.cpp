@@ -1,6 +1,7 @@
 #include "db/casestore.h"
 #include "db/ensuretables.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,14 +51,10 @@ CalcRun runCalcAs(bool unprivileged, const QStringList& arguments, const QString
     QProcess process;
     if (!outputFile.isEmpty())
         process.setStandardOutputFile(outputFile);
-    if (unprivileged && ::geteuid() == 0) {
-        process.start(QStringLiteral("setpriv"),
-            QStringList {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                QStringLiteral("--clear-groups"), programForEveryone()}
-                + arguments);
-    } else {
+    if (unprivileged && ::geteuid() == 0)
+        test::StartUnprivileged(process, programForEveryone(), arguments);
+    else
         process.start(test::ProgramPath(QStringLiteral("rivola-calc")), arguments);
-    }
     CalcRun run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << "rivola-calc did not finish";
