@@ -41,6 +41,10 @@ void writeCaseRow(Table& cases, const CaseAttributes& attributes)
     cases.setInteger(QStringLiteral("HIKI_RIRITU"), attributes.HIKI_RIRITU);
     cases.setInteger(QStringLiteral("SEISAN_KIND"), attributes.SEISAN_KIND);
     cases.setInteger(QStringLiteral("CHECKBOX"), attributes.CHECKBOX);
+    // A case table not yet converted by a start of this version has no column for the choice:
+    // the default fits it, the statutory choice is refused by the table rather than dropped.
+    if (attributes.KABARAI_HOUTEI != 0 || cases.hasField(QStringLiteral("KABARAI_HOUTEI")))
+        cases.setInteger(QStringLiteral("KABARAI_HOUTEI"), attributes.KABARAI_HOUTEI);
 }
 
 CaseAttributes readCaseRow(const Table& cases)
@@ -61,6 +65,10 @@ CaseAttributes readCaseRow(const Table& cases)
     // Any settlement value but 0 means 1; only a CHECKBOX of 1 is on.
     attributes.SEISAN_KIND = cases.asInteger(QStringLiteral("SEISAN_KIND")) != 0 ? 1 : 0;
     attributes.CHECKBOX = cases.asInteger(QStringLiteral("CHECKBOX")) == 1 ? 1 : 0;
+    attributes.KABARAI_HOUTEI
+        = cases.hasField(QStringLiteral("KABARAI_HOUTEI")) && cases.asInteger(QStringLiteral("KABARAI_HOUTEI")) == 1
+        ? 1
+        : 0;
     return attributes;
 }
 

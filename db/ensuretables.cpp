@@ -42,12 +42,13 @@ void finishLegacyConversion(Database& database)
     }
 }
 
-// Old case tables lack CHECKBOX, or lack the primary index a lookup by case group needs.
+// Old case tables lack CHECKBOX or KABARAI_HOUTEI, or lack the primary index a lookup by case group
+// needs.
 bool isOldCaseTable(Database& database)
 {
     Table cases(database, TableName::SinseiT13());
     cases.open();
-    if (!cases.hasField(QStringLiteral("CHECKBOX")))
+    if (!cases.hasField(QStringLiteral("CHECKBOX")) || !cases.hasField(QStringLiteral("KABARAI_HOUTEI")))
         return true;
     try {
         cases.findKey({1});
@@ -68,6 +69,7 @@ void copyCaseRows(Database& database, const QString& target)
     from.open();
     to.open();
     const bool hasCheckbox = from.hasField(QStringLiteral("CHECKBOX"));
+    const bool hasStatutoryChoice = from.hasField(QStringLiteral("KABARAI_HOUTEI"));
     // One transaction: a copy of thousands of rows does not wait on the disk for each row.
     Transaction transaction(database);
     for (bool more = from.first(); more; more = from.next()) {
@@ -86,6 +88,8 @@ void copyCaseRows(Database& database, const QString& target)
         to.setFloat(QStringLiteral("KABARAI_RIRITSU"), from.asFloat(QStringLiteral("KABARAI_RIRITSU")));
         to.setBoolean(QStringLiteral("SYONITI_UMU"), from.asBoolean(QStringLiteral("SYONITI_UMU")));
         to.setInteger(QStringLiteral("CHECKBOX"), hasCheckbox ? from.asInteger(QStringLiteral("CHECKBOX")) : 0);
+        to.setInteger(QStringLiteral("KABARAI_HOUTEI"),
+            hasStatutoryChoice ? from.asInteger(QStringLiteral("KABARAI_HOUTEI")) : 0);
         to.post();
     }
     transaction.commit();

@@ -14,12 +14,11 @@ enum class ConversionStep {
     OldTableReplaced, // it has taken the old table's place in one rename
 };
 
-// Makes sure the four tables exist in the database folder, converts a case table of the old
-// layout (without CHECKBOX), and then takes the shared settings row over into this PC's settings,
-// or seeds it from them when the row does not exist yet. Runs on a server or stand-alone PC only,
-// under the creation lock, but is safe when several processes run it at once. Raises the engine's
-// error when a table cannot be opened, made or written. afterStep, when given, is called after
-// each step of a conversion.
+// Makes sure the four tables exist in the database folder, converts a case table of an older
+// layout (without CHECKBOX or without KABARAI_HOUTEI), and then takes the shared settings row over into this PC's
+// settings, or seeds it from them when the row does not exist yet. Runs on a server or stand-alone PC only, under the
+// creation lock, but is safe when several processes run it at once. Raises the engine's error when a table cannot be
+// opened, made or written. afterStep, when given, is called after each step of a conversion.
 void EnsureTables(const QString& databaseFolder, const std::function<void(ConversionStep)>& afterStep = nullptr);
 
 } // namespace rivola

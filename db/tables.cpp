@@ -36,6 +36,7 @@ TableDef SinseiT13Def()
             field("HIKI_RIRITU", FieldType::Integer),
             field("SEISAN_KIND", FieldType::SmallInt),
             field("CHECKBOX", FieldType::SmallInt),
+            field("KABARAI_HOUTEI", FieldType::SmallInt),
         },
         {QStringLiteral("CODE"), QStringLiteral("SEQ")}};
 }

@@ -51,8 +51,8 @@ DateInputWindows* SetDateInput(DateInputWindows* windows)
 
 int DateFieldInputCode()
 {
-    return Settings(AppKey()).readInteger(QStringLiteral("CALENDAR"), QStringLiteral("INPUT"),
-                                          static_cast<int>(DateInputMethod::KeyboardWestern));
+    return Settings(AppKey()).readInteger(
+        QStringLiteral("CALENDAR"), QStringLiteral("INPUT"), static_cast<int>(DateInputMethod::KeyboardWestern));
 }
 
 QString TodayYyyymmdd()

@@ -5,7 +5,7 @@
 namespace rivola {
 
 namespace {
-std::atomic<bool> westernDates{false};
+std::atomic<bool> westernDates {false};
 }
 
 bool UseWesternDates()

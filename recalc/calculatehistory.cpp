@@ -51,7 +51,12 @@ void walkRows(ResultKind kind, Rows& list, const CaseAttributes& conditions, con
     const bool startSet = conditions.START_DAY != 0;
     const bool borrowingDayInterest = conditions.SYONITI_UMU;
     const bool settleAgainstBorrowings = conditions.SEISAN_KIND == 0;
-    const std::int64_t overpaymentRate = recalc ? RateFromPercent(conditions.KABARAI_RIRITSU) : 0;
+    const bool statutoryOverpaymentRate = conditions.KABARAI_HOUTEI == 1;
+    const std::int64_t fixedOverpaymentRate
+        = recalc && !statutoryOverpaymentRate ? RateFromPercent(conditions.KABARAI_RIRITSU) : 0;
+    // With the statutory choice, an overpayment bears the rate in force on the day it arose, for
+    // as long as the balance stays below zero.
+    std::int64_t episodeRate = 0;
     // Without the borrowing-day option, and with no start date, the first row's ceiling rate is
     // decided by the balance after it, when the second row is reached. A start date with neither an
     // opening balance nor a reference borrowing gives the first row no rate of its own either (it
@@ -92,6 +97,8 @@ void walkRows(ResultKind kind, Rows& list, const CaseAttributes& conditions, con
             from = conditions.START_DAY;
             line.hasDays = true;
             balance = toFixed(conditions.START_KARI);
+            // An overpayment carried in at the start date arose by then.
+            episodeRate = StatutoryRateOn(conditions.START_DAY);
         }
         line.days = line.hasDays ? static_cast<std::int64_t>(row.DATE) - from : 0;
 
@@ -160,8 +167,9 @@ void walkRows(ResultKind kind, Rows& list, const CaseAttributes& conditions, con
             // The overpayment bears interest for the period during which it stood.
             std::int64_t overpayment = 0;
             if (balance < 0) {
-                overpayment = InterestForPeriod(
-                    method, sub(0, balance), overpaymentRate, line.days * DayScale, from, row.DATE, onWarning);
+                overpayment = InterestForPeriod(method, sub(0, balance),
+                    statutoryOverpaymentRate ? episodeRate : fixedOverpaymentRate, line.days * DayScale, from, row.DATE,
+                    onWarning);
             }
             line.overpayment = overpayment;
             unpaidOverpaymentInterest = add(unpaidOverpaymentInterest, overpayment);
@@ -180,9 +188,12 @@ void walkRows(ResultKind kind, Rows& list, const CaseAttributes& conditions, con
             }
         }
 
+        const bool overpaidBefore = balance < 0;
         balance = sub(balance, toFixed(principal));
         if (borrowing != 0)
             balance = add(balance, toFixed(borrowing));
+        if (balance < 0 && !overpaidBefore)
+            episodeRate = StatutoryRateOn(row.DATE);
         line.balance = balance / AmountScale;
         if (i == 0) {
             first = line;

@@ -41,6 +41,9 @@ struct CaseAttributes {
     bool SYONITI_UMU = true; // the day of a borrowing bears a day's interest
     std::int32_t SEISAN_KIND = 0; // settlement of overpayment interest, 0 or 1
     std::int32_t CHECKBOX = 0; // 1 = rows of one day in input order only
+    // 1 = each overpayment bears interest at the statutory rate of the day it arose instead of
+    // KABARAI_RIRITSU
+    std::int32_t KABARAI_HOUTEI = 0;
 
     friend bool operator==(const CaseAttributes&, const CaseAttributes&) = default;
 };

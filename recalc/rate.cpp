@@ -1,5 +1,7 @@
 #include "recalc/rate.h"
 
+#include "recalc/daynumber.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -91,6 +93,32 @@ std::int64_t CeilingRateFor(std::int64_t amount)
     if (amount < 1000000)
         return 180000;
     return 150000;
+}
+
+namespace {
+
+// The statutory rate and the first day it applies, oldest first. A change of the law is one more
+// line here.
+struct StatutoryRateChange {
+    DayNumber from;
+    std::int64_t rate;
+};
+
+const StatutoryRateChange statutoryRates[] = {
+    {std::numeric_limits<DayNumber>::min(), 50000},
+    {DayNumberFromYmd(2020, 4, 1), 30000},
+};
+
+} // namespace
+
+std::int64_t StatutoryRateOn(DayNumber day)
+{
+    std::int64_t rate = statutoryRates[0].rate;
+    for (const StatutoryRateChange& change : statutoryRates) {
+        if (day >= change.from)
+            rate = change.rate;
+    }
+    return rate;
 }
 
 } // namespace rivola

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "recalc/casemodel.h"
+
 #include <cstdint>
 
 // Interest rates as fixed-point integers, percent x 10,000 (20 % is 200000).
@@ -19,5 +21,8 @@ double PercentFromRate(std::int64_t rate);
 // The statutory ceiling for a principal in whole yen: 20 % below 100,000, 18 % up to 999,999,
 // 15 % from 1,000,000.
 std::int64_t CeilingRateFor(std::int64_t amount);
+
+// The statutory interest rate in force on a day: 5 % until 31 March 2020, 3 % from 1 April 2020.
+std::int64_t StatutoryRateOn(DayNumber day);
 
 } // namespace rivola

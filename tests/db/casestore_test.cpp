@@ -46,6 +46,7 @@ protected:
         attributes.SYONITI_UMU = false;
         attributes.SEISAN_KIND = 1;
         attributes.CHECKBOX = 1;
+        attributes.KABARAI_HOUTEI = 1;
         return attributes;
     }
 
@@ -255,6 +256,35 @@ TEST_F(CaseStoreTest, ARefusedSaveLeavesThePreviousVersionWhole)
     EXPECT_EQ(kept->attributes, test::VersionedAttributes(1, 1));
     EXPECT_EQ(kept->history.size(), test::VersionedHistory(5, 1).size());
     EXPECT_EQ(ListCases(folder()).size(), 1u);
+}
+
+// A case table of the layout before the statutory overpayment rate choice (a client PC whose
+// server has not started this version yet) still serves: the choice reads as the fixed rate and a
+// case with the fixed rate saves; the statutory choice is refused whole instead of being dropped.
+TEST_F(CaseStoreTest, ACaseTableWithoutTheStatutoryChoiceColumnKeepsWorking)
+{
+    const QString older = folder() + QStringLiteral("older/");
+    ASSERT_TRUE(QDir().mkpath(older));
+    {
+        Database database(older);
+        TableDef layout = SinseiT13Def();
+        ASSERT_EQ(layout.fields.back().name, QStringLiteral("KABARAI_HOUTEI"));
+        layout.fields.pop_back();
+        database.createTable(layout);
+        database.createTable(SinseiT32Def());
+    }
+    CaseAttributes fixed = fullCase(1);
+    fixed.KABARAI_HOUTEI = 0;
+    SaveCase(older, fixed, {{38000, 1, 500000, 0, 180000}});
+    EXPECT_EQ(LoadCase(older, 1)->attributes, fixed);
+
+    CaseAttributes statutory = fullCase(1);
+    statutory.BIKO = "changed";
+    EXPECT_THROW(SaveCase(older, statutory, {}), DataAccessError);
+    const std::optional<StoredCase> kept = LoadCase(older, 1);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->attributes, fixed);
+    EXPECT_EQ(kept->history.size(), 1u);
 }
 
 TEST_F(CaseStoreTest, TheLargestCaseFitsExactly)

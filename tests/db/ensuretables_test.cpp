@@ -106,6 +106,7 @@ const SchemaColumn kSchema[] = {
     {"SinseiT13", "HIKI_RIRITU", kInteger, 0, false, 0},
     {"SinseiT13", "SEISAN_KIND", kSmallInt, 0, false, 0},
     {"SinseiT13", "CHECKBOX", kSmallInt, 0, false, 0},
+    {"SinseiT13", "KABARAI_HOUTEI", kSmallInt, 0, false, 0},
     {"SinseiT32", "CODE", kSmallInt, 0, true, 1},
     {"SinseiT32", "SEQ", kSmallInt, 0, true, 2},
     {"SinseiT32", "SEQNO", kSmallInt, 0, true, 3},
@@ -323,10 +324,13 @@ TEST_F(EnsureTablesTest, APortOutsideItsColumnIsRefusedAndNothingIsStored)
     EXPECT_EQ(opcfg().rows, 0);
 }
 
-// Writes a case table of an older layout: without CHECKBOX, or without the primary index.
+// Writes a case table of an older layout: none has KABARAI_HOUTEI; the oldest lack CHECKBOX or
+// the primary index as well.
 void writeOldCaseTable(const QString& folder, bool withCheckbox, bool withIndex, int keisanKind = 3)
 {
     TableDef old = SinseiT13Def();
+    ASSERT_EQ(old.fields.back().name, QStringLiteral("KABARAI_HOUTEI"));
+    old.fields.pop_back();
     if (!withCheckbox)
         old.fields.pop_back();
     if (!withIndex)
@@ -389,6 +393,7 @@ void expectConvertedCases(const QString& caseFolder, bool withCheckbox)
         EXPECT_EQ(cases.asInteger(QStringLiteral("HIKI_RIRITU")), 500000);
         EXPECT_EQ(cases.asInteger(QStringLiteral("SEISAN_KIND")), 1);
         EXPECT_EQ(cases.asInteger(QStringLiteral("CHECKBOX")), withCheckbox ? 1 : 0);
+        EXPECT_EQ(cases.asInteger(QStringLiteral("KABARAI_HOUTEI")), 0);
     }
     EXPECT_EQ(seqs, (std::vector<qint64> {0, 2, 4}));
     EXPECT_TRUE(cases.findKey({9999, 2}));
@@ -409,14 +414,23 @@ std::vector<qint64> caseNumbersIn(const QString& caseFolder)
 
 TEST_F(EnsureTablesTest, AnOldCaseTableIsConvertedKeepingEveryCase)
 {
-    for (const bool withCheckbox : {false, true}) {
-        const QString caseFolder = folder() + (withCheckbox ? QStringLiteral("noindex/") : QStringLiteral("old/"));
+    struct Layout {
+        const char* name;
+        bool withCheckbox;
+        bool withIndex;
+    } const layouts[] = {
+        {"nocheckbox", false, true},
+        {"noindex", true, false},
+        {"nostatutorychoice", true, true},
+    };
+    for (const Layout& layout : layouts) {
+        const QString caseFolder = folder() + QString::fromLatin1(layout.name) + QLatin1Char('/');
         ASSERT_TRUE(QDir().mkpath(caseFolder));
-        writeOldCaseTable(caseFolder, withCheckbox, withCheckbox ? false : true);
+        writeOldCaseTable(caseFolder, layout.withCheckbox, layout.withIndex);
 
         EnsureTables(caseFolder);
-        EXPECT_EQ(test::FilesIn(caseFolder), kFourTables);
-        expectConvertedCases(caseFolder, withCheckbox);
+        EXPECT_EQ(test::FilesIn(caseFolder), kFourTables) << layout.name;
+        expectConvertedCases(caseFolder, layout.withCheckbox);
     }
 }
 

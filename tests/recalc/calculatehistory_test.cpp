@@ -386,3 +386,70 @@ TEST(CalculateHistoryTest, UnknownMethodLeavesTheTableCleared)
 
 } // namespace
 } // namespace rivola
+
+namespace rivola {
+namespace {
+
+// With the statutory choice each overpayment bears the rate in force on the day it arose (5 %
+// before 1 April 2020, 3 % from then), for as long as it stands; the case's own rate is ignored.
+TEST(CalculateHistoryTest, OverpaymentInterestAtTheStatutoryRateOfTheDayItArose)
+{
+    struct Case {
+        const char* name;
+        std::int32_t statutory;
+        std::vector<RowSpec> rows;
+        Cells overpayment;
+        Cells balances;
+    } const cases[] = {
+        {"arising in 2019 and lasting past 2020 keeps 5 %", 1,
+            {{2019, 1, 1, 100000, 0}, {2019, 1, 1, 0, 1100000}, {2020, 1, 1, 0, 0}, {2021, 1, 1, 0, 0}},
+            {"0", "0", "50,000", "50,136"}, {"100,000", "-1,000,000", "-1,000,000", "-1,000,000"}},
+        {"arising in May 2020 bears 3 %", 1, {{2020, 5, 1, 100000, 0}, {2020, 5, 1, 0, 1100000}, {2021, 5, 1, 0, 0}},
+            {"0", "0", "30,000"}, {"100,000", "-1,000,000", "-1,000,000"}},
+        {"absorbed by a borrowing, arising again after the change: 3 % the second time", 1,
+            {{2019, 1, 1, 100000, 0}, {2019, 1, 1, 0, 1100000}, {2020, 1, 1, 1500000, 0}, {2020, 6, 1, 0, 1000000},
+                {2021, 6, 1, 0, 0}},
+            {"0", "0", "50,000", "0", "13,875"}, {"100,000", "-1,000,000", "500,000", "-462,521", "-462,521"}},
+        {"the same history at the case's fixed 5 %", 0,
+            {{2019, 1, 1, 100000, 0}, {2019, 1, 1, 0, 1100000}, {2020, 1, 1, 1500000, 0}, {2020, 6, 1, 0, 1000000},
+                {2021, 6, 1, 0, 0}},
+            {"0", "0", "50,000", "0", "23,126"}, {"100,000", "-1,000,000", "500,000", "-462,521", "-462,521"}},
+    };
+    for (const Case& c : cases) {
+        CaseAttributes conditions = plainConditions();
+        conditions.SEISAN_KIND = 1;
+        conditions.KABARAI_RIRITSU = 5;
+        conditions.KABARAI_HOUTEI = c.statutory;
+        RirekiList list = listOf(c.rows);
+        const int lines = static_cast<int>(c.rows.size());
+        const ResultTable table = run(ResultKind::Recalc, list, conditions);
+        EXPECT_EQ(column(table, 9, lines), c.overpayment) << c.name;
+        EXPECT_EQ(column(table, 7, lines), c.balances) << c.name;
+    }
+}
+
+TEST(CalculateHistoryTest, AnOverpaymentCarriedInAtTheStartDateBearsTheRateOfThatDay)
+{
+    // 2019-05-01 to 2020-05-01 is 366 days.
+    for (const auto& [startYear, expected] : {std::pair {2019, "50,136"}, std::pair {2020, "30,000"}}) {
+        CaseAttributes conditions = plainConditions();
+        conditions.SEISAN_KIND = 1;
+        conditions.KABARAI_HOUTEI = 1;
+        conditions.START_DAY = ymd(startYear, 5, 1);
+        conditions.START_KARI = -1000000;
+        RirekiList list = listOf({{startYear + 1, 5, 1, 0, 0}});
+        const ResultTable table = run(ResultKind::Recalc, list, conditions);
+        EXPECT_EQ(table.cell(0, 9), expected) << startYear;
+    }
+}
+
+TEST(RateTest, StatutoryRateChangesOnTheFirstOfApril2020)
+{
+    EXPECT_EQ(StatutoryRateOn(ymd(1900, 1, 1)), 50000);
+    EXPECT_EQ(StatutoryRateOn(ymd(2020, 3, 31)), 50000);
+    EXPECT_EQ(StatutoryRateOn(ymd(2020, 4, 1)), 30000);
+    EXPECT_EQ(StatutoryRateOn(ymd(2099, 12, 31)), 30000);
+}
+
+} // namespace
+} // namespace rivola

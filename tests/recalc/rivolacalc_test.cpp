@@ -106,6 +106,27 @@ TEST_F(RivolaCalcTest, WorkedExampleGivesTheFiguresOfTheRecalculation)
     }
 }
 
+// An overpayment that arose in May 2020 bears the statutory 3 % when the case asks for the
+// statutory rate, and the case's own 5 % when the key says false or is absent.
+TEST_F(RivolaCalcTest, TheStatutoryOverpaymentRateIsTakenFromTheCaseFile)
+{
+    QJsonObject theCase = workedExampleCase();
+    theCase[QStringLiteral("seisan_kind")] = 1;
+    theCase[QStringLiteral("history")] = QJsonArray {historyRow("2020-05-01", 100000, 0, 29.2, 1),
+        historyRow("2020-05-01", 0, 1100000, 29.2, 2), historyRow("2021-05-01", 0, 0, 29.2, 3)};
+    const auto lastOverpayment = [&](const QJsonValue& statutory) {
+        QJsonObject edited = theCase;
+        if (!statutory.isUndefined())
+            edited[QStringLiteral("kabarai_houtei")] = statutory;
+        const CalcRun run = runCalc({QStringLiteral("--table"), QStringLiteral("recalc"), writeCase(edited)});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        return run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().split(QLatin1Char('\t')).value(9);
+    };
+    EXPECT_EQ(lastOverpayment(true), QStringLiteral("30,000"));
+    EXPECT_EQ(lastOverpayment(false), QStringLiteral("50,000"));
+    EXPECT_EQ(lastOverpayment(QJsonValue::Undefined), QStringLiteral("50,000"));
+}
+
 TEST_F(RivolaCalcTest, LenderTableHasNineColumnsAndEraDatesWhenAsked)
 {
     QJsonObject theCase = workedExampleCase();
@@ -197,6 +218,7 @@ TEST_F(RivolaCalcTest, RefusesBadCaseFilesNamingTheField)
         {set("keisan_kind", -1), "keisan_kind: must be 0 to 5 (-1)"},
         {set("keisan_kind", 1.5), "keisan_kind: must be an integer"},
         {set("syoniti_umu", 1), "syoniti_umu: must be true or false"},
+        {set("kabarai_houtei", 1), "kabarai_houtei: must be true or false"},
         {remove("start_day"), "start_day: missing"},
         {set("start_day", QStringLiteral("2008-02-30")), "start_day: impossible date \"2008-02-30\""},
         {set("start_day", QStringLiteral("2008/02/01")), "start_day: must be a date \"YYYY-MM-DD\""},

@@ -69,6 +69,7 @@ CaseFile randomCase(std::mt19937& random)
     a.SYONITI_UMU = pick(0, 1) == 1;
     a.SEISAN_KIND = pick(0, 1);
     a.CHECKBOX = pick(0, 1);
+    a.KABARAI_HOUTEI = pick(0, 1);
     a.KABARAI_RIRITSU = pick(0, 99999) / 1000.0;
     file.useWesternDates = pick(0, 1) == 1;
     const bool farDates = pick(0, 9) == 0;

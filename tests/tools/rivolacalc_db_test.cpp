@@ -78,8 +78,9 @@ QJsonObject sampleCase(const QString& creditor)
         {QStringLiteral("start_day"), QStringLiteral("2005-03-01")}, {QStringLiteral("start_kari"), 123456},
         {QStringLiteral("hiki_riritu"), 500000}, {QStringLiteral("kabarai_riritsu"), 5.5},
         {QStringLiteral("seisan_kind"), 1}, {QStringLiteral("checkbox"), 0}, {QStringLiteral("riritsu"), 27.375},
-        {QStringLiteral("seireki"), false}, {QStringLiteral("gyosya_name"), creditor},
-        {QStringLiteral("name"), QStringLiteral("山田太郎")}, {QStringLiteral("biko"), QStringLiteral("備考 1行目")},
+        {QStringLiteral("kabarai_houtei"), true}, {QStringLiteral("seireki"), false},
+        {QStringLiteral("gyosya_name"), creditor}, {QStringLiteral("name"), QStringLiteral("山田太郎")},
+        {QStringLiteral("biko"), QStringLiteral("備考 1行目")},
         // Typed out of order: a repayment before a borrowing on one day, and a later day first.
         {QStringLiteral("history"),
             QJsonArray {row("2005-05-01", 0, 20000, 27.375, 3), row("2005-04-01", 0, 1000, 27.375, 1),

@@ -162,6 +162,7 @@ enum TopField {
     KabaraiRiritsu,
     SeisanKind,
     Checkbox,
+    KabaraiHoutei,
     Riritsu,
     Seireki,
     GyosyaName,
@@ -172,7 +173,7 @@ enum TopField {
 };
 constexpr std::string_view topNames[TopFieldCount]
     = {"keisan_kind", "syoniti_umu", "start_day", "start_kari", "hiki_riritu", "kabarai_riritsu", "seisan_kind",
-        "checkbox", "riritsu", "seireki", "gyosya_name", "name", "biko", "history"};
+        "checkbox", "kabarai_houtei", "riritsu", "seireki", "gyosya_name", "name", "biko", "history"};
 
 enum RowField { Date, Kariire, Hensai, RowRiritsu, Seqno, RowFieldCount };
 constexpr std::string_view rowNames[RowFieldCount] = {"date", "kariire", "hensai", "riritsu", "seqno"};
@@ -314,6 +315,9 @@ private:
             a.KABARAI_RIRITSU = readPercent(top(KabaraiRiritsu), at(KabaraiRiritsu));
             a.SEISAN_KIND = readChoice(top(SeisanKind), at(SeisanKind), 1);
             a.CHECKBOX = readChoice(top(Checkbox), at(Checkbox), 1);
+            // Absent in files written before the choice existed: the case's fixed rate.
+            if (m_top[KabaraiHoutei].kind != Raw::Absent)
+                a.KABARAI_HOUTEI = readBool(m_top[KabaraiHoutei], at(KabaraiHoutei)) ? 1 : 0;
             a.RIRITSU = readPercent(top(Riritsu), at(Riritsu));
             file.useWesternDates = readBool(top(Seireki), at(Seireki));
             a.GYOSYA_NAME = readText(m_top[GyosyaName], at(GyosyaName));

@@ -113,6 +113,7 @@ QByteArray WriteCaseFile(const CaseFile& caseFile)
         {QStringLiteral("kabarai_riritsu"), a.KABARAI_RIRITSU},
         {QStringLiteral("seisan_kind"), a.SEISAN_KIND},
         {QStringLiteral("checkbox"), a.CHECKBOX},
+        {QStringLiteral("kabarai_houtei"), a.KABARAI_HOUTEI == 1},
         {QStringLiteral("riritsu"), a.RIRITSU},
         {QStringLiteral("seireki"), caseFile.useWesternDates},
         {QStringLiteral("gyosya_name"), QString::fromStdString(a.GYOSYA_NAME)},
