@@ -16,7 +16,10 @@ namespace {
 
 QWidget* Focused()
 {
-    QWidget* widget = QApplication::focusWidget();
+    // The focus of the modal window when one is open (key presses go there whichever window the
+    // platform last activated), else of the active window.
+    QWidget* window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* widget = window ? window->focusWidget() : QApplication::focusWidget();
     EXPECT_NE(widget, nullptr) << "no widget has the focus";
     return widget;
 }
