@@ -76,6 +76,10 @@ void ShowResultTable(QTableView* view, ResultTableModel* model)
     view->setSelectionMode(QAbstractItemView::ContiguousSelection);
     for (int column = 0; column < model->columnCount(); ++column)
         view->setColumnWidth(column, model->table().columnWidth(column));
+    // The longest header ("未払過払利息") fits its 70-pixel column only at a slightly smaller size.
+    QFont headerFont = view->font();
+    headerFont.setPixelSize(11);
+    view->horizontalHeader()->setFont(headerFont);
 }
 
 } // namespace rivola
