@@ -297,8 +297,14 @@ void TTessaro50AF::NextBtnClick()
             goTo(m_tabSheet3);
             return;
         }
-        if (!m_historyList.empty() && m_startDay > m_historyList[0].DATE) {
-            const QString first = QString::fromStdString(FormatDate(U8(u8"yyyy\"年\"m\"月\"d\"日\""), m_historyList[0].DATE));
+        // The earliest row: after going back from the history page, rows committed without a
+        // re-sort may still stand below later ones.
+        DayNumber firstDay = 0;
+        for (std::size_t i = 0; i < m_historyList.size(); ++i)
+            if (i == 0 || m_historyList[i].DATE < firstDay)
+                firstDay = m_historyList[i].DATE;
+        if (!m_historyList.empty() && m_startDay > firstDay) {
+            const QString first = QString::fromStdString(FormatDate(U8(u8"yyyy\"年\"m\"月\"d\"日\""), firstDay));
             const QString question = QStringLiteral("【１件目返済日(") + first
                 + QStringLiteral(")】よりも後の[計算開始年月日]は処理できません。") + QStringLiteral("\r\n")
                 + QStringLiteral("入力済の[返済履歴データ]を消去しますか？");

@@ -6,6 +6,7 @@
 #include "db/location.h"
 #include "input/dateinput.h"
 #include "input/numedit.h"
+#include "platform/os/settings.h"
 #include "recalc/calculatehistory.h"
 #include "recalc/daynumber.h"
 #include "recalcui/historygrid.h"
@@ -400,14 +401,37 @@ TEST_F(StandaloneWizardTest, AMissingRateOrHistoryKeepsTheUserOnThePage)
     test::TypeText(QStringLiteral("18"));
     next(*wizard);
     ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet4"));
+    // A line typed but never committed is not part of the history.
+    test::TypeText(QStringLiteral("060310"));
     next(*wizard);
     EXPECT_EQ(pageName(*wizard), QStringLiteral("TabSheet4"));
+    EXPECT_TRUE(wizard->historyList().empty());
     EXPECT_EQ(m_asker.texts(),
         (std::vector<QString> {QStringLiteral("【利率】が未入力です。"),
             QStringLiteral("【借入・返済履歴データ】が未入力です。\r\n履歴データの入力を行って下さい。")}));
     // Going back from the history does not give Enter back to the window.
     click(wizard.get(), "PriorBtn");
     EXPECT_FALSE(wizard->enterGoesToWindow());
+}
+
+TEST_F(StandaloneWizardTest, ResultDatesFollowTheWesternDatesSetting)
+{
+    storedCase(8, 2);
+    struct Case {
+        const char* seireki;
+        const char* firstDate;
+    } const cases[] = {{"YES", "06/03/10"}, {"NO", "平18/03/10"}, {"", "06/03/10"}}; // any text but "NO" is yes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seireki);
+        Settings(AppKey()).writeText(QStringLiteral("SETTING"), QStringLiteral("SEIREKI"), QString::fromLatin1(c.seireki));
+        auto wizard = open(8, WizardMode::Reference);
+        ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet5"));
+        EXPECT_EQ(test::CellText(child<QTableView>(wizard.get(), "StringGrid1")->model(), 0, 0),
+            QString::fromUtf8(c.firstDate));
+        next(*wizard);
+        EXPECT_EQ(test::CellText(child<QTableView>(wizard.get(), "StringGrid3")->model(), 0, 0),
+            QString::fromUtf8(c.firstDate));
+    }
 }
 
 TEST_F(StandaloneWizardTest, CancelOnAnyPageChangesNothingStored)
