@@ -261,9 +261,12 @@ QWidget* TTessaro50AF::buildOpeningBalancePage()
     layout->addWidget(labelled(QStringLiteral("計算開始時点の残高(円)"), m_startBalance, body));
     layout->addSpacing(10);
     layout->addWidget(labelled(QStringLiteral("引直利率適用基準借入(円)"), m_referenceBorrowing, body));
-    layout->addWidget(note(QStringLiteral("途中の残高より引直計算を行う場合、適用される金利を判断する借入金額の入力を行います。"
-                                          "10万円未満・・・20%、100万円以上・・・15%、以外18%で計算されます。"),
-        body));
+    // One note, broken after its first sentence so that it does not wrap in mid-phrase.
+    auto* rateNote = note(QStringLiteral("途中の残高より引直計算を行う場合、適用される金利を判断する借入金額の入力を行います。\n"
+                                         "10万円未満・・・20%、100万円以上・・・15%、以外18%で計算されます。"),
+        body);
+    rateNote->setObjectName(QStringLiteral("RateNote"));
+    layout->addWidget(rateNote);
     layout->addStretch();
     return page;
 }
