@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libarchive-dev libgcab-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont fonts-ipafont-gothic fonts-ipafont-mincho
-  poppler-utils xvfb xauth xdg-utils clang-format desktop-file-utils
+  poppler-utils xvfb xauth xdotool xdg-utils clang-format desktop-file-utils
 )
 
 missing=()

@@ -100,6 +100,9 @@ TRivola01F::TRivola01F(CaseListStore& store, std::function<void(const std::excep
     buttonRow->addStretch();
     layout->addLayout(buttonRow);
     connect(m_delButton, &QPushButton::clicked, this, &TRivola01F::DelBtn1Click);
+    connect(m_addButton, &QPushButton::clicked, this, [this] { AddBtn1Click(0); });
+    connect(m_upButton, &QPushButton::clicked, this, [this] { AddBtn1Click(1); });
+    connect(m_refButton, &QPushButton::clicked, this, [this] { AddBtn1Click(2); });
 
     m_listView = new QTableWidget(0, 3, client);
     m_listView->setObjectName(QStringLiteral("ListView1"));
@@ -209,6 +212,11 @@ int TRivola01F::NewCaseNumber() const
 {
     const int rows = m_listView->rowCount();
     return rows == 0 ? 0 : m_listView->item(rows - 1, 0)->data(kSeqRole).toInt() + 1;
+}
+
+int TRivola01F::CaseNumberAt(int row) const
+{
+    return m_listView->item(row, 0)->data(kSeqRole).toInt();
 }
 
 void TRivola01F::ListView1Change()

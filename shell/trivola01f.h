@@ -65,6 +65,12 @@ public:
     int NewCaseNumber() const;
 
     QTableWidget* listView() const { return m_listView; }
+    // The case number of list line row.
+    int CaseNumberAt(int row) const;
+
+    // Opens the wizard for a new case (mode 0), a change (1) or a reference (2) of the selected
+    // case, and updates the list line afterwards.
+    void AddBtn1Click(int mode);
     QMenu* fileMenu() const { return m_fileMenu; }
 
 private:
@@ -79,7 +85,7 @@ private:
 
     CaseListStore& m_store;
     std::function<void(const std::exception&)> m_reportError;
-    bool m_wizardAvailable = false;
+    bool m_wizardAvailable = true;
     QPushButton* m_addButton = nullptr;
     QPushButton* m_refButton = nullptr;
     QPushButton* m_upButton = nullptr;

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "recalc/casemodel.h"
+#include "recalc/rirekilist.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QTableView>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace rivola {
+
+class HistoryCellDelegate;
+
+// The lines of the history grid: the texts of columns 1 to 4 of each data line and the history
+// row the line shows. Line n (1-based) is model row n - 1; column 0 is the fixed line number.
+// There are at least 999 data lines; the grid grows (never past 32,768 lines, the most a stored
+// case holds) so that a longer history is shown whole, with one empty line below it.
+class HistoryGridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    static constexpr int MinimumLines = 999;
+    static constexpr int MaximumLines = 32768;
+
+    explicit HistoryGridModel(QObject* parent = nullptr);
+
+    int lineCount() const { return static_cast<int>(m_lines.size()); }
+    const QString& cell(int line, int column) const;
+    void setCell(int line, int column, const QString& text);
+    T_RIREKI_REC* rowAt(int line) const;
+    void attach(int line, T_RIREKI_REC* row);
+
+    // Empties columns 1 to 4 and the references of every line.
+    void clearLines();
+    // Writes list row i into line i + 1 with its reference; lines below the list stay as they are.
+    void showList(const RirekiList& list);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Line {
+        std::array<QString, 4> cells; // columns 1 to 4
+        T_RIREKI_REC* row = nullptr;
+    };
+    void growTo(int lines);
+
+    std::vector<Line> m_lines;
+};
+
+// What the grid needs to know of the case while the history is typed.
+struct HistoryGridContext {
+    std::function<std::int64_t()> caseRate; // the contract rate, percent x 10,000
+    std::function<DayNumber()> startDay; // 0 = no start date
+    std::function<SameDayOrder()> order; // "同一日は入力順に表示する"
+};
+
+// StringGrid2: the spreadsheet in which the history is typed. Each committed line creates or
+// updates one row of the history list; the list is re-sorted and redrawn as the user goes.
+class THistoryGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    enum class CommitSource { Keyboard, Mouse };
+
+    THistoryGrid(RirekiList& history, HistoryGridContext context, QWidget* parent = nullptr);
+
+    HistoryGridModel* gridModel() const { return m_model; }
+
+    void ClearGrid();
+    // Writes the list into the lines and updates the totals.
+    void ShowList();
+    // Sorts the list by the same-day order of the check box, then shows it.
+    void ResortAndShow();
+    // Commits line n from column c (1 to 4); key is the key that commits (Tab, Enter or Down).
+    // Returns false when the line was not committed.
+    bool CommitLine(int column, int line, CommitSource source, int key);
+    // Shows one message for the pairs of rows across a year end next to a leap year that were not
+    // reported before in this grid's life.
+    void CheckLeapYears();
+
+    // The last cell committed: (column, line).
+    std::pair<int, int> rememberedCell() const { return {m_rememberedColumn, m_rememberedLine}; }
+    // Puts the selection on the cell (column, line).
+    void selectCell(int column, int line);
+
+    std::int64_t kariireTotal() const { return m_kariireTotal; }
+    std::int64_t hensaiTotal() const { return m_hensaiTotal; }
+
+signals:
+    void totalsChanged(qint64 kariire, qint64 hensai);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    static bool isCommitKey(const QKeyEvent* event);
+    void commitFromKey(int key);
+    // Writes the text of an open cell editor into its cell and closes it.
+    void flushEditor();
+    bool refuseLine(int column, int line, const QString& message, bool emptyCell);
+
+    RirekiList& m_history;
+    HistoryGridContext m_context;
+    HistoryGridModel* m_model;
+    HistoryCellDelegate* m_delegate;
+    int m_rememberedColumn = 1;
+    int m_rememberedLine = 1;
+    std::int64_t m_kariireTotal = 0;
+    std::int64_t m_hensaiTotal = 0;
+    std::set<std::pair<DayNumber, DayNumber>> m_reportedLeapPairs;
+};
+
+} // namespace rivola
