@@ -121,9 +121,7 @@ void writeCsKubun(bool client)
 
 QString cannotWriteFile(const QString& file)
 {
-    return QStringLiteral("ファイル「%1」に書き込めません。\r\n"
-                          "フォルダのアクセス権とディスクの空き容量を確認して下さい。")
-        .arg(QDir::toNativeSeparators(file));
+    return CannotWriteFileMessage(file);
 }
 
 QString cannotDeleteFile(const QString& file)
@@ -280,6 +278,24 @@ bool mayHoldDatabase(const QString& folder, bool afterRepair)
 
 } // namespace
 
+QString CannotWriteFileMessage(const QString& file)
+{
+    return QStringLiteral("ファイル「%1」に書き込めません。\r\n"
+                          "フォルダのアクセス権とディスクの空き容量を確認して下さい。")
+        .arg(QDir::toNativeSeparators(file));
+}
+
+QString DbPathIniFile(const QString& programFolder)
+{
+    return FixSlashes(programFolder, 1) + QStringLiteral("DBPath.ini");
+}
+
+bool WriteDbPathIni(const QString& programFolder, const QString& databaseFolder)
+{
+    return WriteIniText(
+        DbPathIniFile(programFolder), QStringLiteral("DBISAM"), QStringLiteral("DBISAMDatabase1"), databaseFolder);
+}
+
 QString NotInKestrumFolderMessage()
 {
     return QStringLiteral("プログラムが【Kestrum】フォルダ内にないため処理できません。");
@@ -331,7 +347,7 @@ bool DataModuleCreate(const StartOptions& options)
     keepRegistryPaths(programFolder, defaultDatabaseFolder);
 
     // 4. The folder chosen for this PC.
-    const QString iniFile = programFolder + QStringLiteral("DBPath.ini");
+    const QString iniFile = DbPathIniFile(programFolder);
     const QString iniSection = QStringLiteral("DBISAM");
     const QString iniKey = QStringLiteral("DBISAMDatabase1");
     const QString chosen = readChoice(iniFile, iniSection, iniKey);

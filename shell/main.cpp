@@ -3,12 +3,14 @@
 #include "shell/program.h"
 #include "shell/programstart.h"
 #include "shell/singleinstance.h"
+#include "util/programicon.h"
 
 #include <QFileInfo>
 
 int main(int argc, char* argv[])
 {
     rivola::RivolaApplication app(argc, argv);
+    QApplication::setWindowIcon(rivola::ProgramIcon());
     const std::unique_ptr<rivola::Asker> asker = rivola::MakeProgramAsker();
     rivola::SetAsker(asker.get());
 
