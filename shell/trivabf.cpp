@@ -127,8 +127,8 @@ TRivABF::TRivABF(const VersionDialogContext& context, QWidget* parent)
     m_pcList->setWordWrap(false);
     m_pcList->setFixedWidth(85 + 36 + 70 + 2 * m_pcList->frameWidth() + 2);
     listRow->addWidget(m_pcList);
-    auto* legend = makeLabel(
-        QStringLiteral("StaticText1"), QStringLiteral("C/S区分　　Ｓ=単独or　　　Server　Ｃ=Client"), this);
+    auto* legend
+        = makeLabel(QStringLiteral("StaticText1"), QStringLiteral("C/S区分　　Ｓ=単独or　　　Server　Ｃ=Client"), this);
     legend->setFrameShape(QFrame::Panel);
     legend->setFrameShadow(QFrame::Sunken);
     legend->setWordWrap(true);

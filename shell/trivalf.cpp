@@ -149,8 +149,7 @@ TRivALF::TRivALF(QWidget* parent)
         if (SB03Click())
             accept();
     });
-    connect(help, &QPushButton::clicked, this,
-        [] { QDesktopServices::openUrl(HelpTopicUrl(ProgramFolder(), 42)); });
+    connect(help, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(HelpTopicUrl(ProgramFolder(), 42)); });
     connect(m_browseButton, &QPushButton::clicked, this, &TRivALF::SpeedButton3Click);
     connect(items, &QButtonGroup::idClicked, this, &TRivALF::RadioGroup1Click);
 

@@ -169,8 +169,8 @@ void TRivola01F::buildMenu()
     connect(help->addAction(QStringLiteral("Rivolaのホームページ(&H)")), &QAction::triggered, this,
         [this] { openExternal(HomePageUrl()); });
     help->addSeparator();
-    connect(help->addAction(QStringLiteral("バージョン情報(&A)...")), &QAction::triggered, this,
-        &TRivola01F::VersionClick);
+    connect(
+        help->addAction(QStringLiteral("バージョン情報(&A)...")), &QAction::triggered, this, &TRivola01F::VersionClick);
 }
 
 void TRivola01F::openExternal(const QUrl& url)
