@@ -1,4 +1,5 @@
 #include "platform/os/programasker.h"
+#include "platform/os/qttexts.h"
 #include "shell/application.h"
 #include "shell/program.h"
 #include "shell/programstart.h"
@@ -11,6 +12,7 @@ int main(int argc, char* argv[])
 {
     rivola::RivolaApplication app(argc, argv);
     QApplication::setWindowIcon(rivola::ProgramIcon());
+    rivola::LoadJapaneseQtTexts();
     const std::unique_ptr<rivola::Asker> asker = rivola::MakeProgramAsker();
     rivola::SetAsker(asker.get());
 

@@ -127,8 +127,11 @@ TRivABF::TRivABF(const VersionDialogContext& context, QWidget* parent)
     m_pcList->setWordWrap(false);
     m_pcList->setFixedWidth(85 + 36 + 70 + 2 * m_pcList->frameWidth() + 2);
     listRow->addWidget(m_pcList);
-    auto* legend
-        = makeLabel(QStringLiteral("StaticText1"), QStringLiteral("C/S区分　　Ｓ=単独or　　　Server　Ｃ=Client"), this);
+    // The legend's ideographic blanks are where its narrow box wraps it; the lines are broken there
+    // (a full-width letter may otherwise be wrapped away from the word it belongs to).
+    const QString legendText = QStringLiteral("C/S区分　　Ｓ=単独or　　　Server　Ｃ=Client");
+    auto* legend = makeLabel(QStringLiteral("StaticText1"),
+        legendText.split(QChar(0x3000), Qt::SkipEmptyParts).join(QLatin1Char('\n')), this);
     legend->setFrameShape(QFrame::Panel);
     legend->setFrameShadow(QFrame::Sunken);
     legend->setWordWrap(true);

@@ -1,4 +1,5 @@
 #include "platform/os/messageboxasker.h"
+#include "platform/os/qttexts.h"
 #include "platform/os/termination.h"
 #include "util/programicon.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char* argv[])
     const QString title = QStringLiteral("Rivolaアップデート");
     QApplication::setApplicationName(title);
     QApplication::setWindowIcon(rivola::ProgramIcon());
+    rivola::LoadJapaneseQtTexts();
 
     rivola::MessageBoxAsker asker;
     rivola::SetAsker(&asker);
