@@ -9,6 +9,7 @@
 #include "platform/os/drivekind.h"
 #include "platform/os/settings.h"
 #include "shell/singleinstance.h"
+#include "shell/supportlinks.h"
 #include "shell/trivalf.h"
 #include "tests/shell/caselistfixture.h"
 #include "tests/support/scriptedasker.h"
@@ -119,6 +120,8 @@ TEST_F(DatabaseFolderDialogTest, AStandAlonePcOpensOnThisComputerAndClosesWithou
     EXPECT_TRUE(asker.shown().empty());
     EXPECT_FALSE(iniExists());
     EXPECT_TRUE(window().isVisible());
+    // The help button's page ships beside the built program.
+    EXPECT_TRUE(QFileInfo::exists(HelpTopicUrl(test::ProgramDir(), 42).toLocalFile()));
 }
 
 TEST_F(DatabaseFolderDialogTest, AClientChoosingThisComputerSavesDbPathAndTheProgramEnds)
@@ -126,7 +129,7 @@ TEST_F(DatabaseFolderDialogTest, AClientChoosingThisComputerSavesDbPathAndThePro
     SetDatabaseFolder(m_server + QLatin1Char('/'));
     SetIsClient(true);
     test::ScriptedAsker asker;
-    onModal<TRivALF>([&](TRivALF& dialog) {
+    const std::function<void(TRivALF&)> check = [&](TRivALF& dialog) {
         EXPECT_TRUE(part<QRadioButton>(dialog, "RadioGroup1Item1")->isChecked());
         EXPECT_EQ(shownFolder(dialog), m_server + QLatin1Char('/'));
         EXPECT_TRUE(enabled(dialog, "SpeedButton3"));
@@ -137,8 +140,15 @@ TEST_F(DatabaseFolderDialogTest, AClientChoosingThisComputerSavesDbPathAndThePro
         EXPECT_TRUE(enabled(dialog, "SB03"));
         QTest::keyClick(&dialog, Qt::Key_F3);
         EXPECT_FALSE(dialog.isVisible());
+    };
+    // Run from the message loop as in the program: the loop ends when the main window closes.
+    window();
+    QTimer::singleShot(0, [&] {
+        onModal<TRivALF>(check);
+        runMenuItem(kFolderItem);
     });
-    runMenuItem(kFolderItem);
+    QTimer::singleShot(20000, [] { QApplication::exit(1); }); // a loop that does not end fails
+    EXPECT_EQ(QApplication::exec(), 0) << "the program did not end";
     ASSERT_EQ(asker.shown().size(), 1u);
     EXPECT_EQ(asker.shown()[0].kind, AskKind::Information);
     EXPECT_EQ(asker.shown()[0].text, kRestart);
