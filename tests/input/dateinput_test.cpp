@@ -25,10 +25,7 @@ public:
 
     QString showCalendar(int cx, int cy, const QString& key) override { return record("ShowCalendar", cx, cy, key); }
     QString showCalendar2(int cx, int cy, const QString& key) override { return record("ShowCalendar2", cx, cy, key); }
-    QString showDyginpEx(int cx, int cy, const QString& today) override
-    {
-        return record("ShowDyginpEX", cx, cy, today);
-    }
+    QString showDyginpEx(int cx, int cy, const QString& today) override { return record("ShowDyginpEX", cx, cy, today); }
     QString showDysinp(int cx, int cy, const QString& key) override { return record("ShowDysinp", cx, cy, key); }
     QString showMonCalendar(int cx, int cy) override { return record("ShowMonCalendar", cx, cy, {}); }
 
@@ -59,17 +56,14 @@ protected:
         SetDateInput(previous);
         SetUseWesternDates(false);
     }
-    void storeMethod(int code)
-    {
-        Settings(AppKey()).writeInteger(QStringLiteral("CALENDAR"), QStringLiteral("INPUT"), code);
-    }
-    bool ask() { return AskDate(&form, DateField {&edit, &beside, &day}); }
+    void storeMethod(int code) { Settings(AppKey()).writeInteger(QStringLiteral("CALENDAR"), QStringLiteral("INPUT"), code); }
+    bool ask() { return AskDate(&form, DateField{&edit, &beside, &day}); }
 
     RecordingDateInput windows;
     DateInputWindows* previous = nullptr;
     QWidget form;
-    QLineEdit edit {&form};
-    QLabel beside {&form};
+    QLineEdit edit{&form};
+    QLabel beside{&form};
     DayNumber day = 0;
 };
 
@@ -80,8 +74,8 @@ TEST_F(AskDateTest, EachStoredMethodOpensItsWindowAtTheFormsCornerWithItsArgumen
         const char* window;
         bool today;
     };
-    for (const Case c : {Case {-1, "ShowDysinp", false}, Case {0, "ShowCalendar2", false},
-             Case {1, "ShowCalendar", false}, Case {2, "ShowDyginpEX", true}, Case {3, "ShowDysinp", false}}) {
+    for (const Case c : {Case{-1, "ShowDysinp", false}, Case{0, "ShowCalendar2", false}, Case{1, "ShowCalendar", false},
+                         Case{2, "ShowDyginpEX", true}, Case{3, "ShowDysinp", false}}) {
         if (c.code >= 0)
             storeMethod(c.code);
         windows.called.clear();
