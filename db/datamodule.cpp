@@ -119,11 +119,6 @@ void writeCsKubun(bool client)
     Settings(VersionKey()).writeInteger(kConst, QStringLiteral("CSKubun"), client ? 0 : 1);
 }
 
-QString cannotWriteFile(const QString& file)
-{
-    return CannotWriteFileMessage(file);
-}
-
 QString cannotDeleteFile(const QString& file)
 {
     return QStringLiteral("ファイル「%1」を削除できません。\r\nフォルダのアクセス権を確認して下さい。")
@@ -190,8 +185,8 @@ public:
         // error reporting explains (and offers this computer's own folder instead).
         const QFileInfo folder(QFileInfo(m_file).absolutePath());
         if (!folder.isWritable() || !folder.isExecutable())
-            throw EngineError(EngineCode::AccessDenied, cannotWriteFile(m_file), QString());
-        stop(cannotWriteFile(m_file));
+            throw EngineError(EngineCode::AccessDenied, CannotWriteFileMessage(m_file), QString());
+        stop(CannotWriteFileMessage(m_file));
     }
     ~CreationLock()
     {
@@ -450,7 +445,7 @@ bool DataModuleCreate(const StartOptions& options)
     EnsureTables(databaseFolder);
     if (chosen.isEmpty() && readChoice(iniFile, iniSection, iniKey).isEmpty()
         && !WriteIniText(iniFile, iniSection, iniKey, databaseFolder))
-        stop(cannotWriteFile(iniFile));
+        stop(CannotWriteFileMessage(iniFile));
     lock.release();
     return true;
 }

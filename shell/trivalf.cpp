@@ -151,12 +151,15 @@ TRivALF::TRivALF(QWidget* parent)
     });
     connect(help, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(HelpTopicUrl(ProgramFolder(), 42)); });
     connect(m_browseButton, &QPushButton::clicked, this, &TRivALF::SpeedButton3Click);
-    connect(items, &QButtonGroup::idClicked, this, &TRivALF::RadioGroup1Click);
+    // Every change of the item, by mouse, keyboard or the opening itself, runs the item handler.
+    connect(items, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+        if (checked)
+            RadioGroup1Click();
+    });
 
     // Opening.
     m_currentFolder = DatabaseFolder();
     (dbPath() != m_currentFolder ? m_otherComputer : m_thisComputer)->setChecked(true);
-    RadioGroup1Click();
     m_folderEdit->setText(m_currentFolder);
     // A "DefaultDir" on another volume than the program is set to the part of the program folder
     // before its first "Rivola" folder.
