@@ -119,13 +119,6 @@ void writeCsKubun(bool client)
     Settings(VersionKey()).writeInteger(kConst, QStringLiteral("CSKubun"), client ? 0 : 1);
 }
 
-QString cannotWriteFile(const QString& file)
-{
-    return QStringLiteral("ファイル「%1」に書き込めません。\r\n"
-                          "フォルダのアクセス権とディスクの空き容量を確認して下さい。")
-        .arg(QDir::toNativeSeparators(file));
-}
-
 QString cannotDeleteFile(const QString& file)
 {
     return QStringLiteral("ファイル「%1」を削除できません。\r\nフォルダのアクセス権を確認して下さい。")
@@ -192,8 +185,8 @@ public:
         // error reporting explains (and offers this computer's own folder instead).
         const QFileInfo folder(QFileInfo(m_file).absolutePath());
         if (!folder.isWritable() || !folder.isExecutable())
-            throw EngineError(EngineCode::AccessDenied, cannotWriteFile(m_file), QString());
-        stop(cannotWriteFile(m_file));
+            throw EngineError(EngineCode::AccessDenied, CannotWriteFileMessage(m_file), QString());
+        stop(CannotWriteFileMessage(m_file));
     }
     ~CreationLock()
     {
@@ -280,6 +273,24 @@ bool mayHoldDatabase(const QString& folder, bool afterRepair)
 
 } // namespace
 
+QString CannotWriteFileMessage(const QString& file)
+{
+    return QStringLiteral("ファイル「%1」に書き込めません。\r\n"
+                          "フォルダのアクセス権とディスクの空き容量を確認して下さい。")
+        .arg(QDir::toNativeSeparators(file));
+}
+
+QString DbPathIniFile(const QString& programFolder)
+{
+    return FixSlashes(programFolder, 1) + QStringLiteral("DBPath.ini");
+}
+
+bool WriteDbPathIni(const QString& programFolder, const QString& databaseFolder)
+{
+    return WriteIniText(
+        DbPathIniFile(programFolder), QStringLiteral("DBISAM"), QStringLiteral("DBISAMDatabase1"), databaseFolder);
+}
+
 QString NotInKestrumFolderMessage()
 {
     return QStringLiteral("プログラムが【Kestrum】フォルダ内にないため処理できません。");
@@ -331,7 +342,7 @@ bool DataModuleCreate(const StartOptions& options)
     keepRegistryPaths(programFolder, defaultDatabaseFolder);
 
     // 4. The folder chosen for this PC.
-    const QString iniFile = programFolder + QStringLiteral("DBPath.ini");
+    const QString iniFile = DbPathIniFile(programFolder);
     const QString iniSection = QStringLiteral("DBISAM");
     const QString iniKey = QStringLiteral("DBISAMDatabase1");
     const QString chosen = readChoice(iniFile, iniSection, iniKey);
@@ -434,7 +445,7 @@ bool DataModuleCreate(const StartOptions& options)
     EnsureTables(databaseFolder);
     if (chosen.isEmpty() && readChoice(iniFile, iniSection, iniKey).isEmpty()
         && !WriteIniText(iniFile, iniSection, iniKey, databaseFolder))
-        stop(cannotWriteFile(iniFile));
+        stop(CannotWriteFileMessage(iniFile));
     lock.release();
     return true;
 }

@@ -50,6 +50,14 @@ struct StartOptions {
 // SettingsWriteError; the start-up stops there.
 bool DataModuleCreate(const StartOptions& options = {});
 
+// "DBPath.ini" in the program folder, and writing the database folder chosen for this PC into it
+// (false when the file cannot be written; the file is replaced whole or not at all).
+QString DbPathIniFile(const QString& programFolder);
+bool WriteDbPathIni(const QString& programFolder, const QString& databaseFolder);
+
+// The message for a file that cannot be written, naming it.
+QString CannotWriteFileMessage(const QString& file);
+
 // The texts the start-up shows.
 QString NotInKestrumFolderMessage();
 QString DriveUnavailableQuestion();

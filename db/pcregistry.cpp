@@ -87,4 +87,18 @@ void RegisterThisPc()
     RegisterThisPc(FileVersionText(QCoreApplication::applicationFilePath()), Today());
 }
 
+std::vector<RegisteredPc> RegisteredPcs(const QString& databaseFolder)
+{
+    Database database(databaseFolder);
+    Table pcs(database, TableName::CSConM());
+    pcs.open();
+    pcs.setRange({0});
+    std::vector<RegisteredPc> list;
+    for (bool more = pcs.first(); more; more = pcs.next()) {
+        list.push_back({pcs.asString(QStringLiteral("PCNAME")), pcs.asBoolean(QStringLiteral("CS_KUBUN")),
+            pcs.asString(QStringLiteral("VERSION"))});
+    }
+    return list;
+}
+
 } // namespace rivola

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 // The registry of the PCs that share a database folder (table CSConM): each PC writes its own row.
 namespace rivola {
 
@@ -23,5 +25,18 @@ void RegisterThisPc(const QString& programVersion, DayNumber today);
 
 // The same with the running program file's FileVersion and today's date.
 void RegisterThisPc();
+
+// One PC of the registry as the version dialog lists it.
+struct RegisteredPc {
+    QString pcName;
+    bool client = false; // CS_KUBUN
+    QString version;
+
+    friend bool operator==(const RegisteredPc&, const RegisteredPc&) = default;
+};
+
+// The PCs registered in CSConM of the folder (rows of VER 0), in key order. The table is closed
+// again on every path; raises the engine's error.
+std::vector<RegisteredPc> RegisteredPcs(const QString& databaseFolder);
 
 } // namespace rivola

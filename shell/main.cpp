@@ -1,14 +1,18 @@
 #include "platform/os/programasker.h"
+#include "platform/os/qttexts.h"
 #include "shell/application.h"
 #include "shell/program.h"
 #include "shell/programstart.h"
 #include "shell/singleinstance.h"
+#include "util/programicon.h"
 
 #include <QFileInfo>
 
 int main(int argc, char* argv[])
 {
     rivola::RivolaApplication app(argc, argv);
+    QApplication::setWindowIcon(rivola::ProgramIcon());
+    rivola::LoadJapaneseQtTexts();
     const std::unique_ptr<rivola::Asker> asker = rivola::MakeProgramAsker();
     rivola::SetAsker(asker.get());
 

@@ -241,9 +241,17 @@ void reportEngineError(
 
 } // namespace
 
+MakerContact MakerContactOn(const QDate& today)
+{
+    const ProductInfo& product = Product();
+    if (today <= QDate(2010, 9, 25))
+        return {product.formerAddress1, product.formerAddress2, product.formerTelephone, product.formerSupportFax};
+    return {product.address1, product.address2, product.telephone, product.supportFax};
+}
+
 QString SupportFaxOn(const QDate& today)
 {
-    return today <= QDate(2010, 9, 25) ? Product().formerSupportFax : Product().supportFax;
+    return MakerContactOn(today).fax;
 }
 
 QString GeneralEngineMessage(int code, const QString& supportFax)

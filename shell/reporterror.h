@@ -34,7 +34,13 @@ struct ErrorReportContext {
 // damaged tables, and ends the program where it cannot go on.
 void ReportError(const std::exception& error, const ErrorReportContext& context);
 
-// The maker's fax number as of a day: the former one up to 2010-09-25, the current one after.
+// The maker's contact values as of a day: the former ones up to 2010-09-25, the current ones after.
+struct MakerContact {
+    QString address1, address2, telephone, fax;
+};
+MakerContact MakerContactOn(const QDate& today);
+
+// The maker's fax number as of a day (of MakerContactOn).
 QString SupportFaxOn(const QDate& today);
 
 // The message of an engine error code not handled otherwise, and of code 11949.

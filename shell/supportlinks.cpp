@@ -71,4 +71,9 @@ QUrl HelpContentsUrl(const QString& programFolder)
     return QUrl::fromLocalFile(QDir(programFolder).filePath(QStringLiteral("help/index.html")));
 }
 
+QUrl HelpTopicUrl(const QString& programFolder, int topic)
+{
+    return QUrl::fromLocalFile(QDir(programFolder).filePath(QStringLiteral("help/topic%1.html").arg(topic)));
+}
+
 } // namespace rivola

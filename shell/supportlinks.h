@@ -20,5 +20,7 @@ QUrl SupportMailUrl(const QString& fileVersion, const QString& osName);
 QUrl ManualPageUrl();
 QUrl HomePageUrl();
 QUrl HelpContentsUrl(const QString& programFolder);
+// The help page of a context number ("help/topicNN.html").
+QUrl HelpTopicUrl(const QString& programFolder, int topic);
 
 } // namespace rivola

@@ -149,11 +149,13 @@ void TRivola01F::buildMenu()
     connect(m_fileMenu->addAction(QStringLiteral("終了(&X)")), &QAction::triggered, this, &QWidget::close);
 
     QMenu* maintenance = menuBar()->addMenu(QStringLiteral("保守(&E)"));
-    disabled(maintenance->addAction(QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｫﾙﾀﾞｰの指定(&B)...")));
+    connect(maintenance->addAction(QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｫﾙﾀﾞｰの指定(&B)...")), &QAction::triggered, this,
+        &TRivola01F::DatabaseFolderClick);
     disabled(maintenance->addAction(QStringLiteral("環境設定(&K)...")));
     disabled(maintenance->addAction(QStringLiteral("日付入力方式の設定(&H)...")));
     maintenance->addSeparator();
-    disabled(maintenance->addAction(QStringLiteral("データの複製を作る(&C)")));
+    connect(maintenance->addAction(QStringLiteral("データの複製を作る(&C)")), &QAction::triggered, this,
+        &TRivola01F::DataCopyClick);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     connect(help->addAction(QStringLiteral("目次(&C)")), &QAction::triggered, this,
@@ -170,7 +172,8 @@ void TRivola01F::buildMenu()
     connect(help->addAction(QStringLiteral("Rivolaのホームページ(&H)")), &QAction::triggered, this,
         [this] { openExternal(HomePageUrl()); });
     help->addSeparator();
-    disabled(help->addAction(QStringLiteral("バージョン情報(&A)...")));
+    connect(
+        help->addAction(QStringLiteral("バージョン情報(&A)...")), &QAction::triggered, this, &TRivola01F::VersionClick);
 }
 
 void TRivola01F::openExternal(const QUrl& url)

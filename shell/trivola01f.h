@@ -63,6 +63,8 @@ public:
     void FillCaseList();
     // The case number a new case gets: the last line's number + 1, or 0 for an empty list.
     int NewCaseNumber() const;
+    // The case number of a line of the list.
+    int CaseNumberAt(int row) const;
 
     QTableWidget* listView() const { return m_listView; }
     // The case number of list line row.
@@ -75,6 +77,11 @@ public:
 
 private:
     void buildMenu();
+    // Menu commands of the database folder dialog, case duplication and the version dialog
+    // (caselistcommands.cpp).
+    void DatabaseFolderClick();
+    void DataCopyClick();
+    void VersionClick();
     void ListView1Change();
     void DelBtn1Click();
     void addLine(const CaseListLine& line);

@@ -1,5 +1,7 @@
 #include "platform/os/messageboxasker.h"
+#include "platform/os/qttexts.h"
 #include "platform/os/termination.h"
+#include "util/programicon.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -9,6 +11,8 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QString title = QStringLiteral("Rivolaアップデート");
     QApplication::setApplicationName(title);
+    QApplication::setWindowIcon(rivola::ProgramIcon());
+    rivola::LoadJapaneseQtTexts();
 
     rivola::MessageBoxAsker asker;
     rivola::SetAsker(&asker);

@@ -1,5 +1,7 @@
 #include "util/texttools.h"
 
+#include "platform/os/sjis.h"
+
 #include <limits>
 
 namespace rivola {
@@ -63,6 +65,36 @@ QString StripText(const QString& text, const QString& part)
     for (qsizetype at = result.indexOf(part); at >= 0; at = result.indexOf(part))
         result.remove(at, part.size());
     return result;
+}
+
+QString ToFullWidth(const QString& text)
+{
+    constexpr int kMaxBytes = 255;
+    const auto halfWidthKana = [](QChar c) { return c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F; };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(' ')) {
+            out += QChar(0x3000);
+            ++i;
+        } else if (c.unicode() > 0x20 && c.unicode() < 0x7F) {
+            // The full-width forms U+FF01..U+FF5E lie in the order of ASCII 0x21..0x7E.
+            out += QChar(c.unicode() - 0x21 + 0xFF01);
+            ++i;
+        } else if (halfWidthKana(c)) {
+            // The compatibility form joins a letter with its voiced mark (ｶﾞ to ガ).
+            qsizetype end = i;
+            while (end < text.size() && halfWidthKana(text.at(end)))
+                ++end;
+            out += text.mid(i, end - i).normalized(QString::NormalizationForm_KC);
+            i = end;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return CutToSjisBytes(out, kMaxBytes);
 }
 
 } // namespace rivola

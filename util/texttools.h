@@ -20,4 +20,10 @@ QString TextBetween(const QString& text, const QString& startMarker, const QStri
 // Removes the part again and again until the text no longer holds it.
 QString StripText(const QString& text, const QString& part);
 
+// The text in full-width characters, as the Japanese locale's mapping gives it: printable ASCII
+// (letters, digits, points, signs) becomes its full-width form, a blank the ideographic space, and
+// half-width katakana full-width katakana (a voiced mark joined to its letter). Everything else
+// stays. The result is cut to at most 255 bytes of code page 932, never splitting a character.
+QString ToFullWidth(const QString& text);
+
 } // namespace rivola

@@ -11,6 +11,14 @@ struct ProductInfo {
     QString webServer = QStringLiteral("http://www.rivola.example.com"); // manual and home pages
     QString formerSupportFax = QStringLiteral("03-0000-0001"); // up to 2010-09-25
     QString supportFax = QStringLiteral("03-0000-0002"); // from 2010-09-26
+    // The maker's postal address (two lines) and telephone number, former and current, changing on
+    // the same day as the fax number.
+    QString formerAddress1 = QStringLiteral("〒100-0001 東京都千代田区見本町1-2-3");
+    QString formerAddress2 = QStringLiteral("見本ビル2階");
+    QString formerTelephone = QStringLiteral("03-0000-0003");
+    QString address1 = QStringLiteral("〒100-0002 東京都千代田区試験町4-5-6");
+    QString address2 = QStringLiteral("試験ビル5階");
+    QString telephone = QStringLiteral("03-0000-0004");
     QString updateHost = QStringLiteral("update.rivola.invalid");
     int updatePort = 2510;
     QString downloadBase = QStringLiteral("http://download.rivola.example.com/rivola/");

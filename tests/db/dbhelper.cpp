@@ -6,8 +6,12 @@
 //   convert-stop FOLDER STEP          runs EnsureTables and ends the process at once, as a crash
 //                                     would, after the given step of a case table conversion
 //   open FOLDER TABLE                 opens a table and reads its first row; prints "ok" or "code N"
+//   duplicate-paused FOLDER SEQ       duplicates case SEQ; prints "numbered N" once it has the new
+//                                     number, waits for a line on standard input before writing,
+//                                     then prints "ok" or "code N"
 // With --unprivileged first, a process running as root gives up its rights before the command, so
 // file permissions apply to it as to a user.
+#include "db/caseduplication.h"
 #include "db/casestore.h"
 #include "db/ensuretables.h"
 #include "platform/dbengine/database.h"
@@ -115,6 +119,16 @@ int main(int argc, char** argv)
             rivola::Table table(database, args[2]);
             table.open();
             table.first();
+        });
+    }
+    if (command == QLatin1String("duplicate-paused") && args.size() == 3) {
+        return reportedCall([&] {
+            rivola::DuplicateCase(folder, args[2].toInt(), [](std::int32_t newSeq) {
+                say(QStringLiteral("numbered %1").arg(newSeq));
+                char line[16];
+                if (!std::fgets(line, sizeof line, stdin))
+                    std::exit(4);
+            });
         });
     }
     if (command == QLatin1String("save") && args.size() == 3) {

@@ -1,5 +1,6 @@
 // Several processes on one database folder: concurrent saves, a save killed half-way, and a
 // folder this process may not write to.
+#include "db/caseduplication.h"
 #include "db/casestore.h"
 #include "db/ensuretables.h"
 #include "platform/dbengine/engineerror.h"
@@ -44,6 +45,42 @@ protected:
 
     QTemporaryDir m_dir;
 };
+
+// Reads one line the helper printed, waiting for it.
+QString helperLine(QProcess& helper)
+{
+    while (!helper.canReadLine()) {
+        if (!helper.waitForReadyRead(20000))
+            return QStringLiteral("(no line; state %1)").arg(helper.state());
+    }
+    return QString::fromUtf8(helper.readLine()).trimmed();
+}
+
+TEST_F(MultiProcessTest, TwoProcessesDuplicatingAtOnceGiveOneCopyAndAKeyViolation)
+{
+    SaveCase(folder(), test::VersionedAttributes(7, 1), test::VersionedHistory(25, 1));
+    SaveCase(folder(), test::VersionedAttributes(3, 2), test::VersionedHistory(4, 2));
+    QProcess winner;
+    QProcess loser;
+    winner.start(test::DbHelperPath(), {QStringLiteral("duplicate-paused"), folder(), QStringLiteral("7")});
+    loser.start(test::DbHelperPath(), {QStringLiteral("duplicate-paused"), folder(), QStringLiteral("3")});
+    // Both have read the same new number before either writes.
+    ASSERT_EQ(helperLine(winner), QStringLiteral("numbered 8"));
+    ASSERT_EQ(helperLine(loser), QStringLiteral("numbered 8"));
+    winner.write("go\n");
+    EXPECT_EQ(helperLine(winner), QStringLiteral("ok"));
+    loser.write("go\n");
+    EXPECT_TRUE(helperLine(loser).startsWith(QStringLiteral("code 9729 "))) << "the later insert was not refused";
+    ASSERT_TRUE(winner.waitForFinished());
+    ASSERT_TRUE(loser.waitForFinished());
+
+    // The winner's copy of case 7 is whole; nothing of case 3 went in under 8.
+    const std::optional<StoredCase> copy = LoadCase(folder(), 8);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->attributes.GYOSYA_NAME, "creditor 7(コピー)");
+    EXPECT_EQ(copy->history, test::VersionedHistory(25, 1));
+    EXPECT_EQ(ListCases(folder()).size(), 3u);
+}
 
 TEST_F(MultiProcessTest, TwoProcessesSavingAtOnceLoseAndMixNothing)
 {

@@ -146,6 +146,44 @@ TEST_F(RivolaCalcDbTest, SavedCasesAreNumberedListedAndLoadedBack)
     EXPECT_EQ(runCalc({QStringLiteral("--db"), database, QStringLiteral("--load"), QStringLiteral("9")}).out, load.out);
 }
 
+TEST_F(RivolaCalcDbTest, DuplicateCopiesACaseUnderTheNextNumberOrFailsWithTheEngineText)
+{
+    const QString file = writeCase(sampleCase(QStringLiteral("サンプル信販")));
+    for (const char* seq : {"2", "5"})
+        ASSERT_EQ(runCalc({QStringLiteral("--db"), database, QStringLiteral("--save"), file, QStringLiteral("--seq"),
+                              QString::fromLatin1(seq)})
+                      .exitCode,
+            0);
+    const CalcRun copy
+        = runCalc({QStringLiteral("--db"), database, QStringLiteral("--duplicate"), QStringLiteral("2")});
+    EXPECT_EQ(copy.exitCode, 0) << copy.err.toStdString();
+    EXPECT_EQ(copy.out, QStringLiteral("6\n"));
+    EXPECT_EQ(runCalc({QStringLiteral("--db"), database, QStringLiteral("--duplicate"), QStringLiteral("6")}).out,
+        QStringLiteral("7\n"));
+    EXPECT_EQ(runCalc({QStringLiteral("--db"), database, QStringLiteral("--list")}).out,
+        QStringLiteral("2\tサンプル信販\t山田太郎\t3\n5\tサンプル信販\t山田太郎\t3\n"
+                       "6\tサンプル信販(コピー)\t山田太郎(コピー)\t3\n"
+                       "7\tサンプル信販(コピー)(コピー)\t山田太郎(コピー)(コピー)\t3\n"));
+    // The copy's history is the source's, row for row.
+    QJsonObject source = QJsonDocument::fromJson(
+        runCalc({QStringLiteral("--db"), database, QStringLiteral("--load"), QStringLiteral("2")}).out.toUtf8())
+                             .object();
+    const QJsonObject copied = QJsonDocument::fromJson(
+        runCalc({QStringLiteral("--db"), database, QStringLiteral("--load"), QStringLiteral("6")}).out.toUtf8())
+                                   .object();
+    source[QStringLiteral("gyosya_name")] = QStringLiteral("サンプル信販(コピー)");
+    source[QStringLiteral("name")] = QStringLiteral("山田太郎(コピー)");
+    EXPECT_EQ(copied, source);
+
+    // A damaged history table: exit 1 with the engine's text.
+    test::WriteFile(database + QStringLiteral("SinseiT32.dat"), QByteArray(4096, 'x'));
+    const CalcRun failed
+        = runCalc({QStringLiteral("--db"), database, QStringLiteral("--duplicate"), QStringLiteral("5")});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.out, QString());
+    EXPECT_TRUE(failed.err.contains(QStringLiteral("engine error 8961"))) << failed.err.toStdString();
+}
+
 TEST_F(RivolaCalcDbTest, LongNamesAreCutToTheirColumnsAtACharacterBoundary)
 {
     // 21 double-byte characters: 42 bytes for a 40-byte column.
@@ -201,6 +239,12 @@ TEST_F(RivolaCalcDbTest, BadInputStoresNothing)
             {QStringLiteral("--db"), database, QStringLiteral("--list"), QStringLiteral("--load"), QStringLiteral("3")},
             "exactly one"},
         {"command without folder", {QStringLiteral("--list")}, "need --db"},
+        {"duplicate without a number", {QStringLiteral("--db"), database, QStringLiteral("--duplicate")},
+            "--duplicate needs a value"},
+        {"duplicate with another command",
+            {QStringLiteral("--db"), database, QStringLiteral("--duplicate"), QStringLiteral("3"),
+                QStringLiteral("--list")},
+            "exactly one"},
     };
     for (const Case& c : cases) {
         const CalcRun run = runCalc(c.arguments);

@@ -84,5 +84,34 @@ TEST(StripTextTest, RemovesUntilNoneIsLeft)
         EXPECT_EQ(StripText(c.text, c.part), c.expected) << c.text.toStdString();
 }
 
+TEST(ToFullWidthTest, AsciiBlanksAndHalfWidthKanaBecomeFullWidth)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    } const cases[] = {
+        {"Ver 1.0.1.2", "Ｖｅｒ　１．０．１．２"},
+        {"azAZ09", "ａｚＡＺ０９"},
+        {"!\"#/:@[`{~", "！＂＃／：＠［｀｛～"},
+        {"ｶﾞｷﾞ ﾊﾟｰﾄ｡", "ガギ　パート。"},
+        // Already full width, kanji and control characters stay as they are.
+        {"Ｖｅｒ　１．０ 日本", "Ｖｅｒ　１．０　日本"},
+        {"a\tb", "ａ\tｂ"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ToFullWidth(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+}
+
+TEST(ToFullWidthTest, TheResultHoldsAtMost255ShiftJisBytes)
+{
+    // 128 ASCII letters make 256 bytes in full width: the last one does not fit.
+    EXPECT_EQ(ToFullWidth(QString(128, QLatin1Char('x'))), QString(127, QChar(0xFF58)));
+    EXPECT_EQ(ToFullWidth(QString(127, QLatin1Char('x'))), QString(127, QChar(0xFF58)));
+    // A control character stays one byte: 254 + 1 fills the 255, the next one is cut.
+    const QString mixed = QString(127, QLatin1Char('1')) + QStringLiteral("\t\t");
+    EXPECT_EQ(ToFullWidth(mixed), QString(127, QChar(0xFF11)) + QStringLiteral("\t"));
+}
+
 } // namespace
 } // namespace rivola

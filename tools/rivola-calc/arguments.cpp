@@ -37,6 +37,7 @@ std::string UsageText()
         "       rivola-calc --db FOLDER --save CASE.json [--seq N]\n"
         "       rivola-calc --db FOLDER --load N\n"
         "       rivola-calc --db FOLDER --list\n"
+        "       rivola-calc --db FOLDER --duplicate N\n"
         "       rivola-calc --help | --version\n"
         "\n"
         "Prints the recalculation at the statutory ceiling rates (--table recalc, 11 columns) or the\n"
@@ -49,7 +50,9 @@ std::string UsageText()
         "whole or not at all; --load prints case N as a case file; --list prints one line per case:\n"
         "number, creditor, debtor, history rows, separated by tabs. In the names of --list a backslash,\n"
         "tab, line feed, carriage return or other control character is written as \\\\, \\t, \\n, \\r or\n"
-        "\\xHH (two hex digits), so each case is one line of exactly four fields.\n"
+        "\\xHH (two hex digits), so each case is one line of exactly four fields. --duplicate copies\n"
+        "case N with all its history rows under the highest case number + 1, both names followed by\n"
+        "\"(コピー)\", whole or not at all, and prints the new number.\n"
         "\n"
         "The database commands and --version run in rivola-calc-db, which must be beside rivola-calc.\n"
         "\n"
@@ -65,7 +68,7 @@ std::string UsageText()
 std::optional<std::string> ParseArguments(const std::vector<std::string>& arguments, Invocation& invocation)
 {
     static const std::vector<std::string> knownOptions {
-        "--help", "--version", "--table", "--db", "--seq", "--load", "--save", "--list"};
+        "--help", "--version", "--table", "--db", "--seq", "--load", "--save", "--list", "--duplicate"};
     std::vector<std::string> given; // each option at most once
     bool help = false;
     bool version = false;
@@ -97,7 +100,7 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
                 invocation.table = ResultKind::Lender;
             else
                 return "unknown table \"" + value + "\" (recalc or lender)";
-        } else if (argument == "--db" || argument == "--seq" || argument == "--load") {
+        } else if (argument == "--db" || argument == "--seq" || argument == "--load" || argument == "--duplicate") {
             if (i + 1 == arguments.size())
                 return argument + " needs a value";
             const std::string& value = arguments[++i];
@@ -108,7 +111,10 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
             const std::optional<int> number = caseNumber(value);
             if (!number)
                 return argument + ": not a case number \"" + value + "\"";
-            (argument == "--seq" ? invocation.seq : invocation.load) = number;
+            (argument == "--seq"           ? invocation.seq
+                    : argument == "--load" ? invocation.load
+                                           : invocation.duplicate)
+                = number;
         } else if (argument == "--save") {
             invocation.save = true;
         } else if (argument == "--list") {
@@ -129,19 +135,23 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
         invocation.mode = CalcMode::Version;
         return std::nullopt;
     }
-    const int dbCommands = (invocation.save ? 1 : 0) + (invocation.load ? 1 : 0) + (invocation.list ? 1 : 0);
+    const int dbCommands = (invocation.save ? 1 : 0) + (invocation.load ? 1 : 0) + (invocation.list ? 1 : 0)
+        + (invocation.duplicate ? 1 : 0);
     if (!invocation.databaseFolder.empty() || dbCommands > 0) {
         if (invocation.databaseFolder.empty())
-            return std::string("--save, --load and --list need --db FOLDER");
+            return std::string("--save, --load, --list and --duplicate need --db FOLDER");
         if (dbCommands != 1 || invocation.table)
-            return std::string("--db takes exactly one of --save, --load or --list");
+            return std::string("--db takes exactly one of --save, --load, --list or --duplicate");
         if (invocation.seq && !invocation.save)
             return std::string("--seq goes with --save");
         if (invocation.save && invocation.casePath.empty())
             return std::string("no case file given");
         if (!invocation.save && !invocation.casePath.empty())
             return std::string("a case file goes with --save only");
-        invocation.mode = invocation.save ? CalcMode::Save : invocation.load ? CalcMode::Load : CalcMode::List;
+        invocation.mode = invocation.save ? CalcMode::Save
+            : invocation.load             ? CalcMode::Load
+            : invocation.duplicate        ? CalcMode::Duplicate
+                                          : CalcMode::List;
         return std::nullopt;
     }
     if (invocation.seq)

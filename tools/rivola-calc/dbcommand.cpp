@@ -1,5 +1,6 @@
 #include "tools/rivola-calc/dbcommand.h"
 
+#include "db/caseduplication.h"
 #include "db/casestore.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/os/settings.h"
@@ -211,6 +212,21 @@ int RunListCommand(const QString& databaseFolder)
                              EscapeListField(entry.NAME), QString::number(entry.rows));
         }
         return printed(lines.toStdString());
+    });
+}
+
+int RunDuplicateCommand(const QString& databaseFolder, int seq)
+{
+    return withStorage(databaseFolder, [&] {
+        const std::int32_t newSeq = DuplicateCase(databaseFolder, seq);
+        const std::string failure = WriteToStandardOutput(std::to_string(newSeq) + '\n');
+        if (failure.empty())
+            return 0;
+        return complain(QStringLiteral("case %1 is copied as case %2, but standard output cannot be written: %3")
+                            .arg(seq)
+                            .arg(newSeq)
+                            .arg(QString::fromStdString(failure)),
+            1);
     });
 }
 

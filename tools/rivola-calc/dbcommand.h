@@ -24,6 +24,10 @@ int RunLoadCommand(const QString& databaseFolder, int seq);
 // written through EscapeListField.
 int RunListCommand(const QString& databaseFolder);
 
+// Copies case seq with its history rows under a new number (as the case list's duplication does)
+// and prints the new number.
+int RunDuplicateCommand(const QString& databaseFolder, int seq);
+
 // The case as a case file that ParseCaseFile reads back to the same case.
 QByteArray WriteCaseFile(const CaseFile& caseFile);
 

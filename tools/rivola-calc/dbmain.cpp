@@ -37,6 +37,8 @@ int run(int argc, char* argv[])
         return rivola::RunSaveCommand(text(invocation.databaseFolder), invocation.casePath, invocation.seq);
     case rivola::CalcMode::Load:
         return rivola::RunLoadCommand(text(invocation.databaseFolder), *invocation.load);
+    case rivola::CalcMode::Duplicate:
+        return rivola::RunDuplicateCommand(text(invocation.databaseFolder), *invocation.duplicate);
     case rivola::CalcMode::List:
         return rivola::RunListCommand(text(invocation.databaseFolder));
     default:

@@ -1,0 +1,67 @@
+// The case list's menu commands for the database folder, case duplication and version information.
+#include "db/caseduplication.h"
+#include "db/location.h"
+#include "platform/os/ask.h"
+#include "shell/trivabf.h"
+#include "shell/trivalf.h"
+#include "shell/trivola01f.h"
+
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QTableWidget>
+
+#include <exception>
+
+namespace rivola {
+
+void TRivola01F::DatabaseFolderClick()
+{
+    TRivALF dialog(this);
+    dialog.exec();
+    // A changed folder takes effect at the next start: the program ends the orderly way, by
+    // closing its main window.
+    if (dialog.programMustEnd())
+        close();
+}
+
+void TRivola01F::DataCopyClick()
+{
+    // The first selected line in list order.
+    int first = -1;
+    for (const QModelIndex& index : m_listView->selectionModel()->selectedRows()) {
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    }
+    if (first < 0)
+        return;
+    const int seq = CaseNumberAt(first);
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::exception_ptr failure;
+    try {
+        DuplicateCase(DatabaseFolder(), seq);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    QApplication::restoreOverrideCursor();
+    // The copy is made whole or not at all, and only a made copy is announced.
+    if (!failure)
+        Ask(AskKind::Plain, QStringLiteral("複製完了！"), AskButtons::Ok);
+    FillCaseList();
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            reportError(error);
+        }
+    }
+}
+
+void TRivola01F::VersionClick()
+{
+    TRivABF dialog(
+        VersionDialogContext::ForRunningProgram([this](const std::exception& error) { reportError(error); }), this);
+    dialog.exec();
+}
+
+} // namespace rivola
