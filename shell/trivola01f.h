@@ -67,8 +67,6 @@ public:
     int CaseNumberAt(int row) const;
 
     QTableWidget* listView() const { return m_listView; }
-    // The case number of list line row.
-    int CaseNumberAt(int row) const;
 
     // Opens the wizard for a new case (mode 0), a change (1) or a reference (2) of the selected
     // case, and updates the list line afterwards.
