@@ -1,3 +1,4 @@
+#include "input/librarydateinput.h"
 #include "platform/os/programasker.h"
 #include "shell/application.h"
 #include "shell/program.h"
@@ -11,6 +12,8 @@ int main(int argc, char* argv[])
     rivola::RivolaApplication app(argc, argv);
     const std::unique_ptr<rivola::Asker> asker = rivola::MakeProgramAsker();
     rivola::SetAsker(asker.get());
+    rivola::LibraryDateInput dateInput;
+    rivola::SetDateInput(&dateInput);
 
     int result = 0;
     {
@@ -24,6 +27,7 @@ int main(int argc, char* argv[])
             result = program.run();
         }
     }
+    rivola::SetDateInput(nullptr);
     rivola::SetAsker(nullptr);
     return result;
 }
