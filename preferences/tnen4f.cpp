@@ -75,7 +75,7 @@ TNEN4F::TNEN4F(QWidget* owner)
     setFont(UiFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 12);
+    layout->setContentsMargins(0, 0, 0, 16);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     ToolBar bar(this);
     m_setButton = bar.button(QStringLiteral("SetBtn"), QStringLiteral("設定(&S)"), {});
@@ -85,7 +85,7 @@ TNEN4F::TNEN4F(QWidget* owner)
     layout->addWidget(bar.panel());
 
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(16, 8, 16, 0);
+    body->setContentsMargins(16, 8, 24, 0);
     body->setSpacing(6);
     body->addWidget(Heading(QStringLiteral("◆ 一般入力方式"), this));
 

@@ -80,7 +80,7 @@ TRivOPF::TRivOPF(const QString& databaseFolder, QWidget* owner)
     setFont(UiFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
+    layout->setContentsMargins(0, 0, 0, 16);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     ToolBar bar(this);
@@ -91,7 +91,7 @@ TRivOPF::TRivOPF(const QString& databaseFolder, QWidget* owner)
     layout->addWidget(bar.panel());
 
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(16, 8, 16, 0);
+    body->setContentsMargins(16, 8, 24, 0);
     body->setSpacing(8);
     m_seireki = new QCheckBox(QStringLiteral("日付は「西暦」で印字する"), this);
     m_seireki->setObjectName(QStringLiteral("SeirekiCheck"));

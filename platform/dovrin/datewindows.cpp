@@ -184,7 +184,7 @@ CalendarWindow::CalendarWindow(QDate selected, QWidget* parent)
     if (QWidget* view = m_calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_calendarview")))
         view->installEventFilter(this);
     finishLayout(m_calendar,
-        QStringLiteral("矢印キー：日　PageUp/PageDown：月　Ctrl+PageUp/PageDown：年\nEnter：決定　Esc：取消"));
+        QStringLiteral("矢印キー：日　PageUp/PageDown：月\nCtrl+PageUp/PageDown：年　Enter：決定　Esc：取消"));
     m_calendar->setFocus();
 }
 
