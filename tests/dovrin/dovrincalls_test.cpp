@@ -1,11 +1,15 @@
 // The library's C entry points as the program calls them: each window is driven while the call
 // blocks in it, and the text that comes back is checked.
+#include "input/dateinput.h"
+#include "input/librarydateinput.h"
+#include "input/usewesterndates.h"
 #include "platform/dovrin/dovrin.h"
 #include "platform/os/settings.h"
 #include "tests/support/testpaths.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -174,6 +178,43 @@ TEST_F(DovrinCallsTest, ACallThatCannotRunReturnsMinusOneWithoutAWindow)
     EXPECT_EQ(ShowDysinp(0, 0, kKey, small, static_cast<int>(sizeof small)), -1);
     EXPECT_EQ(ShowMonCalendar(0, 0, nullptr, DOVRIN_RESULT_SIZE), -1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The program's date field routine with the library's windows installed, as the program runs it.
+TEST_F(DovrinCallsTest, ADateFieldTypedIntoThroughTheLibrary)
+{
+    rivola::SetAppKey(QString::fromLatin1(kKey));
+    rivola::Settings(rivola::AppKey()).writeInteger(QStringLiteral("CALENDAR"), QStringLiteral("INPUT"), 3);
+    rivola::LibraryDateInput library;
+    rivola::DateInputWindows* previous = rivola::SetDateInput(&library);
+    rivola::SetUseWesternDates(false);
+    QWidget form;
+    form.setGeometry(200, 100, 600, 400);
+    QLineEdit edit(&form);
+    QLabel beside(&form);
+    rivola::DayNumber day = 0;
+    const rivola::DateField field {&edit, &beside, &day};
+
+    QTimer::singleShot(0, [] {
+        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(230, 275));
+        Type(window, QStringLiteral("20060310"));
+        Press(window, Qt::Key_Return);
+    });
+    EXPECT_TRUE(rivola::AskDate(&form, field));
+    EXPECT_EQ(edit.text(), QStringLiteral("平成18年03月10日"));
+    EXPECT_EQ(beside.text(), QStringLiteral("（2006年03月10日）"));
+    EXPECT_EQ(day, 38786);
+
+    QTimer::singleShot(0, [] {
+        auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        Press(window, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(rivola::AskDate(&form, field));
+    EXPECT_EQ(edit.text(), QStringLiteral("平成18年03月10日"));
+    rivola::SetDateInput(previous);
 }
 
 TEST(DovrinLinkTest, TheProgramDoesNotStartWithoutTheLibrary)
