@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -402,6 +403,34 @@ TEST_F(TRivOPFTest, ThePortTakesDigitsOnly)
     QTest::keyClick(port, Qt::Key_Home);
     QTest::keyClick(port, Qt::Key_Delete);
     EXPECT_EQ(port->text(), QStringLiteral("0801")) << "Delete is no character";
+}
+
+TEST_F(TRivOPFTest, TheCaptionsAndHintsAreThoseOfTheDialog)
+{
+    TRivOPF dialog(folder());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("環境設定"));
+    struct Case {
+        const char* name;
+        QString text;
+        QString hint;
+    };
+    const Case cases[] = {
+        {"CloseBtn", QStringLiteral("閉じる(&C)"), QStringLiteral("画面を閉じる")},
+        {"SaveBtn", QStringLiteral("保存(&S)"), QStringLiteral("ﾃﾞｰﾀを保存")},
+        {"HelpBtn", QStringLiteral("ヘルプ"), QString()},
+        {"SeirekiCheck", QStringLiteral("日付は「西暦」で印字する"), QString()},
+        {"UpdateCheck", QStringLiteral("プログラムアップデート確認ダイアログを表示しない"), QString()},
+        {"ProxyCheck", QStringLiteral("プロキシサーバーの設定"), QString()},
+    };
+    for (const Case& c : cases) {
+        auto* button = child<QAbstractButton>(dialog, c.name);
+        EXPECT_EQ(button->text(), c.text) << c.name;
+        EXPECT_EQ(button->toolTip(), c.hint) << c.name;
+    }
+    QStringList labels;
+    for (const QLabel* label : child(dialog, "ProxyPanel")->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_EQ(labels, QStringList({QStringLiteral("アドレス(&E)"), QStringLiteral("ポート(&T)")}));
 }
 
 TEST_F(TRivOPFTest, HelpOpensTopic68ShippedBesideTheProgram)
