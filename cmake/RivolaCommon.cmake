@@ -16,6 +16,7 @@ function(rivola_add_program name)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${RIVOLA_PROGRAM_DIR}
     BUILD_RPATH "\$ORIGIN"
+    BUILD_RPATH_USE_ORIGIN ON
     INSTALL_RPATH "\$ORIGIN")
   target_link_libraries(${name} PRIVATE rivola_common)
 endfunction()

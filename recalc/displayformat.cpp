@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "recalc/daynumber.h"
+#include "recalc/era.h"
 
 #include <algorithm>
 #include <limits>
@@ -161,29 +162,6 @@ struct NumberPattern {
     }
 };
 
-struct Era {
-    DayNumber start;
-    int startYear;
-    std::string_view name;
-    std::string_view initial;
-};
-
-const Era* eraOf(DayNumber day)
-{
-    static const Era eras[] = {
-        {DayNumberFromYmd(2019, 5, 1), 2019, U8(u8"令和"), U8(u8"令")},
-        {DayNumberFromYmd(1989, 1, 8), 1989, U8(u8"平成"), U8(u8"平")},
-        {DayNumberFromYmd(1926, 12, 25), 1926, U8(u8"昭和"), U8(u8"昭")},
-        {DayNumberFromYmd(1912, 7, 30), 1912, U8(u8"大正"), U8(u8"大")},
-        {DayNumberFromYmd(1868, 1, 1), 1868, U8(u8"明治"), U8(u8"明")},
-    };
-    for (const Era& era : eras) {
-        if (day >= era.start)
-            return &era;
-    }
-    return nullptr;
-}
-
 std::string_view shortWeekday(int dayOfWeek)
 {
     static const std::string_view names[]
@@ -246,13 +224,13 @@ std::string FormatDate(std::string_view pattern, DayNumber day)
             }
             break;
         case 'g': {
-            const Era* era = eraOf(day);
+            const JapaneseEra* era = EraOf(day);
             if (era)
                 out += run == 1 ? era->initial : era->name;
             break;
         }
         case 'e': {
-            const Era* era = eraOf(day);
+            const JapaneseEra* era = EraOf(day);
             appendNumber(out, era ? ymd.year - era->startYear + 1 : ymd.year, run >= 2 ? 2 : 1);
             break;
         }
@@ -367,7 +345,7 @@ std::string FormatRatePercent(std::int64_t rate)
 std::string FormatTableDate(DayNumber day, bool useWesternDates)
 {
     const YearMonthDay ymd = YmdFromDayNumber(day);
-    const Era* era = useWesternDates ? nullptr : eraOf(day);
+    const JapaneseEra* era = useWesternDates ? nullptr : EraOf(day);
     const int year = era ? ymd.year - era->startYear + 1 : ((ymd.year % 100) + 100) % 100;
     if ((!useWesternDates && !era) || year >= 100)
         return FormatDate(useWesternDates ? "yy/mm/dd" : "gee/mm/dd", day);

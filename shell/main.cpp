@@ -1,3 +1,4 @@
+#include "input/librarydateinput.h"
 #include "platform/os/programasker.h"
 #include "platform/os/qttexts.h"
 #include "shell/application.h"
@@ -15,6 +16,8 @@ int main(int argc, char* argv[])
     rivola::LoadJapaneseQtTexts();
     const std::unique_ptr<rivola::Asker> asker = rivola::MakeProgramAsker();
     rivola::SetAsker(asker.get());
+    rivola::LibraryDateInput dateInput;
+    rivola::SetDateInput(&dateInput);
 
     int result = 0;
     {
@@ -28,6 +31,7 @@ int main(int argc, char* argv[])
             result = program.run();
         }
     }
+    rivola::SetDateInput(nullptr);
     rivola::SetAsker(nullptr);
     return result;
 }

@@ -68,12 +68,7 @@ QUrl HomePageUrl()
 
 QUrl HelpContentsUrl(const QString& programFolder)
 {
-    return QUrl::fromLocalFile(QDir(programFolder).filePath(QStringLiteral("help/index.html")));
-}
-
-QUrl HelpTopicUrl(const QString& programFolder, int topic)
-{
-    return QUrl::fromLocalFile(QDir(programFolder).filePath(QStringLiteral("help/topic%1.html").arg(topic)));
+    return HelpPageUrl(programFolder, QStringLiteral("index.html"));
 }
 
 } // namespace rivola

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/helppage.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -20,7 +22,5 @@ QUrl SupportMailUrl(const QString& fileVersion, const QString& osName);
 QUrl ManualPageUrl();
 QUrl HomePageUrl();
 QUrl HelpContentsUrl(const QString& programFolder);
-// The help page of a context number ("help/topicNN.html").
-QUrl HelpTopicUrl(const QString& programFolder, int topic);
 
 } // namespace rivola

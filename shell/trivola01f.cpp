@@ -1,7 +1,10 @@
 #include "shell/trivola01f.h"
 
+#include "db/location.h"
 #include "platform/os/ask.h"
 #include "platform/os/fonts.h"
+#include "preferences/tnen4f.h"
+#include "preferences/trivopf.h"
 #include "recalc/displayformat.h"
 #include "shell/supportlinks.h"
 #include "util/fileversion.h"
@@ -151,8 +154,10 @@ void TRivola01F::buildMenu()
     QMenu* maintenance = menuBar()->addMenu(QStringLiteral("保守(&E)"));
     connect(maintenance->addAction(QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｫﾙﾀﾞｰの指定(&B)...")), &QAction::triggered, this,
         &TRivola01F::DatabaseFolderClick);
-    disabled(maintenance->addAction(QStringLiteral("環境設定(&K)...")));
-    disabled(maintenance->addAction(QStringLiteral("日付入力方式の設定(&H)...")));
+    connect(maintenance->addAction(QStringLiteral("環境設定(&K)...")), &QAction::triggered, this,
+        [this] { ShowTRivOPF(this, DatabaseFolder()); });
+    connect(maintenance->addAction(QStringLiteral("日付入力方式の設定(&H)...")), &QAction::triggered, this,
+        [this] { ShowTNEN4F(this); });
     maintenance->addSeparator();
     connect(maintenance->addAction(QStringLiteral("データの複製を作る(&C)")), &QAction::triggered, this,
         &TRivola01F::DataCopyClick);

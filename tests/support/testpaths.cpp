@@ -37,6 +37,12 @@ QString CopyProgram(const QString& program, const QString& folder, const QString
     QDir().mkpath(folder);
     const QString target = QDir(folder).filePath(fileName);
     EXPECT_TRUE(QFile::copy(ProgramPath(program), target)) << target.toStdString();
+    // The libraries a program links at start come along, as they lie beside it when installed.
+    for (const QString& library : {QStringLiteral("libdovrin.so")}) {
+        const QString copy = QDir(folder).filePath(library);
+        if (!QFile::exists(copy))
+            EXPECT_TRUE(QFile::copy(ProgramPath(library), copy)) << copy.toStdString();
+    }
     return target;
 }
 

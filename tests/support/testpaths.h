@@ -16,8 +16,9 @@ void WriteFile(const QString& path, const QByteArray& bytes);
 
 namespace rivola::test {
 
-// Copies one of our programs into folder (created when missing) under fileName and returns its
-// path; the copy runs with that folder as its program folder. Fails the test when it cannot.
+// Copies one of our programs into folder (created when missing) under fileName, with the libraries
+// the programs link at start, and returns its path; the copy runs with that folder as its program
+// folder. Fails the test when it cannot.
 QString CopyProgram(const QString& program, const QString& folder, const QString& fileName);
 
 } // namespace rivola::test
