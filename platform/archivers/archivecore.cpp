@@ -9,13 +9,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <archive.h>
 #include <archive_entry.h>
 #include <libgcab.h>
 
 #include <memory>
+
+#include <clocale>
+#include <locale.h>
 
 namespace rivola::arc {
 
@@ -26,16 +28,64 @@ struct ReaderDeleter {
 };
 using Reader = std::unique_ptr<archive, ReaderDeleter>;
 
-Reader OpenReader(Format format, const QString& path)
+// libarchive hands entry names over in the thread's locale and gives up on a name it cannot
+// convert. While an archive is read, the thread works in a UTF-8 locale (the process's own locale
+// is left alone), so every name arrives as UTF-8.
+class Utf8ThreadLocale {
+public:
+    Utf8ThreadLocale()
+    {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            m_locale = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(0));
+            if (m_locale != static_cast<locale_t>(0))
+                break;
+        }
+        if (m_locale != static_cast<locale_t>(0))
+            m_previous = uselocale(m_locale);
+    }
+    ~Utf8ThreadLocale()
+    {
+        if (m_locale != static_cast<locale_t>(0)) {
+            uselocale(m_previous);
+            freelocale(m_locale);
+        }
+    }
+    Utf8ThreadLocale(const Utf8ThreadLocale&) = delete;
+    Utf8ThreadLocale& operator=(const Utf8ThreadLocale&) = delete;
+
+private:
+    locale_t m_locale = static_cast<locale_t>(0);
+    locale_t m_previous = static_cast<locale_t>(0);
+};
+
+// A reader of one archive, in a UTF-8 thread locale while it lives.
+struct ArchiveReader {
+    Utf8ThreadLocale locale;
+    Reader reader;
+    archive* get() const { return reader.get(); }
+    explicit operator bool() const { return bool(reader); }
+};
+
+QString EntryName(archive_entry* entry)
 {
+    const char* name = archive_entry_pathname(entry);
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+std::unique_ptr<ArchiveReader> OpenReader(Format format, const QString& path)
+{
+    auto opened = std::make_unique<ArchiveReader>();
     Reader reader(archive_read_new());
     if (format == Format::Lzh)
         archive_read_support_format_lha(reader.get());
     else
         archive_read_support_format_cab(reader.get());
+    // Names not marked as Unicode are in code page 932, as the programs of this kind write them.
+    archive_read_set_options(reader.get(), "hdrcharset=CP932");
     if (archive_read_open_filename(reader.get(), QFile::encodeName(path).constData(), 64 * 1024) != ARCHIVE_OK)
         return nullptr;
-    return reader;
+    opened->reader = std::move(reader);
+    return opened;
 }
 
 bool IsSeparator(QChar c)
@@ -85,23 +135,23 @@ struct PackItem {
 
 bool ReadKeptEntries(Format format, const QString& path, std::vector<PackItem>& items, QString& output)
 {
-    Reader reader = OpenReader(format, path);
+    auto reader = OpenReader(format, path);
     if (!reader) {
         output = QStringLiteral("書庫を読めません: ") + path;
         return false;
     }
     archive_entry* entry = nullptr;
     int status;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
+    while ((status = archive_read_next_header(reader->get(), &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
         if (archive_entry_filetype(entry) != AE_IFREG)
             continue;
         PackItem item;
-        item.name = SafeEntryName(format, archive_entry_pathname(entry));
+        item.name = SafeEntryName(EntryName(entry));
         item.mtime = archive_entry_mtime(entry);
         QByteArray data;
         char buffer[64 * 1024];
         la_ssize_t got;
-        while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0)
+        while ((got = archive_read_data(reader->get(), buffer, sizeof buffer)) > 0)
             data.append(buffer, static_cast<qsizetype>(got));
         if (got < 0 || item.name.isEmpty()) {
             output = QStringLiteral("書庫を読めません: ") + path;
@@ -305,19 +355,19 @@ bool WantedBy(const QStringList& masks, const QString& name)
 }
 
 // The entry may be extracted: a plain file with a safe name, or a folder (which is passed over).
-bool CheckEntry(Format format, archive_entry* entry, QString& name, QString& output)
+bool CheckEntry(archive_entry* entry, QString& name, QString& output)
 {
-    const QByteArray stored = archive_entry_pathname(entry) ? QByteArray(archive_entry_pathname(entry)) : QByteArray();
+    const QString stored = EntryName(entry);
     if (archive_entry_filetype(entry) == AE_IFDIR)
         return true;
-    name = SafeEntryName(format, stored);
+    name = SafeEntryName(stored);
     if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr
         || archive_entry_symlink(entry) != nullptr) {
-        output = QStringLiteral("ファイル以外の項目は展開しません: ") + FromSjis(stored);
+        output = QStringLiteral("ファイル以外の項目は展開しません: ") + stored;
         return false;
     }
     if (name.isEmpty()) {
-        output = QStringLiteral("展開できない名前の項目があります: ") + FromSjis(stored);
+        output = QStringLiteral("展開できない名前の項目があります: ") + stored;
         return false;
     }
     return true;
@@ -332,24 +382,24 @@ int Extract(Format format, const Command& command, QString& output)
     }
     // First every header is checked, so a bad entry stops the extraction before anything is written.
     {
-        Reader reader = OpenReader(format, command.archive);
+        auto reader = OpenReader(format, command.archive);
         if (!reader) {
             output = QStringLiteral("書庫を開けません: ") + command.archive;
             return kErrorNotArchive;
         }
         archive_entry* entry = nullptr;
         int status;
-        while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
+        while ((status = archive_read_next_header(reader->get(), &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
             QString name;
-            if (!CheckEntry(format, entry, name, output))
+            if (!CheckEntry(entry, name, output))
                 return kErrorFileStyle;
         }
         if (status != ARCHIVE_EOF) {
-            output = QStringLiteral("書庫が壊れています: ") + QString::fromLocal8Bit(archive_error_string(reader.get()));
+            output = QStringLiteral("書庫が壊れています: ") + QString::fromLocal8Bit(archive_error_string(reader->get()));
             return kErrorNotArchive;
         }
     }
-    Reader reader = OpenReader(format, command.archive);
+    auto reader = OpenReader(format, command.archive);
     if (!reader) {
         output = QStringLiteral("書庫を開けません: ") + command.archive;
         return kErrorNotArchive;
@@ -357,15 +407,20 @@ int Extract(Format format, const Command& command, QString& output)
     archive_entry* entry = nullptr;
     int status;
     int count = 0;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
+    while ((status = archive_read_next_header(reader->get(), &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
         QString name;
-        if (!CheckEntry(format, entry, name, output))
+        if (!CheckEntry(entry, name, output))
             return kErrorFileStyle;
         if (archive_entry_filetype(entry) == AE_IFDIR || !WantedBy(command.files, name))
             continue;
         // Written under a temporary name and renamed: a link already lying at the name is
         // replaced, never followed, and a damaged entry leaves nothing behind.
         const QString target = QDir(destination).filePath(name);
+        const QFileInfo existing(target);
+        if ((existing.isSymLink() && !QFile::remove(target)) || (!existing.isSymLink() && existing.isDir())) {
+            output = QStringLiteral("ファイルを作れません: ") + target;
+            return kErrorCannotWrite;
+        }
         QSaveFile out(target);
         out.setDirectWriteFallback(false);
         if (!out.open(QIODevice::WriteOnly)) {
@@ -374,7 +429,7 @@ int Extract(Format format, const Command& command, QString& output)
         }
         char buffer[64 * 1024];
         la_ssize_t got;
-        while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) {
+        while ((got = archive_read_data(reader->get(), buffer, sizeof buffer)) > 0) {
             if (out.write(buffer, got) != got) {
                 output = QStringLiteral("ファイルを書けません: ") + target;
                 return kErrorCannotWrite;
@@ -392,7 +447,7 @@ int Extract(Format format, const Command& command, QString& output)
         ++count;
     }
     if (status != ARCHIVE_EOF) {
-        output = QStringLiteral("書庫が壊れています: ") + QString::fromLocal8Bit(archive_error_string(reader.get()));
+        output = QStringLiteral("書庫が壊れています: ") + QString::fromLocal8Bit(archive_error_string(reader->get()));
         return kErrorNotArchive;
     }
     output = QString::number(count) + QStringLiteral(" 個のファイルを展開しました。");
@@ -473,19 +528,8 @@ int RunCommand(Format format, const QString& line, QString& output)
     return kErrorCommandName;
 }
 
-QString SafeEntryName(Format format, const QByteArray& storedName)
+QString SafeEntryName(const QString& name)
 {
-    if (storedName.contains('\0'))
-        return {};
-    QString name;
-    if (format == Format::Cab) {
-        auto decoder = QStringDecoder(QStringDecoder::Utf8);
-        name = decoder(storedName);
-        if (decoder.hasError())
-            name = FromSjis(storedName);
-    } else {
-        name = FromSjis(storedName);
-    }
     // The last component, whatever separators, drive or ".." the stored path holds.
     qsizetype cut = name.size();
     while (cut > 0 && !IsSeparator(name[cut - 1]))
@@ -504,21 +548,21 @@ QString SafeEntryName(Format format, const QByteArray& storedName)
 bool ListArchive(Format format, const QString& path, bool verifyData, std::vector<ListedEntry>& entries)
 {
     entries.clear();
-    Reader reader = OpenReader(format, path);
+    auto reader = OpenReader(format, path);
     if (!reader)
         return false;
     archive_entry* entry = nullptr;
     int status;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
+    while ((status = archive_read_next_header(reader->get(), &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
         ListedEntry listed;
-        listed.storedName = archive_entry_pathname(entry) ? QByteArray(archive_entry_pathname(entry)) : QByteArray();
+        listed.storedName = EntryName(entry);
         listed.size = archive_entry_size(entry);
         listed.mtime = archive_entry_mtime(entry);
         listed.isFile = archive_entry_filetype(entry) == AE_IFREG;
         if (verifyData) {
             char buffer[64 * 1024];
             la_ssize_t got;
-            while ((got = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) {
+            while ((got = archive_read_data(reader->get(), buffer, sizeof buffer)) > 0) {
             }
             if (got < 0)
                 return false;

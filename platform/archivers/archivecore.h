@@ -34,7 +34,7 @@ int RunCommand(Format format, const QString& line, QString& output);
 
 // What an archive lists, for the lookup entries.
 struct ListedEntry {
-    QByteArray storedName; // as the archive holds it
+    QString storedName; // the whole stored path, decoded
     qint64 size = 0;
     qint64 mtime = 0; // seconds since 1970, UTC
     bool isFile = true;
@@ -44,9 +44,9 @@ struct ListedEntry {
 // False when the file is not a whole archive of the format.
 bool ListArchive(Format format, const QString& path, bool verifyData, std::vector<ListedEntry>& entries);
 
-// The entry's name made safe for extraction: its last path component, decoded. Empty when there is
-// none that can be written as a plain file name.
-QString SafeEntryName(Format format, const QByteArray& storedName);
+// The entry's name made safe for extraction: its last path component. Empty when there is none
+// that can be written as a plain file name.
+QString SafeEntryName(const QString& storedName);
 
 // The platform's local 8-bit form of texts that cross the C entries.
 QString FromLocal(const char* text);

@@ -3,7 +3,8 @@
 // The C entry points of the two archiver libraries (LZH and CAB). Both export one family of
 // functions under their own prefix ("Unlha", "Cab"): the command entry, which takes a command line,
 // and the lookup entries over an opened archive. Texts (command lines, paths) are in the
-// platform's local 8-bit encoding; entry names in IndividualInfo are as the archive stores them.
+// platform's local 8-bit encoding; entry names in IndividualInfo are in code page 932, the whole
+// stored path.
 #include <cstdint>
 
 extern "C" {

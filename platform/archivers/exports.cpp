@@ -1,5 +1,7 @@
 #include "platform/archivers/exports.h"
 
+#include "platform/os/sjis.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -58,7 +60,7 @@ int Report(OpenedArchive& opened, IndividualInfo* info)
     while (opened.next < opened.entries.size()) {
         const std::size_t at = opened.next++;
         const ListedEntry& entry = opened.entries[at];
-        const QString name = SafeEntryName(opened.format, entry.storedName);
+        const QString name = SafeEntryName(entry.storedName);
         if (!opened.mask.match(name).hasMatch())
             continue;
         opened.current = at;
@@ -66,7 +68,7 @@ int Report(OpenedArchive& opened, IndividualInfo* info)
             std::memset(info, 0, sizeof *info);
             info->dwOriginalSize = static_cast<std::uint32_t>(entry.size);
             DosDateTime(entry.mtime, info->wDate, info->wTime);
-            CopyText(info->szFileName, sizeof info->szFileName, entry.storedName);
+            CopyText(info->szFileName, sizeof info->szFileName, ToSjis(entry.storedName));
             CopyText(info->szAttribute, sizeof info->szAttribute, entry.isFile ? "-----" : "d----");
         }
         return kOk;

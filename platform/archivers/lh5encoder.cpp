@@ -9,20 +9,15 @@ namespace rivola::lzh {
 
 namespace {
 
-constexpr int kWindowBits = 13;
-constexpr int kWindowSize = 1 << kWindowBits;
-// A match refers at most this far back: a distance code of 13 bits holds 0 .. 8191 for the
-// distances 1 .. 8192; the last one is left out so a chain entry is never overwritten while used.
-constexpr int kMaxDistance = kWindowSize - 1;
+constexpr int kLh5WindowBits = 13;
+constexpr int kMaxWindowBits = 16;
 constexpr int kMinMatch = 3;
 constexpr int kMaxMatch = 256;
 
 constexpr int kLiteralCodes = 256 + kMaxMatch - kMinMatch + 1; // NC = 510
 constexpr int kLengthTableCodes = 19; // NT: code lengths 0 .. 16 and three zero-run codes
-constexpr int kPositionCodes = kWindowBits + 1; // NP = 14
 constexpr int kCBits = 9;
 constexpr int kTBits = 5;
-constexpr int kPBits = 4;
 constexpr int kMaxCodeLength = 16;
 
 // Codes per block: the block's count is written in 16 bits.
@@ -243,8 +238,10 @@ int PositionCode(unsigned p)
 
 class Encoder {
 public:
-    explicit Encoder(std::vector<unsigned char>& out)
+    Encoder(std::vector<unsigned char>& out, int windowBits)
         : m_bits(out)
+        , m_positionCodes(windowBits + 1)
+        , m_pBits(windowBits == kLh5WindowBits ? 4 : 5)
     {
         m_symbols.reserve(kBlockCodes);
         m_distances.reserve(kBlockCodes);
@@ -274,7 +271,7 @@ private:
     void flushBlock()
     {
         std::vector<std::uint32_t> cFreq(kLiteralCodes, 0);
-        std::vector<std::uint32_t> pFreq(kPositionCodes, 0);
+        std::vector<std::uint32_t> pFreq(static_cast<std::size_t>(m_positionCodes), 0);
         for (std::uint16_t s : m_symbols)
             ++cFreq[s];
         for (std::uint16_t d : m_distances)
@@ -302,7 +299,7 @@ private:
             m_bits.put(kCBits, 0);
             m_bits.put(kCBits, static_cast<unsigned>(literal.single));
         }
-        WritePtLengths(m_bits, position, kPBits, -1);
+        WritePtLengths(m_bits, position, m_pBits, -1);
 
         std::size_t d = 0;
         for (std::uint16_t s : m_symbols) {
@@ -320,17 +317,23 @@ private:
     }
 
     BitWriter m_bits;
+    int m_positionCodes;
+    int m_pBits;
     std::vector<std::uint16_t> m_symbols;
     std::vector<std::uint16_t> m_distances;
 };
 
 class MatchFinder {
 public:
-    MatchFinder(const unsigned char* data, std::size_t size)
+    MatchFinder(const unsigned char* data, std::size_t size, int windowBits)
         : m_data(data)
         , m_size(size)
+        , m_windowMask((std::size_t(1) << windowBits) - 1)
+        // A match refers at most this far back: a distance code of n bits holds the distances
+        // 1 .. 2^n; the last one is left out so a chain entry is never overwritten while in use.
+        , m_maxDistance(m_windowMask)
         , m_head(1u << kHashBits, -1)
-        , m_prev(kWindowSize, -1)
+        , m_prev(m_windowMask + 1, -1)
     {
     }
 
@@ -339,7 +342,7 @@ public:
         if (pos + kMinMatch > m_size)
             return;
         const unsigned h = hash(pos);
-        m_prev[pos & (kWindowSize - 1)] = m_head[h];
+        m_prev[pos & m_windowMask] = m_head[h];
         m_head[h] = static_cast<std::int64_t>(pos);
     }
 
@@ -356,9 +359,9 @@ public:
         int chain = atLeast >= kLazyLength ? kMaxChain / 4 : kMaxChain;
         const unsigned char* here = m_data + pos;
         for (std::int64_t cand = m_head[hash(pos)]; cand >= 0 && chain-- > 0;
-             cand = m_prev[static_cast<std::size_t>(cand) & (kWindowSize - 1)]) {
+             cand = m_prev[static_cast<std::size_t>(cand) & m_windowMask]) {
             const std::size_t dist = pos - static_cast<std::size_t>(cand);
-            if (dist > static_cast<std::size_t>(kMaxDistance) || dist == 0)
+            if (dist > m_maxDistance || dist == 0)
                 break;
             const unsigned char* there = m_data + cand;
             if (there[best] != here[best] || there[0] != here[0] || there[1] != here[1])
@@ -385,6 +388,8 @@ private:
 
     const unsigned char* m_data;
     std::size_t m_size;
+    std::size_t m_windowMask;
+    std::size_t m_maxDistance;
     std::vector<std::int64_t> m_head;
     std::vector<std::int64_t> m_prev;
 };
@@ -400,10 +405,16 @@ std::uint16_t Crc16(const unsigned char* data, std::size_t size, std::uint16_t c
 
 std::vector<unsigned char> EncodeLh5(const unsigned char* data, std::size_t size)
 {
+    return EncodeLhWindow(data, size, kLh5WindowBits);
+}
+
+std::vector<unsigned char> EncodeLhWindow(const unsigned char* data, std::size_t size, int windowBits)
+{
+    windowBits = std::clamp(windowBits, kLh5WindowBits, kMaxWindowBits);
     std::vector<unsigned char> out;
     out.reserve(size / 2 + 64);
-    Encoder encoder(out);
-    MatchFinder finder(data, size);
+    Encoder encoder(out, windowBits);
+    MatchFinder finder(data, size, windowBits);
 
     // Lazy matching: a match is taken only when the next position does not start a longer one.
     std::size_t pos = 0;

@@ -15,4 +15,8 @@ std::uint16_t Crc16(const unsigned char* data, std::size_t size, std::uint16_t c
 // The -lh5- coded form of the bytes.
 std::vector<unsigned char> EncodeLh5(const unsigned char* data, std::size_t size);
 
+// The same coding over a larger window: 15 bits for -lh6-, 16 bits for -lh7- (archives of other
+// programs use them; the tests make such archives with it).
+std::vector<unsigned char> EncodeLhWindow(const unsigned char* data, std::size_t size, int windowBits);
+
 } // namespace rivola::lzh

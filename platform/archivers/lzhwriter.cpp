@@ -29,8 +29,14 @@ const unsigned char* Bytes(const QByteArray& data)
 
 QByteArray LzhMember(const QByteArray& storedName, const QByteArray& data, qint64 mtime)
 {
+    return LzhMember(storedName, data, mtime, LzhMemberOptions{});
+}
+
+QByteArray LzhMember(const QByteArray& storedName, const QByteArray& data, qint64 mtime, const LzhMemberOptions& options)
+{
     const std::uint16_t crc = Crc16(Bytes(data), static_cast<std::size_t>(data.size()));
-    const std::vector<unsigned char> coded = EncodeLh5(Bytes(data), static_cast<std::size_t>(data.size()));
+    const std::vector<unsigned char> coded = EncodeLhWindow(Bytes(data), static_cast<std::size_t>(data.size()), options.windowBits);
+    const char* method = options.windowBits >= 16 ? "-lh7-" : options.windowBits >= 15 ? "-lh6-" : "-lh5-";
     const bool store = coded.size() >= static_cast<std::size_t>(data.size());
     const quint32 packedSize = store ? static_cast<quint32>(data.size()) : static_cast<quint32>(coded.size());
 
@@ -46,14 +52,14 @@ QByteArray LzhMember(const QByteArray& storedName, const QByteArray& data, qint6
 
     QByteArray header;
     PutU16(header, 0); // total header size, filled in below
-    header.append(store ? "-lh0-" : "-lh5-");
+    header.append(store ? "-lh0-" : method);
     PutU32(header, packedSize);
     PutU32(header, static_cast<quint32>(data.size()));
     PutU32(header, static_cast<quint32>(mtime));
     header.append('\x20'); // MS-DOS attribute: archive
     header.append('\x02'); // header level
     PutU16(header, crc);
-    header.append('M'); // made on MS-DOS / Windows
+    header.append(options.unixMode != 0 ? 'U' : 'M'); // made on Unix, or on MS-DOS / Windows
     PutU16(header, 5); // size of the next extended header: the header CRC
     const qsizetype headerCrcAt = header.size() + 1;
     header.append('\x00');
@@ -65,6 +71,14 @@ QByteArray LzhMember(const QByteArray& storedName, const QByteArray& data, qint6
     if (!folder.isEmpty()) {
         header.append('\x02');
         header.append(folder);
+        PutU16(header, 0);
+    }
+    if (options.unixMode != 0) {
+        // The last "next size" written (0) becomes the size of the mode header: type, 2 bytes, next.
+        header.chop(2);
+        PutU16(header, 5);
+        header.append('\x50');
+        PutU16(header, options.unixMode);
         PutU16(header, 0);
     }
     // A header whose size has a zero low byte would read as the end of the archive: one padding

@@ -10,4 +10,13 @@ namespace rivola::lzh {
 // byte.
 QByteArray LzhMember(const QByteArray& storedName, const QByteArray& data, qint64 mtime);
 
+// How a member is made beyond the default: the coding window (13 bits -lh5-, 15 -lh6-, 16 -lh7-),
+// and a Unix mode with its own extended header (a symbolic link stores "name|target" as its name).
+// Other programs write members like these.
+struct LzhMemberOptions {
+    int windowBits = 13;
+    unsigned unixMode = 0;
+};
+QByteArray LzhMember(const QByteArray& storedName, const QByteArray& data, qint64 mtime, const LzhMemberOptions& options);
+
 } // namespace rivola::lzh
