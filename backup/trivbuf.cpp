@@ -784,4 +784,13 @@ void OpenBackupDialog(QWidget* parent, BackupContext context)
     dialog.exec();
 }
 
+void OpenBackupDialog(
+    QWidget* parent, std::function<void()> fillCaseList, std::function<void(const std::exception&)> reportError)
+{
+    BackupContext context;
+    context.fillCaseList = std::move(fillCaseList);
+    context.reportError = std::move(reportError);
+    OpenBackupDialog(parent, std::move(context));
+}
+
 } // namespace rivola

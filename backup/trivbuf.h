@@ -115,6 +115,9 @@ private:
 
 // Runs the dialog modally; the caller has closed every table.
 void OpenBackupDialog(QWidget* parent, BackupContext context);
+// The same for the case list: it is refilled after a restore and reports the errors.
+void OpenBackupDialog(
+    QWidget* parent, std::function<void()> fillCaseList, std::function<void(const std::exception&)> reportError);
 
 // The texts the dialog shows.
 QString RestoreFailedArchiveMessage();
