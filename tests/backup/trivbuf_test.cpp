@@ -453,9 +453,10 @@ TEST_F(BackupDialog, ArchiveRestoreOfABadArchiveKeepsTheDatabase)
         find<QCheckBox>(*dialog, "CheckBox2")->setChecked(true);
         find<QLineEdit>(*dialog, "DirName2Edit")->setText(archive);
         dialog->OpenBtnClick();
-        std::vector<QString> expected{RestoreFailedArchiveMessage()};
+        std::vector<QString> expected;
         if (c.asksFirst)
-            expected.insert(expected.begin(), QStringLiteral("復元することにより、現在のﾃﾞｰﾀﾍﾞｰｽの内容が\r\n書き換えられます。よろしいですか？"));
+            expected.push_back(QStringLiteral("復元することにより、現在のﾃﾞｰﾀﾍﾞｰｽの内容が\r\n書き換えられます。よろしいですか？"));
+        expected.push_back(RestoreFailedArchiveMessage());
         EXPECT_EQ(asker.texts(), expected);
         EXPECT_EQ(TreeOf(m_db), databaseBefore);
         auto outside = TreeOf(path(QStringLiteral("Kestrum")));
