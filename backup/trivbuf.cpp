@@ -315,7 +315,7 @@ TRivBUF::TRivBUF(BackupContext context, QWidget* parent)
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
 
-    resize(470, 420);
+    resize(470, 440);
     FormCreate();
 }
 
