@@ -59,8 +59,8 @@ bool HasWildcard(const QString& name)
 QRegularExpression NamePattern(const QString& mask)
 {
     const QString pattern = mask == QLatin1String("*.*") ? QStringLiteral("*") : mask;
-    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
-        QRegularExpression::CaseInsensitiveOption);
+    return QRegularExpression(
+        QRegularExpression::wildcardToRegularExpression(pattern), QRegularExpression::CaseInsensitiveOption);
 }
 
 struct TimeWindow {
@@ -171,11 +171,20 @@ QDateTime ParseTimeBound(const QString& text, bool upperBound, const QDate& toda
     QString datePart;
     QString timePart;
     switch (t.size()) {
-    case 6: datePart = t; break;
-    case 8: datePart = t; break;
-    case 12: datePart = t.left(6), timePart = t.mid(6); break;
-    case 14: datePart = t.left(8), timePart = t.mid(8); break;
-    default: return {};
+    case 6:
+        datePart = t;
+        break;
+    case 8:
+        datePart = t;
+        break;
+    case 12:
+        datePart = t.left(6), timePart = t.mid(6);
+        break;
+    case 14:
+        datePart = t.left(8), timePart = t.mid(8);
+        break;
+    default:
+        return {};
     }
     int year;
     if (datePart.size() == 6) {
@@ -311,8 +320,8 @@ void TLha32::FreeDLL()
     LhaDll().FreeDLL();
 }
 
-QString TLha32::CommandLine(const QString& verb, const TArchiverOptions& options, const TArchiverCall& call,
-    TResFileUsage usage)
+QString TLha32::CommandLine(
+    const QString& verb, const TArchiverOptions& options, const TArchiverCall& call, TResFileUsage usage)
 {
     if (options.get(Sw::jso) < 0)
         throw std::logic_error("jso オプションが設定されていません。");
@@ -376,8 +385,8 @@ void TCab32::FreeDLL()
     CabDll().FreeDLL();
 }
 
-QString TCab32::CommandLine(const QString& verb, const TArchiverOptions& options, const TArchiverCall& call,
-    TResFileUsage usage)
+QString TCab32::CommandLine(
+    const QString& verb, const TArchiverOptions& options, const TArchiverCall& call, TResFileUsage usage)
 {
     TCmdOpt line(verb);
     if (options.get(Sw::c) == 1)
@@ -442,11 +451,19 @@ void TArchiveFile::setArchiverType(TArchiverType type)
 {
     std::unique_ptr<TArchiver> archiver;
     switch (type) {
-    case TArchiverType::atLha: archiver = std::make_unique<TLha32>(); break;
-    case TArchiverType::atCab: archiver = std::make_unique<TCab32>(); break;
-    case TArchiverType::atNone: return;
-    case TArchiverType::atAutoDetect: m_type = type; return;
-    default: throw EArchiver(kCannotIdentify);
+    case TArchiverType::atLha:
+        archiver = std::make_unique<TLha32>();
+        break;
+    case TArchiverType::atCab:
+        archiver = std::make_unique<TCab32>();
+        break;
+    case TArchiverType::atNone:
+        return;
+    case TArchiverType::atAutoDetect:
+        m_type = type;
+        return;
+    default:
+        throw EArchiver(kCannotIdentify);
     }
     // Making an archiver loads its library, so a missing one is reported here.
     archiver->LoadDLL();
@@ -487,8 +504,8 @@ TArchiverCall TArchiveFile::callFor(void* ownerWindow)
     return call;
 }
 
-int TArchiveFile::PackFiles(void* ownerWindow, const TArchiverOptions* options, const QStringList& fileSpecs,
-    const QString& baseFolder)
+int TArchiveFile::PackFiles(
+    void* ownerWindow, const TArchiverOptions* options, const QStringList& fileSpecs, const QString& baseFolder)
 {
     TArchiver& archiver = checkedArchiver();
     TArchiverOptions copy = options ? *options : m_options;
@@ -514,8 +531,8 @@ int TArchiveFile::PackFiles(void* ownerWindow, const TArchiverOptions* options, 
     return result;
 }
 
-int TArchiveFile::ExtractFiles(void* ownerWindow, const TArchiverOptions* options, const QStringList& fileSpecs,
-    const QString& destFolder)
+int TArchiveFile::ExtractFiles(
+    void* ownerWindow, const TArchiverOptions* options, const QStringList& fileSpecs, const QString& destFolder)
 {
     TArchiver& archiver = checkedArchiver();
     const TArchiverOptions copy = options ? *options : m_options;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backup/archiveroptions.h"
 #include "backup/archiverdll.h"
+#include "backup/archiveroptions.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -16,7 +16,21 @@
 namespace rivola {
 
 enum class TArchiverType {
-    atLha, atZip, atCab, atArj, atTar, atTgz, atBZ2, atRar, atBga, atYz1, atGCA, atBel, at7z, atNone, atAutoDetect
+    atLha,
+    atZip,
+    atCab,
+    atArj,
+    atTar,
+    atTgz,
+    atBZ2,
+    atRar,
+    atBga,
+    atYz1,
+    atGCA,
+    atBel,
+    at7z,
+    atNone,
+    atAutoDetect
 };
 
 // The kind a file name stands for: ".lzh" LZH, ".cab" CAB, ".zip" ".jar" ".ear" ".war" ZIP,
@@ -97,8 +111,8 @@ public:
 
     // The command line of an operation ("x", "u", "d", "f", "s"). jso must be set, and for "x"
     // also jse: a missing one is a programming error (std::logic_error with the assertion text).
-    static QString CommandLine(const QString& verb, const TArchiverOptions& options, const TArchiverCall& call,
-        TResFileUsage usage);
+    static QString CommandLine(
+        const QString& verb, const TArchiverOptions& options, const TArchiverCall& call, TResFileUsage usage);
 
 private:
     int run(const QString& verb, const TArchiverOptions& options, const TArchiverCall& call, TResFileUsage usage);
@@ -116,8 +130,8 @@ public:
     bool CheckArchive(const QString& archive, int mode) override;
 
     // The command line of an operation ("-x", "-a", "-f").
-    static QString CommandLine(const QString& verb, const TArchiverOptions& options, const TArchiverCall& call,
-        TResFileUsage usage);
+    static QString CommandLine(
+        const QString& verb, const TArchiverOptions& options, const TArchiverCall& call, TResFileUsage usage);
 
 private:
     int run(const QString& verb, const TArchiverOptions& options, const TArchiverCall& call, TResFileUsage usage);
@@ -157,8 +171,10 @@ public:
 
     // Both return the command entry's result (0 = success), 0 without calling it when no file is to
     // be packed, or 32800 when the file search was aborted. options null means Options().
-    int PackFiles(void* ownerWindow, const TArchiverOptions* options, const QStringList& fileSpecs, const QString& baseFolder);
-    int ExtractFiles(void* ownerWindow, const TArchiverOptions* options, const QStringList& fileSpecs, const QString& destFolder);
+    int PackFiles(
+        void* ownerWindow, const TArchiverOptions* options, const QStringList& fileSpecs, const QString& baseFolder);
+    int ExtractFiles(
+        void* ownerWindow, const TArchiverOptions* options, const QStringList& fileSpecs, const QString& destFolder);
 
     // The command line the last operation sent.
     const QString& CommandLine() const { return m_commandLine; }

@@ -53,11 +53,13 @@ QString MailNote(const QString& kind)
         + kind + QStringLiteral("」ファイルのみをメールに添付して下さい。");
 }
 
-const QString kCreateFolderFailedNetwork = QStringLiteral(
-    "新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。\r\nバックアップ先がネットワーク上のパソコンの場合\r\n【アクセス権】を適正にして下さい。");
+const QString kCreateFolderFailedNetwork
+    = QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。\r\nバックアップ先がネットワーク上のパソコンの場合\r\n【アクセス"
+                     "権】を適正にして下さい。");
 const QString kCreateFolderFailed = QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。");
 const QString kSpareCopyFailed = QStringLiteral("ﾃﾝﾎﾟﾗﾘｰﾌｧｲﾙの作成に失敗しました。");
-const QString kRestoreQuestion = QStringLiteral("復元することにより、現在のﾃﾞｰﾀﾍﾞｰｽの内容が\r\n書き換えられます。よろしいですか？");
+const QString kRestoreQuestion
+    = QStringLiteral("復元することにより、現在のﾃﾞｰﾀﾍﾞｰｽの内容が\r\n書き換えられます。よろしいですか？");
 
 bool SamePath(const QString& a, const QString& b)
 {
@@ -93,8 +95,9 @@ bool ArchiveHoldsDatabase(const QString& path)
         if (!handle)
             return false;
         bool found = false;
-        IndividualInfo info{};
-        for (int r = dll.FindFirst(handle, QStringLiteral("*"), &info); r == 0 && !found; r = dll.FindNext(handle, &info))
+        IndividualInfo info {};
+        for (int r = dll.FindFirst(handle, QStringLiteral("*"), &info); r == 0 && !found;
+             r = dll.FindNext(handle, &info))
             found = EntryFileName(FromSjis(QByteArray(info.szFileName))) == kDatabaseTable;
         dll.CloseArchive(handle);
         return found;
@@ -158,7 +161,8 @@ private:
 QString RestoreFailedArchiveMessage()
 {
     return QStringLiteral(
-        "ﾊﾞｯｸｱｯﾌﾟの復元に失敗しました。\r\n復元には[UNLHA32.DLL]が必要です。\r\n[UNLHA32.DLL]を使用して、かつエラーが出る場合は、\r\n"
+        "ﾊﾞｯｸｱｯﾌﾟの復元に失敗しました。\r\n復元には[UNLHA32.DLL]が必要です。\r\n[UNLHA32.DLL]"
+        "を使用して、かつエラーが出る場合は、\r\n"
         "データベースファイルが破損している可能性があります。\r\nKestrumの引直計算サポートに修復を依頼して下さい。");
 }
 
@@ -225,7 +229,8 @@ TRivBUF::TRivBUF(BackupContext context, QWidget* parent)
     m_folderNameEdit->setObjectName(QStringLiteral("FolderNameEdit"));
     folderLabel->setBuddy(m_folderNameEdit);
     m_saveBtn = MakeButton(QStringLiteral("SaveBtn"), QStringLiteral("保存(&S)"), backupPage);
-    m_message1Label = MakeLabel(QStringLiteral("Message1Label"), QStringLiteral("バックアップは完了しました。"), backupPage);
+    m_message1Label
+        = MakeLabel(QStringLiteral("Message1Label"), QStringLiteral("バックアップは完了しました。"), backupPage);
     m_message1Label->setStyleSheet(QStringLiteral("color: #0000c0;"));
     m_checkBox1 = new QCheckBox(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ内に圧縮ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙを作る"), backupPage);
     m_checkBox1->setObjectName(QStringLiteral("CheckBox1"));
@@ -277,14 +282,17 @@ TRivBUF::TRivBUF(BackupContext context, QWidget* parent)
     m_checkBox2 = new QCheckBox(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ内の圧縮ﾊﾞｯｸｱｯﾌﾟﾌｧｲﾙを解凍する(LZH)"), restorePage);
     m_checkBox2->setObjectName(QStringLiteral("CheckBox2"));
     m_checkBox2->setToolTip(QStringLiteral("選択されたLZH圧縮ﾌｧｲﾙを解凍します"));
-    auto* dir2Label = MakeLabel(QStringLiteral("DirName2Label"), QStringLiteral("復元するﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ(&F)"), restorePage);
+    auto* dir2Label
+        = MakeLabel(QStringLiteral("DirName2Label"), QStringLiteral("復元するﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ(&F)"), restorePage);
     m_dirName2Edit = new QLineEdit(restorePage);
     m_dirName2Edit->setObjectName(QStringLiteral("DirName2Edit"));
     dir2Label->setBuddy(m_dirName2Edit);
     m_browse2Btn = MakeButton(QStringLiteral("Browse2Btn"), QStringLiteral("参照(&B)..."), restorePage);
-    auto* note = MakeLabel(QStringLiteral("Label3"), QStringLiteral("（※以前ﾊﾞｯｸｱｯﾌﾟしたﾌｫﾙﾀﾞを指定する）"), restorePage);
+    auto* note
+        = MakeLabel(QStringLiteral("Label3"), QStringLiteral("（※以前ﾊﾞｯｸｱｯﾌﾟしたﾌｫﾙﾀﾞを指定する）"), restorePage);
     m_openBtn = MakeButton(QStringLiteral("OpenBtn"), QStringLiteral("復元(&O)"), restorePage);
-    m_message2Label = MakeLabel(QStringLiteral("Message2Label"), QStringLiteral("バックアップの復元は完了しました。"), restorePage);
+    m_message2Label
+        = MakeLabel(QStringLiteral("Message2Label"), QStringLiteral("バックアップの復元は完了しました。"), restorePage);
     m_message2Label->setStyleSheet(QStringLiteral("color: #0000c0;"));
     restore->addWidget(m_checkBox2, 0, 0, 1, 3);
     restore->addWidget(dir2Label, 1, 0, 1, 3);
@@ -389,7 +397,8 @@ void TRivBUF::SBHintClick()
     if (m_busy)
         return;
     const int topic = m_pages->currentIndex() == 0 ? kBackupHelpTopic : kRestoreHelpTopic;
-    const QString folder = m_context.programFolder.isEmpty() ? QApplication::applicationDirPath() : m_context.programFolder;
+    const QString folder
+        = m_context.programFolder.isEmpty() ? QApplication::applicationDirPath() : m_context.programFolder;
     const QUrl page = QUrl::fromLocalFile(QDir(folder).filePath(QStringLiteral("help/topic%1.html").arg(topic)));
     if (m_context.openUrl)
         m_context.openUrl(page);
@@ -471,9 +480,9 @@ void TRivBUF::Browse2BtnClick()
     const QString text = m_dirName2Edit->text();
     const QString initial = text.isEmpty() ? ParentFolder(databaseFolder()) : text;
     if (m_checkBox2->isChecked()) {
-        const QString chosen = m_context.openArchiveFile
-            ? m_context.openArchiveFile(initial)
-            : QFileDialog::getOpenFileName(this, QString(), initial, QStringLiteral("圧縮ファイル (*.LZH *.lzh *.CAB *.cab)"));
+        const QString chosen = m_context.openArchiveFile ? m_context.openArchiveFile(initial)
+                                                         : QFileDialog::getOpenFileName(this, QString(), initial,
+                                                             QStringLiteral("圧縮ファイル (*.LZH *.lzh *.CAB *.cab)"));
         if (chosen.isEmpty())
             return;
         m_dirName2Edit->setText(chosen);
@@ -512,7 +521,8 @@ void TRivBUF::SaveBtnClick()
     const QString spare = dir + kSpareName + PathSeparator();
     const QString db = databaseFolder();
     if (SamePath(target, db))
-        return refuse(QStringLiteral("既存の引直計算ﾃﾞｰﾀﾍﾞｰｽと、指定したﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘ\r\n及びﾌｫﾙﾀﾞ名が重複します。\r\n何れかを変更して下さい。"),
+        return refuse(QStringLiteral("既存の引直計算ﾃﾞｰﾀﾍﾞｰｽと、指定したﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘ\r\n及びﾌｫﾙﾀﾞ名が重複します"
+                                     "。\r\n何れかを変更して下さい。"),
             m_folderNameEdit);
     if (SamePath(target, spare))
         return refuse(QStringLiteral("引直計算ﾃﾝﾎﾟﾗﾘｰﾌｫﾙﾀﾞにﾊﾞｯｸｱｯﾌﾟすることはできません。"), m_dirName1Edit);
@@ -522,7 +532,9 @@ void TRivBUF::SaveBtnClick()
     if (free < FolderFilesSize(db) + 2000000)
         return refuse(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。"), nullptr);
     if (QFileInfo::exists(target)) {
-        if (Ask(AskKind::Confirmation, f + QStringLiteral(" ﾌｫﾙﾀﾞ は既に存在します。") + QStringLiteral("\r\n") + QStringLiteral("上書きしますか？"),
+        if (Ask(AskKind::Confirmation,
+                f + QStringLiteral(" ﾌｫﾙﾀﾞ は既に存在します。") + QStringLiteral("\r\n")
+                    + QStringLiteral("上書きしますか？"),
                 AskButtons::OkCancel)
             != AskAnswer::Ok)
             return;
@@ -550,7 +562,8 @@ void TRivBUF::SaveBtnClick()
     } else {
         try {
             TArchiveFile archive(this);
-            archive.setFileName(target + f + (m_cabRadio->isChecked() ? QStringLiteral(".CAB") : QStringLiteral(".LZH")));
+            archive.setFileName(
+                target + f + (m_cabRadio->isChecked() ? QStringLiteral(".CAB") : QStringLiteral(".LZH")));
             archive.setOutputSize(8192);
             archive.Options().set(Sw::c, 0);
             archive.Options().set(Sw::m, 0);
@@ -626,7 +639,8 @@ void TRivBUF::restoreFromFolder()
     const QString db = databaseFolder();
     const QString spare = ParentFolder(db) + kSpareName + PathSeparator();
     if (SamePath(src, db))
-        return refuse(QStringLiteral("既存の引直計算ﾃﾞｰﾀﾍﾞｰｽと、復元するﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞが重複します。\r\nこのﾌｫﾙﾀﾞを復元することはできません。"));
+        return refuse(QStringLiteral(
+            "既存の引直計算ﾃﾞｰﾀﾍﾞｰｽと、復元するﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞが重複します。\r\nこのﾌｫﾙﾀﾞを復元することはできません。"));
     if (SamePath(src.left(spare.size()), spare))
         return refuse(QStringLiteral("引直計算ﾃﾝﾎﾟﾗﾘｰﾌｫﾙﾀﾞから復元することはできません。"));
     if (!QFileInfo(src).isDir())
@@ -757,7 +771,8 @@ bool TRivBUF::eventFilter(QObject* watched, QEvent* event)
         case Qt::Key_Up:
             focusPreviousChild();
             return true;
-        default: break;
+        default:
+            break;
         }
     }
     return QDialog::eventFilter(watched, event);

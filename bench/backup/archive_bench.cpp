@@ -124,7 +124,9 @@ BENCHMARK(BM_LzhRestore)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_Gzip6(benchmark::State& state)
 {
     QStringList files;
-    for (const QString& name : QDir(filledFolder()).entryList({QStringLiteral("*.dat"), QStringLiteral("*.idx"), QStringLiteral("*.blb")}, QDir::Files))
+    for (const QString& name :
+        QDir(filledFolder())
+            .entryList({QStringLiteral("*.dat"), QStringLiteral("*.idx"), QStringLiteral("*.blb")}, QDir::Files))
         files << filledFolder() + name;
     for (auto _ : state) {
         QTemporaryDir dir;

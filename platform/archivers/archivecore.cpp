@@ -101,7 +101,8 @@ bool EndsWithSeparator(const QString& text)
 // A wildcard mask ("*", "?") of a name, letter case ignored.
 QRegularExpression MaskPattern(const QString& mask)
 {
-    return QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion),
+    return QRegularExpression(
+        QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion),
         QRegularExpression::CaseInsensitiveOption);
 }
 
@@ -224,8 +225,7 @@ int WriteLzh(const QString& archivePath, const std::vector<PackItem>& items, QSt
     return kOk;
 }
 
-template <typename T>
-struct GObjectPtr {
+template <typename T> struct GObjectPtr {
     T* p = nullptr;
     ~GObjectPtr()
     {
@@ -236,7 +236,7 @@ struct GObjectPtr {
 
 int WriteCab(const QString& archivePath, const std::vector<PackItem>& items, QString& output)
 {
-    GObjectPtr<GCabCabinet> cabinet{gcab_cabinet_new()};
+    GObjectPtr<GCabCabinet> cabinet {gcab_cabinet_new()};
     GCabFolder* folder = gcab_folder_new(GCAB_COMPRESSION_MSZIP);
     GError* error = nullptr;
     for (const PackItem& item : items) {
@@ -270,7 +270,7 @@ int WriteCab(const QString& archivePath, const std::vector<PackItem>& items, QSt
         g_error_free(error);
         return kErrorCannotWrite;
     }
-    GObjectPtr<GOutputStream> memory{g_memory_output_stream_new_resizable()};
+    GObjectPtr<GOutputStream> memory {g_memory_output_stream_new_resizable()};
     if (!gcab_cabinet_write_simple(cabinet.p, memory.p, nullptr, nullptr, nullptr, &error)
         || !g_output_stream_close(memory.p, nullptr, &error)) {
         output = QString::fromUtf8(error->message);
@@ -334,11 +334,13 @@ int Pack(Format format, const Command& command, QString& output)
         item.sourcePath = path;
         // Under the base folder an entry keeps its relative path, elsewhere its file name only.
         const QString relative = base.isEmpty() ? QString() : QDir(base).relativeFilePath(path);
-        item.name = !relative.isEmpty() && !relative.startsWith(QStringLiteral("..")) ? relative : QFileInfo(path).fileName();
+        item.name
+            = !relative.isEmpty() && !relative.startsWith(QStringLiteral("..")) ? relative : QFileInfo(path).fileName();
         item.mtime = QFileInfo(path).lastModified().toSecsSinceEpoch();
         AddOrReplace(items, std::move(item));
     }
-    const int result = format == Format::Lzh ? WriteLzh(command.archive, items, output) : WriteCab(command.archive, items, output);
+    const int result
+        = format == Format::Lzh ? WriteLzh(command.archive, items, output) : WriteCab(command.archive, items, output);
     if (result == kOk)
         output = QString::number(items.size()) + QStringLiteral(" 個のファイルを書庫に格納しました。");
     return result;
@@ -395,7 +397,8 @@ int Extract(Format format, const Command& command, QString& output)
                 return kErrorFileStyle;
         }
         if (status != ARCHIVE_EOF) {
-            output = QStringLiteral("書庫が壊れています: ") + QString::fromLocal8Bit(archive_error_string(reader->get()));
+            output
+                = QStringLiteral("書庫が壊れています: ") + QString::fromLocal8Bit(archive_error_string(reader->get()));
             return kErrorNotArchive;
         }
     }
@@ -518,8 +521,10 @@ int RunCommand(Format format, const QString& line, QString& output)
     if (!ParseCommandLine(line, command, output))
         return kErrorCommandName;
     const QString verb = command.verb.toLower();
-    const bool pack = format == Format::Lzh ? (verb == QLatin1String("a") || verb == QLatin1String("u")) : verb == QLatin1String("-a");
-    const bool extract = format == Format::Lzh ? (verb == QLatin1String("x") || verb == QLatin1String("e")) : verb == QLatin1String("-x");
+    const bool pack = format == Format::Lzh ? (verb == QLatin1String("a") || verb == QLatin1String("u"))
+                                            : verb == QLatin1String("-a");
+    const bool extract = format == Format::Lzh ? (verb == QLatin1String("x") || verb == QLatin1String("e"))
+                                               : verb == QLatin1String("-x");
     if (pack)
         return Pack(format, command, output);
     if (extract)
@@ -562,8 +567,7 @@ bool ListArchive(Format format, const QString& path, bool verifyData, std::vecto
         if (verifyData) {
             char buffer[64 * 1024];
             la_ssize_t got;
-            while ((got = archive_read_data(reader->get(), buffer, sizeof buffer)) > 0) {
-            }
+            while ((got = archive_read_data(reader->get(), buffer, sizeof buffer)) > 0) { }
             if (got < 0)
                 return false;
         }

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <exception>
+#include <memory>
 #include <set>
 
 namespace rivola::arc {
@@ -121,8 +121,8 @@ int FindFirst(void* archive, const char* mask, IndividualInfo* info)
     QString pattern = FromLocal(mask);
     if (pattern.isEmpty() || pattern == QLatin1String("*.*"))
         pattern = QStringLiteral("*");
-    opened->mask = QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
-        QRegularExpression::CaseInsensitiveOption);
+    opened->mask = QRegularExpression(
+        QRegularExpression::wildcardToRegularExpression(pattern), QRegularExpression::CaseInsensitiveOption);
     opened->next = 0;
     return Report(*opened, info);
 }
@@ -157,7 +157,8 @@ int GetWriteTimeEx(void* archive, unsigned long long* fileTime)
         return 0;
     // Seconds since 1970 to 100 ns units since 1601.
     constexpr unsigned long long kEpochDifference = 11644473600ULL;
-    *fileTime = (static_cast<unsigned long long>(opened->entries[opened->current].mtime) + kEpochDifference) * 10000000ULL;
+    *fileTime
+        = (static_cast<unsigned long long>(opened->entries[opened->current].mtime) + kEpochDifference) * 10000000ULL;
     return 1;
 }
 

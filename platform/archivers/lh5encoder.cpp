@@ -32,7 +32,7 @@ constexpr int kLazyLength = 32;
 constexpr int kNiceLength = 160;
 
 const std::array<std::uint16_t, 256> kCrcTable = [] {
-    std::array<std::uint16_t, 256> table{};
+    std::array<std::uint16_t, 256> table {};
     for (unsigned i = 0; i < 256; ++i) {
         unsigned crc = i;
         for (int bit = 0; bit < 8; ++bit)
@@ -120,7 +120,7 @@ HuffmanCode BuildCode(const std::vector<std::uint32_t>& freq)
         heap.push({weight[next], next});
         ++next;
     }
-    std::array<int, kMaxCodeLength + 1> count{};
+    std::array<int, kMaxCodeLength + 1> count {};
     for (int i = 0; i < m; ++i) {
         int depth = 0;
         for (int node = i; parent[node] >= 0; node = parent[node])
@@ -151,7 +151,7 @@ HuffmanCode BuildCode(const std::vector<std::uint32_t>& freq)
             result.length[order[at++]] = static_cast<std::uint8_t>(len);
 
     // Canonical codes: by length, then by symbol, as the decoders' table builders assign them.
-    std::array<std::uint32_t, kMaxCodeLength + 2> start{};
+    std::array<std::uint32_t, kMaxCodeLength + 2> start {};
     for (int len = 1; len <= kMaxCodeLength; ++len)
         start[len + 1] = (start[len] + static_cast<std::uint32_t>(count[len])) << 1;
     for (int i = 0; i < n; ++i)
@@ -196,8 +196,7 @@ void WritePtLengths(BitWriter& bits, const HuffmanCode& code, int countBits, int
 
 // Walks the literal code lengths in the run-length form of the length table: calls emit(symbol,
 // extraBits, extraValue) for each piece.
-template <typename Emit>
-void WalkLiteralLengths(const HuffmanCode& literal, Emit emit)
+template <typename Emit> void WalkLiteralLengths(const HuffmanCode& literal, Emit emit)
 {
     int n = kLiteralCodes;
     while (n > 0 && literal.length[n - 1] == 0)
@@ -384,7 +383,8 @@ public:
 private:
     unsigned hash(std::size_t pos) const
     {
-        const std::uint32_t v = (std::uint32_t(m_data[pos]) << 16) | (std::uint32_t(m_data[pos + 1]) << 8) | m_data[pos + 2];
+        const std::uint32_t v
+            = (std::uint32_t(m_data[pos]) << 16) | (std::uint32_t(m_data[pos + 1]) << 8) | m_data[pos + 2];
         return (v * 2654435761u) >> (32 - kHashBits);
     }
 

@@ -29,13 +29,15 @@ const unsigned char* Bytes(const QByteArray& data)
 
 QByteArray LzhMember(const QByteArray& storedName, const QByteArray& data, qint64 mtime)
 {
-    return LzhMember(storedName, data, mtime, LzhMemberOptions{});
+    return LzhMember(storedName, data, mtime, LzhMemberOptions {});
 }
 
-QByteArray LzhMember(const QByteArray& storedName, const QByteArray& data, qint64 mtime, const LzhMemberOptions& options)
+QByteArray LzhMember(
+    const QByteArray& storedName, const QByteArray& data, qint64 mtime, const LzhMemberOptions& options)
 {
     const std::uint16_t crc = Crc16(Bytes(data), static_cast<std::size_t>(data.size()));
-    const std::vector<unsigned char> coded = EncodeLhWindow(Bytes(data), static_cast<std::size_t>(data.size()), options.windowBits);
+    const std::vector<unsigned char> coded
+        = EncodeLhWindow(Bytes(data), static_cast<std::size_t>(data.size()), options.windowBits);
     const char* method = options.windowBits >= 16 ? "-lh7-" : options.windowBits >= 15 ? "-lh6-" : "-lh5-";
     const bool store = coded.size() >= static_cast<std::size_t>(data.size());
     const quint32 packedSize = store ? static_cast<quint32>(data.size()) : static_cast<quint32>(coded.size());

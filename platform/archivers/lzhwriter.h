@@ -17,6 +17,7 @@ struct LzhMemberOptions {
     int windowBits = 13;
     unsigned unixMode = 0;
 };
-QByteArray LzhMember(const QByteArray& storedName, const QByteArray& data, qint64 mtime, const LzhMemberOptions& options);
+QByteArray LzhMember(
+    const QByteArray& storedName, const QByteArray& data, qint64 mtime, const LzhMemberOptions& options);
 
 } // namespace rivola::lzh

@@ -60,8 +60,7 @@ public:
             ADD_FAILURE() << m_library.errorString().toStdString();
     }
 
-    template <typename F>
-    F entry(const char* suffix)
+    template <typename F> F entry(const char* suffix)
     {
         const QByteArray name = m_prefix + suffix;
         auto function = reinterpret_cast<F>(m_library.resolve(name.constData()));
@@ -86,7 +85,7 @@ public:
         if (!handle)
             return {QStringLiteral("<not opened>")};
         QStringList names;
-        IndividualInfo info{};
+        IndividualInfo info {};
         for (int r = entry<ArcFindFirstEntry>("FindFirst")(handle, "*", &info); r == 0;
              r = entry<ArcFindNextEntry>("FindNext")(handle, &info))
             names << QString::fromLocal8Bit(info.szFileName) + QLatin1Char('=') + QString::number(info.dwOriginalSize);
@@ -210,7 +209,8 @@ TEST_F(ArchiverLibs, LzhArchiveIsListedTestedAndExtractedByLhaByteForByte)
     EXPECT_FALSE(verify.out.contains(QStringLiteral("error"), Qt::CaseInsensitive)) << verify.out.toStdString();
 
     QDir().mkpath(path(QStringLiteral("byLha")));
-    const ToolRun extract = RunTool(QStringLiteral("lha"), {QStringLiteral("-xq"), archive}, path(QStringLiteral("byLha")));
+    const ToolRun extract
+        = RunTool(QStringLiteral("lha"), {QStringLiteral("-xq"), archive}, path(QStringLiteral("byLha")));
     EXPECT_EQ(extract.exitCode, 0) << extract.out.toStdString();
     expectSameFiles(path(QStringLiteral("byLha")));
 
@@ -238,13 +238,16 @@ TEST_F(ArchiverLibs, CabArchiveIsListedAndExtractedByGcabByteForByte)
     for (const Content& content : Contents())
         EXPECT_TRUE(list.out.contains(QLatin1String(content.name))) << content.name;
     QDir().mkpath(path(QStringLiteral("byGcab")));
-    const ToolRun extract = RunTool(QStringLiteral("gcab"), {QStringLiteral("-x"), archive}, path(QStringLiteral("byGcab")));
+    const ToolRun extract
+        = RunTool(QStringLiteral("gcab"), {QStringLiteral("-x"), archive}, path(QStringLiteral("byGcab")));
     EXPECT_EQ(extract.exitCode, 0) << extract.out.toStdString();
     expectSameFiles(path(QStringLiteral("byGcab")));
 
     // And our own extraction of it.
     QDir().mkpath(path(QStringLiteral("ours")));
-    ASSERT_EQ(Cab().command(QStringLiteral("-x -o -i -j  \"%1\" \"%2/\" ").arg(archive, path(QStringLiteral("ours"))), &output), 0)
+    ASSERT_EQ(Cab().command(
+                  QStringLiteral("-x -o -i -j  \"%1\" \"%2/\" ").arg(archive, path(QStringLiteral("ours"))), &output),
+        0)
         << output.toStdString();
     expectSameFiles(path(QStringLiteral("ours")));
 }
@@ -256,7 +259,8 @@ TEST_F(ArchiverLibs, LzhExtractLinePutsEveryEntryIntoTheDestination)
     ASSERT_EQ(Lzh().command(PackLine(QStringLiteral("u"), archive, files)), 0);
     QDir().mkpath(path(QStringLiteral("db")));
     QString output;
-    EXPECT_EQ(Lzh().command(QStringLiteral("x -+ -c1 -m1 -n1 -x0 -jse0 -jso1  \"%1\" \"%2/\" ").arg(archive, path(QStringLiteral("db"))),
+    EXPECT_EQ(Lzh().command(QStringLiteral("x -+ -c1 -m1 -n1 -x0 -jse0 -jso1  \"%1\" \"%2/\" ")
+                                .arg(archive, path(QStringLiteral("db"))),
                   &output),
         0)
         << output.toStdString();
@@ -275,16 +279,19 @@ TEST_F(ArchiverLibs, ReadsMembersOfOtherProgramsFlatIntoTheDestination)
     WriteFile(path(QStringLiteral("other.lzh")), archive);
     EXPECT_TRUE(archive.contains("-lh6-") && archive.contains("-lh7-"));
 
-    const ToolRun verify = RunTool(QStringLiteral("lha"), {QStringLiteral("-t"), path(QStringLiteral("other.lzh"))}, m_dir.path());
+    const ToolRun verify
+        = RunTool(QStringLiteral("lha"), {QStringLiteral("-t"), path(QStringLiteral("other.lzh"))}, m_dir.path());
     EXPECT_EQ(verify.exitCode, 0) << verify.out.toStdString();
 
     QDir().mkpath(path(QStringLiteral("out")));
     QString output;
-    ASSERT_EQ(Lzh().command(QStringLiteral("x -+ -x0 -jse0 -jso1  \"%1\" \"%2/\" ").arg(path(QStringLiteral("other.lzh")), path(QStringLiteral("out")))),
+    ASSERT_EQ(Lzh().command(QStringLiteral("x -+ -x0 -jse0 -jso1  \"%1\" \"%2/\" ")
+                                .arg(path(QStringLiteral("other.lzh")), path(QStringLiteral("out")))),
         0);
     QStringList names = QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("seven.dat"), QStringLiteral("six.dat"), QStringLiteral("テスト.dat")}));
+    EXPECT_EQ(
+        names, (QStringList {QStringLiteral("seven.dat"), QStringLiteral("six.dat"), QStringLiteral("テスト.dat")}));
     EXPECT_TRUE(ReadAll(path(QStringLiteral("out/six.dat"))) == text);
     EXPECT_TRUE(ReadAll(path(QStringLiteral("out/seven.dat"))) == text.repeated(3));
     EXPECT_EQ(ReadAll(path(QStringLiteral("out/テスト.dat"))), QByteArray("sjis"));
@@ -296,7 +303,8 @@ TEST_F(ArchiverLibs, JapaneseFileNamesAreStoredInShiftJis)
     const QString archive = path(QStringLiteral("j.LZH"));
     ASSERT_EQ(Lzh().command(PackLine(QStringLiteral("u"), archive, {path(QStringLiteral("src/債務者.dat"))})), 0);
     EXPECT_TRUE(ReadAll(archive).contains(QByteArray("\x8d\xc2\x96\xb1\x8e\xd2.dat"))); // 債務者 in code page 932
-    EXPECT_EQ(Lzh().listing(archive), (QStringList{QString::fromLocal8Bit("\x8d\xc2\x96\xb1\x8e\xd2.dat") + QStringLiteral("=3")}));
+    EXPECT_EQ(Lzh().listing(archive),
+        (QStringList {QString::fromLocal8Bit("\x8d\xc2\x96\xb1\x8e\xd2.dat") + QStringLiteral("=3")}));
 }
 
 TEST_F(ArchiverLibs, LookupEntriesListAndCheck)
@@ -305,11 +313,11 @@ TEST_F(ArchiverLibs, LookupEntriesListAndCheck)
     WriteFile(path(QStringLiteral("src/b.idx")), QByteArray(3000, 'b'));
     const QString lzhArchive = path(QStringLiteral("l.LZH"));
     const QString cabArchive = path(QStringLiteral("c.CAB"));
-    const QStringList files{path(QStringLiteral("src/a.dat")), path(QStringLiteral("src/b.idx"))};
+    const QStringList files {path(QStringLiteral("src/a.dat")), path(QStringLiteral("src/b.idx"))};
     ASSERT_EQ(Lzh().command(PackLine(QStringLiteral("u"), lzhArchive, files)), 0);
     ASSERT_EQ(Cab().command(QStringLiteral("-a \"%1\" \"%2\" \"%3\"").arg(cabArchive, files[0], files[1])), 0);
 
-    const QStringList expected{QStringLiteral("a.dat=5"), QStringLiteral("b.idx=3000")};
+    const QStringList expected {QStringLiteral("a.dat=5"), QStringLiteral("b.idx=3000")};
     EXPECT_EQ(Lzh().listing(lzhArchive), expected);
     EXPECT_EQ(Cab().listing(cabArchive), expected);
     EXPECT_TRUE(Lzh().check(lzhArchive));
@@ -317,12 +325,13 @@ TEST_F(ArchiverLibs, LookupEntriesListAndCheck)
     // Each library reads only its own kind.
     EXPECT_FALSE(Lzh().check(cabArchive));
     EXPECT_FALSE(Cab().check(lzhArchive));
-    EXPECT_EQ(Lzh().entry<ArcOpenArchiveEntry>("OpenArchive")(nullptr, cabArchive.toLocal8Bit().constData(), 0), nullptr);
+    EXPECT_EQ(
+        Lzh().entry<ArcOpenArchiveEntry>("OpenArchive")(nullptr, cabArchive.toLocal8Bit().constData(), 0), nullptr);
 
     // A handle that was never given out, or is closed already, is refused.
     int notAHandle = 0;
     EXPECT_NE(Lzh().entry<ArcCloseArchiveEntry>("CloseArchive")(&notAHandle), 0);
-    IndividualInfo info{};
+    IndividualInfo info {};
     EXPECT_NE(Lzh().entry<ArcFindFirstEntry>("FindFirst")(&notAHandle, "*", &info), 0);
 }
 
@@ -343,7 +352,8 @@ TEST_F(ArchiverLibs, DamagedArchivesFailWithoutWritingAnything)
     wrongCrc[21] = static_cast<char>(wrongCrc[21] ^ 0x01);
     wrongCrc[27] = 0;
     wrongCrc[28] = 0;
-    const std::uint16_t headerCrc = lzh::Crc16(reinterpret_cast<const unsigned char*>(wrongCrc.constData()), static_cast<std::size_t>(headerSize));
+    const std::uint16_t headerCrc = lzh::Crc16(
+        reinterpret_cast<const unsigned char*>(wrongCrc.constData()), static_cast<std::size_t>(headerSize));
     wrongCrc[27] = static_cast<char>(headerCrc & 0xFF);
     wrongCrc[28] = static_cast<char>(headerCrc >> 8);
     QByteArray badHeaderCrc = bytes;
@@ -367,7 +377,9 @@ TEST_F(ArchiverLibs, DamagedArchivesFailWithoutWritingAnything)
         const QString out = path(QStringLiteral("out_") + QString::number(qHash(QLatin1String(c.name))));
         QDir().mkpath(out);
         QString output;
-        EXPECT_NE(Lzh().command(QStringLiteral("x -+ -c1 -m1 -n1 -x0 -jse0 -jso1  \"%1\" \"%2/\" ").arg(archive, out), &output), 0);
+        EXPECT_NE(Lzh().command(
+                      QStringLiteral("x -+ -c1 -m1 -n1 -x0 -jse0 -jso1  \"%1\" \"%2/\" ").arg(archive, out), &output),
+            0);
         EXPECT_FALSE(output.isEmpty());
         EXPECT_FALSE(Lzh().check(archive));
         EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
@@ -388,7 +400,9 @@ TEST_F(ArchiverLibs, ExtractionNeverWritesOutsideTheDestination)
         {"parent folder", lzh::LzhMember("../x", "up", 0) + '\0', 0, {QStringLiteral("x")}},
         {"absolute", lzh::LzhMember("/etc/x", "abs", 0) + '\0', 0, {QStringLiteral("x")}},
         {"backslashes and a drive", lzh::LzhMember("C:\\..\\..\\y", "win", 0) + '\0', 0, {QStringLiteral("y")}},
-        {"symbolic link", lzh::LzhMember("SinseiT13.dat", "", 0) + lzh::LzhMember("link|/etc/passwd", "", 0, {13, 0120777}) + '\0', 1, {}},
+        {"symbolic link",
+            lzh::LzhMember("SinseiT13.dat", "", 0) + lzh::LzhMember("link|/etc/passwd", "", 0, {13, 0120777}) + '\0', 1,
+            {}},
         {"only dots", lzh::LzhMember("..", "dots", 0) + '\0', 1, {}},
     };
     for (const auto& c : cases) {
@@ -400,8 +414,10 @@ TEST_F(ArchiverLibs, ExtractionNeverWritesOutsideTheDestination)
         QDir().mkpath(dest);
         const int result = Lzh().command(QStringLiteral("x -+ -x0 -jse0 -jso1  \"%1\" \"%2/\" ").arg(archive, dest));
         EXPECT_EQ(result != 0, c.result != 0) << result;
-        EXPECT_EQ(QDir(dest).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), c.landed);
-        EXPECT_EQ(QDir(root.filePath(QStringLiteral("a/b"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("dest")});
+        EXPECT_EQ(
+            QDir(dest).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), c.landed);
+        EXPECT_EQ(QDir(root.filePath(QStringLiteral("a/b"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList {QStringLiteral("dest")});
         EXPECT_FALSE(QFileInfo::exists(root.filePath(QStringLiteral("a/b/x"))));
     }
 }
@@ -412,7 +428,9 @@ TEST_F(ArchiverLibs, ALinkAtTheTargetNameIsReplacedNotFollowed)
     QDir().mkpath(path(QStringLiteral("dest")));
     ASSERT_TRUE(QFile::link(path(QStringLiteral("outside.txt")), path(QStringLiteral("dest/x"))));
     WriteFile(path(QStringLiteral("t.LZH")), lzh::LzhMember("x", "new", 0) + '\0');
-    ASSERT_EQ(Lzh().command(QStringLiteral("x -jse0 -jso1 \"%1\" \"%2/\"").arg(path(QStringLiteral("t.LZH")), path(QStringLiteral("dest")))), 0);
+    ASSERT_EQ(Lzh().command(QStringLiteral("x -jse0 -jso1 \"%1\" \"%2/\"")
+                                .arg(path(QStringLiteral("t.LZH")), path(QStringLiteral("dest")))),
+        0);
     EXPECT_EQ(ReadAll(path(QStringLiteral("outside.txt"))), QByteArray("keep"));
     EXPECT_FALSE(QFileInfo(path(QStringLiteral("dest/x"))).isSymLink());
     EXPECT_EQ(ReadAll(path(QStringLiteral("dest/x"))), QByteArray("new"));
@@ -434,7 +452,8 @@ TEST_F(ArchiverLibs, CommandErrorsAreNonZeroAndKeepAnExistingArchive)
         {"file missing", PackLine(QStringLiteral("u"), archive, {path(QStringLiteral("missing.dat"))})},
         {"no archive", QStringLiteral("u -jso1")},
         {"response file missing", QStringLiteral("u \"%1\" \"@%2\"").arg(archive, path(QStringLiteral("none.txt")))},
-        {"destination missing", QStringLiteral("x -jse0 -jso1 \"%1\" \"%2/\"").arg(archive, path(QStringLiteral("nowhere")))},
+        {"destination missing",
+            QStringLiteral("x -jse0 -jso1 \"%1\" \"%2/\"").arg(archive, path(QStringLiteral("nowhere")))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -455,10 +474,14 @@ TEST_F(ArchiverLibs, PackingAgainAddsAndReplacesMembers)
         const QString archive = path(lzh ? QStringLiteral("u.LZH") : QStringLiteral("u.CAB"));
         const QString verb = lzh ? QStringLiteral("u") : QStringLiteral("-a");
         WriteFile(path(QStringLiteral("a.dat")), "first");
-        ASSERT_EQ(archiver->command(QStringLiteral("%1 \"%2\" \"%3\"").arg(verb, archive, path(QStringLiteral("a.dat")))), 0);
+        ASSERT_EQ(
+            archiver->command(QStringLiteral("%1 \"%2\" \"%3\"").arg(verb, archive, path(QStringLiteral("a.dat")))), 0);
         WriteFile(path(QStringLiteral("a.dat")), "second!");
-        ASSERT_EQ(archiver->command(QStringLiteral("%1 \"%2\" \"%3\" \"@%4\"").arg(verb, archive, path(QStringLiteral("a.dat")), path(QStringLiteral("list.txt")))), 0);
-        EXPECT_EQ(archiver->listing(archive), (QStringList{QStringLiteral("a.dat=7"), QStringLiteral("b.dat=3")}));
+        ASSERT_EQ(
+            archiver->command(QStringLiteral("%1 \"%2\" \"%3\" \"@%4\"")
+                                  .arg(verb, archive, path(QStringLiteral("a.dat")), path(QStringLiteral("list.txt")))),
+            0);
+        EXPECT_EQ(archiver->listing(archive), (QStringList {QStringLiteral("a.dat=7"), QStringLiteral("b.dat=3")}));
     }
 }
 

@@ -90,8 +90,9 @@ TEST_F(Archives, BackupCommandLinesAreWrittenExactly)
 {
     const QString db = makeDatabase();
     const QString q = QStringLiteral("\"");
-    const QString files = q + db + QStringLiteral("CSConM.idx") + q + QLatin1Char(' ') + q + db + QStringLiteral("Opcfg.blb") + q
-        + QLatin1Char(' ') + q + db + QStringLiteral("SinseiT13.dat") + q + QLatin1Char(' ') + q + db + QStringLiteral("SinseiT32.dat") + q;
+    const QString files = q + db + QStringLiteral("CSConM.idx") + q + QLatin1Char(' ') + q + db
+        + QStringLiteral("Opcfg.blb") + q + QLatin1Char(' ') + q + db + QStringLiteral("SinseiT13.dat") + q
+        + QLatin1Char(' ') + q + db + QStringLiteral("SinseiT32.dat") + q;
 
     TArchiveFile lzh;
     lzh.setFileName(path(QStringLiteral("BAK.LZH")));
@@ -99,7 +100,8 @@ TEST_F(Archives, BackupCommandLinesAreWrittenExactly)
     lzh.Options() = BackupPackOptions();
     ASSERT_EQ(lzh.PackFiles(nullptr, nullptr, Masks(db), QString()), 0) << lzh.OutputText().toStdString();
     EXPECT_EQ(lzh.CommandLine(),
-        QStringLiteral("u -+ -c0 -m0 -n1 -p1 -jso1  \"") + path(QStringLiteral("BAK.LZH")) + QStringLiteral("\" ") + files + QLatin1Char(' '));
+        QStringLiteral("u -+ -c0 -m0 -n1 -p1 -jso1  \"") + path(QStringLiteral("BAK.LZH")) + QStringLiteral("\" ")
+            + files + QLatin1Char(' '));
     EXPECT_FALSE(lzh.OutputText().isEmpty()) << "the library's output reaches the buffer";
 
     TArchiveFile cab;
@@ -107,7 +109,9 @@ TEST_F(Archives, BackupCommandLinesAreWrittenExactly)
     cab.setOutputSize(8192);
     cab.Options() = BackupPackOptions();
     ASSERT_EQ(cab.PackFiles(nullptr, nullptr, Masks(db), QString()), 0);
-    EXPECT_EQ(cab.CommandLine(), QStringLiteral("-a -i  \"") + path(QStringLiteral("BAK.CAB")) + QStringLiteral("\" ") + files + QLatin1Char(' '));
+    EXPECT_EQ(cab.CommandLine(),
+        QStringLiteral("-a -i  \"") + path(QStringLiteral("BAK.CAB")) + QStringLiteral("\" ") + files
+            + QLatin1Char(' '));
 
     const QString restored = path(QStringLiteral("restored")) + Sep();
     QDir().mkpath(restored);
@@ -116,11 +120,14 @@ TEST_F(Archives, BackupCommandLinesAreWrittenExactly)
     extract.setOutputSize(8192);
     extract.Options() = RestoreOptions();
     ASSERT_EQ(extract.ExtractFiles(nullptr, nullptr, {}, restored), 0);
-    EXPECT_EQ(extract.CommandLine(), QStringLiteral("x -+ -c1 -m1 -n1 -x0 -jse0 -jso1  \"") + path(QStringLiteral("BAK.LZH"))
+    EXPECT_EQ(extract.CommandLine(),
+        QStringLiteral("x -+ -c1 -m1 -n1 -x0 -jse0 -jso1  \"") + path(QStringLiteral("BAK.LZH"))
             + QStringLiteral("\" \"") + restored + QStringLiteral("\" "));
     QStringList names = QDir(restored).entryList(QDir::Files);
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("CSConM.idx"), QStringLiteral("Opcfg.blb"), QStringLiteral("SinseiT13.dat"), QStringLiteral("SinseiT32.dat")}));
+    EXPECT_EQ(names,
+        (QStringList {QStringLiteral("CSConM.idx"), QStringLiteral("Opcfg.blb"), QStringLiteral("SinseiT13.dat"),
+            QStringLiteral("SinseiT32.dat")}));
 
     // A CAB extraction names the archive by its full path.
     const QString previous = QDir::currentPath();
@@ -130,7 +137,9 @@ TEST_F(Archives, BackupCommandLinesAreWrittenExactly)
     cabExtract.Options() = RestoreOptions();
     ASSERT_EQ(cabExtract.ExtractFiles(nullptr, nullptr, {}, restored), 0);
     QDir::setCurrent(previous);
-    EXPECT_EQ(cabExtract.CommandLine(), QStringLiteral("-x -o -i -j  \"") + path(QStringLiteral("BAK.CAB")) + QStringLiteral("\" \"") + restored + QStringLiteral("\" "));
+    EXPECT_EQ(cabExtract.CommandLine(),
+        QStringLiteral("-x -o -i -j  \"") + path(QStringLiteral("BAK.CAB")) + QStringLiteral("\" \"") + restored
+            + QStringLiteral("\" "));
 }
 
 TEST_F(Archives, SwitchesAreWrittenInTheirFixedOrder)
@@ -142,21 +151,23 @@ TEST_F(Archives, SwitchesAreWrittenInTheirFixedOrder)
     options.set(Sw::jse, 2);
     options.w = QStringLiteral("/tmp/work");
     options.jo = QStringLiteral("20240101");
-    options.jx = QStringList{QStringLiteral("*.bak"), QStringLiteral("*.tmp")};
+    options.jx = QStringList {QStringLiteral("*.bak"), QStringLiteral("*.tmp")};
     options.gr = QStringLiteral("g");
     options.UserOptions = QStringLiteral("-zz");
     options.UserFileList = QStringLiteral("tail");
     TArchiverCall call;
     call.archive = QStringLiteral("a.lzh");
     call.folder = QStringLiteral("/base");
-    call.files = QStringList{QStringLiteral("f 1"), QStringLiteral("f2")};
+    call.files = QStringList {QStringLiteral("f 1"), QStringLiteral("f2")};
     EXPECT_EQ(TLha32::CommandLine(QStringLiteral("u"), options, call, TResFileUsage::ruOnPack),
-        QStringLiteral("u -+ -a0 \"-w/tmp/work/\" \"-jo20240101\" -jse2 -jso1 \"-jx*.bak\" \"-jx*.tmp\" \"-grg\" -gw3 -zz \"a.lzh\" \"/base/\" \"f 1\" \"f2\" tail"));
+        QStringLiteral("u -+ -a0 \"-w/tmp/work/\" \"-jo20240101\" -jse2 -jso1 \"-jx*.bak\" \"-jx*.tmp\" \"-grg\" -gw3 "
+                       "-zz \"a.lzh\" \"/base/\" \"f 1\" \"f2\" tail"));
 
     // An owner window for progress writes n as 1.
     call.progressWindow = true;
     options.set(Sw::n, 0);
-    EXPECT_TRUE(TLha32::CommandLine(QStringLiteral("u"), options, call, TResFileUsage::ruOnPack).contains(QStringLiteral(" -n1 ")));
+    EXPECT_TRUE(TLha32::CommandLine(QStringLiteral("u"), options, call, TResFileUsage::ruOnPack)
+                    .contains(QStringLiteral(" -n1 ")));
 
     TArchiverOptions cab;
     cab.set(Sw::c, 1);
@@ -175,14 +186,15 @@ TEST_F(Archives, ResponseFileCarriesTheNamesForTheOperationsItIsSetFor)
     options.ResFileName = path(QStringLiteral("names.txt"));
     TArchiverCall call;
     call.archive = QStringLiteral("a.lzh");
-    call.files = QStringList{QStringLiteral("x.dat"), QStringLiteral("y z.dat")};
+    call.files = QStringList {QStringLiteral("x.dat"), QStringLiteral("y z.dat")};
     EXPECT_EQ(TLha32::CommandLine(QStringLiteral("u"), options, call, TResFileUsage::ruOnPack),
         QStringLiteral("u -+ -c0 -m0 -n1 -jso1  \"a.lzh\" \"@") + options.ResFileName + QStringLiteral("\" "));
     QFile names(options.ResFileName);
     ASSERT_TRUE(names.open(QIODevice::ReadOnly));
     EXPECT_EQ(names.readAll(), QByteArray("\"x.dat\"\r\n\"y z.dat\"\r\n"));
     // Not for an update unless asked.
-    EXPECT_TRUE(TLha32::CommandLine(QStringLiteral("f"), options, call, TResFileUsage::ruOnUpdate).endsWith(QStringLiteral("\"x.dat\" \"y z.dat\" ")));
+    EXPECT_TRUE(TLha32::CommandLine(QStringLiteral("f"), options, call, TResFileUsage::ruOnUpdate)
+                    .endsWith(QStringLiteral("\"x.dat\" \"y z.dat\" ")));
 }
 
 TEST_F(Archives, MissingJsoOrJseIsAProgrammingError)
@@ -356,7 +368,9 @@ TEST_F(Archives, MasksThatFindNothingMakeNoCall)
     file.setFileName(path(QStringLiteral("none.LZH")));
     file.setOutputSize(16);
     file.Options() = BackupPackOptions();
-    EXPECT_EQ(file.PackFiles(nullptr, nullptr, {db + QStringLiteral("*.xyz"), db + QStringLiteral("nothing.dat")}, QString()), 0);
+    EXPECT_EQ(
+        file.PackFiles(nullptr, nullptr, {db + QStringLiteral("*.xyz"), db + QStringLiteral("nothing.dat")}, QString()),
+        0);
     EXPECT_TRUE(file.CommandLine().isEmpty());
     EXPECT_EQ(file.OutputText(), QString());
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("none.LZH"))));
@@ -376,23 +390,28 @@ TEST_F(Archives, SearchSortsKeepsEachFileOnceAndHonoursItsSwitches)
     old.close();
 
     TArchiverOptions plain;
-    EXPECT_EQ(ExpandPackMasks({root + QStringLiteral("*.dat"), root + QStringLiteral("b.dat"), root + QStringLiteral("*.*")}, plain, QString()),
-        (QStringList{root + QStringLiteral("A.dat"), root + QStringLiteral("b.dat"), root + QStringLiteral("c.idx"), root + QStringLiteral("old.dat")}));
+    EXPECT_EQ(
+        ExpandPackMasks({root + QStringLiteral("*.dat"), root + QStringLiteral("b.dat"), root + QStringLiteral("*.*")},
+            plain, QString()),
+        (QStringList {root + QStringLiteral("A.dat"), root + QStringLiteral("b.dat"), root + QStringLiteral("c.idx"),
+            root + QStringLiteral("old.dat")}));
 
     TArchiverOptions recursive;
     recursive.set(Sw::r, 1);
-    recursive.jx = QStringList{root + QStringLiteral("b.dat")};
+    recursive.jx = QStringList {root + QStringLiteral("b.dat")};
     EXPECT_EQ(ExpandPackMasks({root + QStringLiteral("*.dat")}, recursive, QString()),
-        (QStringList{root + QStringLiteral("A.dat"), root + QStringLiteral("old.dat"), root + QStringLiteral("sub") + Sep() + QStringLiteral("d.dat")}));
+        (QStringList {root + QStringLiteral("A.dat"), root + QStringLiteral("old.dat"),
+            root + QStringLiteral("sub") + Sep() + QStringLiteral("d.dat")}));
 
     TArchiverOptions window;
     window.jo = QStringLiteral("20010203");
     window.job = QStringLiteral("010203");
-    EXPECT_EQ(ExpandPackMasks({root + QStringLiteral("*.dat")}, window, QString()), QStringList{root + QStringLiteral("old.dat")});
+    EXPECT_EQ(ExpandPackMasks({root + QStringLiteral("*.dat")}, window, QString()),
+        QStringList {root + QStringLiteral("old.dat")});
 
     TArchiverOptions relative;
     relative.set(Sw::jf, -2);
-    EXPECT_EQ(ExpandPackMasks({QStringLiteral("*.idx")}, relative, root), QStringList{QStringLiteral("c.idx")});
+    EXPECT_EQ(ExpandPackMasks({QStringLiteral("*.idx")}, relative, root), QStringList {QStringLiteral("c.idx")});
 }
 
 TEST(ArchiveTimeBound, ReadsTheSwitchForms)

@@ -29,7 +29,7 @@ public:
         ++reads;
         return {};
     }
-    void deleteCases(const std::vector<int>&, const std::function<void(std::size_t)>&) override {}
+    void deleteCases(const std::vector<int>&, const std::function<void(std::size_t)>&) override { }
 };
 
 TEST(CaseListBackupItem, OpensTheDialogAndARestoreRefillsTheList)

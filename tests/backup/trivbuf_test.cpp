@@ -26,11 +26,16 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace rivola {
 namespace {
@@ -121,8 +126,7 @@ protected:
         return std::make_unique<TRivBUF>(context);
     }
 
-    template <typename T>
-    static T* find(TRivBUF& dialog, const char* name)
+    template <typename T> static T* find(TRivBUF& dialog, const char* name)
     {
         T* widget = dialog.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(widget, nullptr) << name;
@@ -137,7 +141,8 @@ protected:
 
     static QString backupSetting(const char* name)
     {
-        return Settings(AppKey()).readText(QStringLiteral("BACKUP"), QString::fromLatin1(name), QStringLiteral("<unset>"));
+        return Settings(AppKey()).readText(
+            QStringLiteral("BACKUP"), QString::fromLatin1(name), QStringLiteral("<unset>"));
     }
 
     QTemporaryDir m_root;
@@ -173,7 +178,8 @@ TEST_F(BackupDialog, OpensWithTheStoredSettings)
         else
             settings.deleteValue(QStringLiteral("BACKUP"), QStringLiteral("DATE"));
         auto dialog = open();
-        EXPECT_EQ(find<QLabel>(*dialog, "BackDateLabel")->text(), QString::fromUtf8(c.shown)) << (c.stored ? c.stored : "none");
+        EXPECT_EQ(find<QLabel>(*dialog, "BackDateLabel")->text(), QString::fromUtf8(c.shown))
+            << (c.stored ? c.stored : "none");
     }
 
     auto fresh = open();
@@ -210,13 +216,19 @@ TEST_F(BackupDialog, BackupInputChecksRefuseWithTheirMessageAndFocus)
         const char* message;
         const char* focus; // nullptr: focus not moved
     } cases[] = {
-        {"no directory", QString(), QStringLiteral("BAK"), needed, "ﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘを入力して下さい。", "DirName1Edit"},
+        {"no directory", QString(), QStringLiteral("BAK"), needed, "ﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘを入力して下さい。",
+            "DirName1Edit"},
         {"no folder name", m_backupDir, QString(), needed, "ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ名を入力して下さい。", "FolderNameEdit"},
         {"the database folder", path(QStringLiteral("Kestrum/Rivola")), QStringLiteral("rivoladb"), needed,
-            "既存の引直計算ﾃﾞｰﾀﾍﾞｰｽと、指定したﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘ\r\n及びﾌｫﾙﾀﾞ名が重複します。\r\n何れかを変更して下さい。", "FolderNameEdit"},
-        {"the temporary folder", m_backupDir, QStringLiteral("tes_Temp"), needed, "引直計算ﾃﾝﾎﾟﾗﾘｰﾌｫﾙﾀﾞにﾊﾞｯｸｱｯﾌﾟすることはできません。", "DirName1Edit"},
-        {"missing directory", path(QStringLiteral("nowhere")), QStringLiteral("BAK"), needed, "ﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘが存在しません。", "DirName1Edit"},
-        {"one byte short", m_backupDir, QStringLiteral("BAK"), needed - 1, "ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。", nullptr},
+            "既存の引直計算ﾃﾞｰﾀﾍﾞｰｽと、指定したﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘ\r\n及びﾌｫﾙﾀﾞ名が重複します。\r\n何れかを変更して下さ"
+            "い。",
+            "FolderNameEdit"},
+        {"the temporary folder", m_backupDir, QStringLiteral("tes_Temp"), needed,
+            "引直計算ﾃﾝﾎﾟﾗﾘｰﾌｫﾙﾀﾞにﾊﾞｯｸｱｯﾌﾟすることはできません。", "DirName1Edit"},
+        {"missing directory", path(QStringLiteral("nowhere")), QStringLiteral("BAK"), needed,
+            "ﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘが存在しません。", "DirName1Edit"},
+        {"one byte short", m_backupDir, QStringLiteral("BAK"), needed - 1, "ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。",
+            nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +259,7 @@ TEST_F(BackupDialog, PlainBackupWithExactlyEnoughSpaceCopiesTheFolder)
     setBackupTarget(*dialog, m_backupDir, QStringLiteral("BAK_R260601"));
     dialog->SaveBtnClick();
 
-    EXPECT_EQ(asker.texts(), std::vector<QString>{QStringLiteral("保存が完了しました。")});
+    EXPECT_EQ(asker.texts(), std::vector<QString> {QStringLiteral("保存が完了しました。")});
     EXPECT_EQ(asker.shown().back().kind, AskKind::Information);
     EXPECT_EQ(asker.shown().back().buttons, AskButtons::Yes);
     auto expected = TreeOf(m_db);
@@ -273,7 +285,8 @@ TEST_F(BackupDialog, OverwritingMovesTheOldBackupToTheTemporaryFolder)
         auto dialog = open();
         setBackupTarget(*dialog, m_backupDir, QStringLiteral("BAK"));
         dialog->SaveBtnClick();
-        EXPECT_EQ(asker.texts(), std::vector<QString>{QStringLiteral("BAK ﾌｫﾙﾀﾞ は既に存在します。\r\n上書きしますか？")});
+        EXPECT_EQ(
+            asker.texts(), std::vector<QString> {QStringLiteral("BAK ﾌｫﾙﾀﾞ は既に存在します。\r\n上書きしますか？")});
         EXPECT_EQ(asker.shown()[0].buttons, AskButtons::OkCancel);
         EXPECT_EQ(TreeOf(m_backupDir).size(), 2u);
         EXPECT_TRUE(find<QPushButton>(*dialog, "SaveBtn")->isEnabled());
@@ -284,7 +297,8 @@ TEST_F(BackupDialog, OverwritingMovesTheOldBackupToTheTemporaryFolder)
     setBackupTarget(*dialog, m_backupDir, QStringLiteral("BAK"));
     dialog->SaveBtnClick();
     EXPECT_EQ(asker.texts().back(), QStringLiteral("保存が完了しました。"));
-    EXPECT_EQ(TreeOf(m_backupDir + QStringLiteral("TES_TEMP")), (std::map<QString, QByteArray>{{QStringLiteral("old.txt"), "old backup"}}));
+    EXPECT_EQ(TreeOf(m_backupDir + QStringLiteral("TES_TEMP")),
+        (std::map<QString, QByteArray> {{QStringLiteral("old.txt"), "old backup"}}));
     EXPECT_FALSE(QFileInfo::exists(m_backupDir + QStringLiteral("BAK/old.txt")));
     EXPECT_TRUE(QFileInfo::exists(m_backupDir + QStringLiteral("BAK/SinseiT13.dat")));
 }
@@ -314,10 +328,10 @@ TEST_F(BackupDialog, EveryKindOfBackupRestoresTheSameCases)
             find<QCheckBox>(*dialog, "CheckBox1")->setChecked(k.compressed);
             find<QRadioButton>(*dialog, k.cab ? "CabRadio" : "LzhRadio")->setChecked(true);
             dialog->SaveBtnClick();
-            ASSERT_EQ(asker.texts(), std::vector<QString>{QStringLiteral("保存が完了しました。")});
+            ASSERT_EQ(asker.texts(), std::vector<QString> {QStringLiteral("保存が完了しました。")});
         }
         if (k.archive) {
-            EXPECT_EQ(QDir(m_backupDir + folder).entryList(QDir::Files), QStringList{QString::fromLatin1(k.archive)})
+            EXPECT_EQ(QDir(m_backupDir + folder).entryList(QDir::Files), QStringList {QString::fromLatin1(k.archive)})
                 << "only the archive lies in the backup folder";
         }
         // The database changes after the backup: a case goes, another is added.
@@ -332,13 +346,15 @@ TEST_F(BackupDialog, EveryKindOfBackupRestoresTheSameCases)
         find<QLineEdit>(*dialog, "DirName2Edit")->setText(m_backupDir + folder + Sep());
         find<QCheckBox>(*dialog, "CheckBox2")->setChecked(k.compressed);
         if (k.compressed) {
-            EXPECT_EQ(find<QLineEdit>(*dialog, "DirName2Edit")->text(), m_backupDir + folder + Sep() + QString::fromLatin1(k.archive))
+            EXPECT_EQ(find<QLineEdit>(*dialog, "DirName2Edit")->text(),
+                m_backupDir + folder + Sep() + QString::fromLatin1(k.archive))
                 << "the archive named after the folder is found";
         }
         const int fillsBefore = m_fills;
         dialog->OpenBtnClick();
         EXPECT_EQ(asker.texts(),
-            (std::vector<QString>{QStringLiteral("復元することにより、現在のﾃﾞｰﾀﾍﾞｰｽの内容が\r\n書き換えられます。よろしいですか？"),
+            (std::vector<QString> {
+                QStringLiteral("復元することにより、現在のﾃﾞｰﾀﾍﾞｰｽの内容が\r\n書き換えられます。よろしいですか？"),
                 QStringLiteral("復元が完了しました。")}));
         EXPECT_EQ(CasesAsPrinted(m_db), original);
         EXPECT_EQ(m_fills, fillsBefore + 1);
@@ -389,7 +405,8 @@ TEST_F(BackupDialog, FolderRestoreInputChecksChangeNothing)
     } cases[] = {
         {"empty", QString(), "復元するﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞを入力して下さい。"},
         {"no case table", m_backupDir, "指定されたﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞにはＤＢファイルがありません。"},
-        {"the database folder", m_db, "既存の引直計算ﾃﾞｰﾀﾍﾞｰｽと、復元するﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞが重複します。\r\nこのﾌｫﾙﾀﾞを復元することはできません。"},
+        {"the database folder", m_db,
+            "既存の引直計算ﾃﾞｰﾀﾍﾞｰｽと、復元するﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞが重複します。\r\nこのﾌｫﾙﾀﾞを復元することはできません。"},
         {"the temporary folder", spare, "引直計算ﾃﾝﾎﾟﾗﾘｰﾌｫﾙﾀﾞから復元することはできません。"},
     };
     for (const auto& c : cases) {
@@ -398,7 +415,7 @@ TEST_F(BackupDialog, FolderRestoreInputChecksChangeNothing)
         auto dialog = open();
         find<QLineEdit>(*dialog, "DirName2Edit")->setText(c.folder);
         dialog->OpenBtnClick();
-        EXPECT_EQ(asker.texts(), std::vector<QString>{QString::fromUtf8(c.message)});
+        EXPECT_EQ(asker.texts(), std::vector<QString> {QString::fromUtf8(c.message)});
         EXPECT_EQ(asker.shown()[0].kind, AskKind::Warning);
         EXPECT_EQ(dialog->focusWidget()->objectName(), QStringLiteral("DirName2Edit"));
     }
@@ -437,7 +454,8 @@ TEST_F(BackupDialog, ArchiveRestoreOfABadArchiveKeepsTheDatabase)
         {"text file", QByteArray("not an archive\r\n"), false},
         {"empty archive", QByteArray(1, '\0'), false},
         {"no case table", lzh::LzhMember("../x", "up", 0) + lzh::LzhMember("/etc/x", "abs", 0) + '\0', false},
-        {"a link after the case table", lzh::LzhMember("SinseiT13.dat", "new cases", 0) + lzh::LzhMember("../../x", "x", 0)
+        {"a link after the case table",
+            lzh::LzhMember("SinseiT13.dat", "new cases", 0) + lzh::LzhMember("../../x", "x", 0)
                 + lzh::LzhMember("link|/etc/passwd", "", 0, {13, 0120777}) + '\0',
             true},
     };
@@ -455,7 +473,8 @@ TEST_F(BackupDialog, ArchiveRestoreOfABadArchiveKeepsTheDatabase)
         dialog->OpenBtnClick();
         std::vector<QString> expected;
         if (c.asksFirst)
-            expected.push_back(QStringLiteral("復元することにより、現在のﾃﾞｰﾀﾍﾞｰｽの内容が\r\n書き換えられます。よろしいですか？"));
+            expected.push_back(
+                QStringLiteral("復元することにより、現在のﾃﾞｰﾀﾍﾞｰｽの内容が\r\n書き換えられます。よろしいですか？"));
         expected.push_back(RestoreFailedArchiveMessage());
         EXPECT_EQ(asker.texts(), expected);
         EXPECT_EQ(TreeOf(m_db), databaseBefore);
@@ -498,7 +517,8 @@ TEST_F(BackupDialog, MissingArchiverLibraryIsShownAndNothingIsStored)
     ASSERT_EQ(asker.shown().size(), 1u);
     EXPECT_EQ(asker.shown()[0].text, QStringLiteral("LHA 形式書庫 を扱うには UNLHA32.DLL が 必要です。"));
     EXPECT_EQ(asker.shown()[0].kind, AskKind::Error);
-    EXPECT_EQ(QDir(m_backupDir + QStringLiteral("BAK")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(
+        QDir(m_backupDir + QStringLiteral("BAK")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     EXPECT_EQ(backupSetting("DATE"), QStringLiteral("<unset>"));
     EXPECT_FALSE(find<QPushButton>(*dialog, "SaveBtn")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -520,8 +540,9 @@ TEST_F(BackupDialog, BackupIntoAReadOnlyDirectoryKeepsThePreviousBackup)
         dialog->SaveBtnClick();
     }
     test::SetFolderWritable(m_backupDir, true);
-    EXPECT_EQ(asker.texts(), std::vector<QString>{QStringLiteral(
-                                 "新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。\r\nバックアップ先がネットワーク上のパソコンの場合\r\n【アクセス権】を適正にして下さい。")});
+    EXPECT_EQ(asker.texts(),
+        std::vector<QString> {QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。\r\nバックアップ先がネットワーク上のパソ"
+                                             "コンの場合\r\n【アクセス権】を適正にして下さい。")});
     EXPECT_EQ(ReadAll(m_backupDir + QStringLiteral("TES_TEMP/old.txt")), QByteArray("previous"));
     EXPECT_FALSE(find<QPushButton>(*dialog, "SaveBtn")->isEnabled());
     EXPECT_EQ(backupSetting("DATE"), QStringLiteral("<unset>"));
@@ -539,12 +560,16 @@ TEST_F(BackupDialog, RestorePageFindsTheArchiveOrTheCaseTable)
         QString after;
         bool enabled;
     } cases[] = {
-        {"archive named after the folder", m_backupDir + QStringLiteral("BAK_R1/"), true, m_backupDir + QStringLiteral("BAK_R1/BAK_R1.LZH"), true},
-        {"cab archive", m_backupDir + QStringLiteral("BAK_R2/"), true, m_backupDir + QStringLiteral("BAK_R2/BAK_R2.CAB"), true},
+        {"archive named after the folder", m_backupDir + QStringLiteral("BAK_R1/"), true,
+            m_backupDir + QStringLiteral("BAK_R1/BAK_R1.LZH"), true},
+        {"cab archive", m_backupDir + QStringLiteral("BAK_R2/"), true,
+            m_backupDir + QStringLiteral("BAK_R2/BAK_R2.CAB"), true},
         {"no archive", m_backupDir + QStringLiteral("BAK_R3/"), true, m_backupDir + QStringLiteral("BAK_R3/"), false},
         {"archive typed", QStringLiteral("/x/y.LZH"), true, QStringLiteral("/x/y.LZH"), true},
-        {"case table there", m_backupDir + QStringLiteral("BAK_R3/"), false, m_backupDir + QStringLiteral("BAK_R3/"), true},
-        {"no case table", m_backupDir + QStringLiteral("BAK_R1/"), false, m_backupDir + QStringLiteral("BAK_R1/"), false},
+        {"case table there", m_backupDir + QStringLiteral("BAK_R3/"), false, m_backupDir + QStringLiteral("BAK_R3/"),
+            true},
+        {"no case table", m_backupDir + QStringLiteral("BAK_R1/"), false, m_backupDir + QStringLiteral("BAK_R1/"),
+            false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -619,12 +644,15 @@ TEST_F(BackupDialog, ControlsFollowTheChoicesAndKeysMoveTheFocus)
     compress->setChecked(true);
     EXPECT_TRUE(find<QGroupBox>(*dialog, "RadioGroup1")->isEnabled());
     find<QRadioButton>(*dialog, "CabRadio")->setChecked(true);
-    EXPECT_EQ(find<QLabel>(*dialog, "Label2")->text(), QStringLiteral("※圧縮ファイルを作るには【CAB32.DLL】が必要です"));
+    EXPECT_EQ(
+        find<QLabel>(*dialog, "Label2")->text(), QStringLiteral("※圧縮ファイルを作るには【CAB32.DLL】が必要です"));
     EXPECT_TRUE(find<QLabel>(*dialog, "Label4")->text().contains(QStringLiteral("「BAK****.CAB」")));
     find<QRadioButton>(*dialog, "LzhRadio")->setChecked(true);
-    EXPECT_EQ(find<QLabel>(*dialog, "Label2")->text(), QStringLiteral("※圧縮ファイルを作るには【UNLHA32.DLL】が必要です"));
+    EXPECT_EQ(
+        find<QLabel>(*dialog, "Label2")->text(), QStringLiteral("※圧縮ファイルを作るには【UNLHA32.DLL】が必要です"));
     EXPECT_EQ(find<QLabel>(*dialog, "Label4")->text(),
-        QStringLiteral("※エラー解析及びデータ修復をKestrumに依頼する場合には、上記のﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ内の「BAK****.LZH」ファイルのみをメールに添付して下さい。"));
+        QStringLiteral("※エラー解析及びデータ修復をKestrumに依頼する場合には、上記のﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ内の「BAK****."
+                       "LZH」ファイルのみをメールに添付して下さい。"));
     compress->setChecked(false);
     EXPECT_FALSE(find<QGroupBox>(*dialog, "RadioGroup1")->isEnabled());
 
@@ -649,6 +677,43 @@ TEST_F(BackupDialog, ControlsFollowTheChoicesAndKeysMoveTheFocus)
     EXPECT_EQ(m_opened[2].scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(m_opened[2].path(), QStringLiteral("support@rivola.example.com"));
     EXPECT_EQ(m_opened[2].query(QUrl::FullyDecoded), QStringLiteral("subject=【重要】データ修復依頼"));
+}
+
+// The program killed while a folder restore runs, once the database folder has been emptied: the
+// safety copy in "TES_TEMP" is whole.
+TEST_F(BackupDialog, KilledDuringAFolderRestoreLeavesAWholeSafetyCopy)
+{
+    for (int i = 0; i < 40; ++i)
+        WriteFile(m_db + QStringLiteral("extra%1.blb").arg(i), QByteArray(5000, char('a' + i % 26)));
+    const QString backup = m_backupDir + QStringLiteral("B") + Sep();
+    QDir().mkpath(backup);
+    ASSERT_TRUE(CopyFolderFiles(m_db, backup));
+    const auto before = TreeOf(m_db);
+    const QString spare = path(QStringLiteral("Kestrum/Rivola/TES_TEMP"));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ScriptedAsker asker;
+        asker.answer(AskAnswer::Ok);
+        auto dialog = open();
+        find<QLineEdit>(*dialog, "DirName2Edit")->setText(backup);
+        // The folder walks let events through before each file: the kill comes as soon as the
+        // database folder has lost a file.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QDir(m_db).entryList(QDir::Files | QDir::Hidden).size() < static_cast<qsizetype>(before.size()))
+                ::kill(::getpid(), SIGKILL);
+        });
+        watch.start(0);
+        dialog->OpenBtnClick();
+        ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the restore ended before the kill";
+    EXPECT_EQ(TreeOf(spare), before);
+    EXPECT_LT(TreeOf(m_db).size(), before.size());
 }
 
 TEST_F(BackupDialog, ClosingPutsTheCurrentFolderBack)
