@@ -1,5 +1,6 @@
 // The backup dialog driven offscreen through its controls and the Ask seam.
 #include "backup/archiverdll.h"
+#include "backup/diskfree.h"
 #include "backup/trivbuf.h"
 #include "db/casestore.h"
 #include "db/ensuretables.h"
@@ -677,6 +678,13 @@ TEST_F(BackupDialog, ControlsFollowTheChoicesAndKeysMoveTheFocus)
     EXPECT_EQ(m_opened[2].scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(m_opened[2].path(), QStringLiteral("support@rivola.example.com"));
     EXPECT_EQ(m_opened[2].query(QUrl::FullyDecoded), QStringLiteral("subject=【重要】データ修復依頼"));
+}
+
+TEST(DiskFreeBytes, AsksTheVolumeOfTheFolder)
+{
+    QTemporaryDir dir;
+    EXPECT_GT(DiskFreeBytes(dir.path()), 0);
+    EXPECT_EQ(DiskFreeBytes(dir.filePath(QStringLiteral("missing/folder"))), 0);
 }
 
 // The program killed while a folder restore runs, once the database folder has been emptied: the
