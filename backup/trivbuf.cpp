@@ -143,17 +143,24 @@ private:
 // walks let pending events through).
 class BusyScope {
 public:
-    explicit BusyScope(bool& busy)
+    BusyScope(bool& busy, QWidget* controls)
         : m_busy(busy)
+        , m_controls(controls)
     {
         m_busy = true;
+        m_controls->setEnabled(false);
     }
-    ~BusyScope() { m_busy = false; }
+    ~BusyScope()
+    {
+        m_busy = false;
+        m_controls->setEnabled(true);
+    }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
     bool& m_busy;
+    QWidget* m_controls;
 };
 
 } // namespace
@@ -543,7 +550,7 @@ void TRivBUF::SaveBtnClick()
         QDir().rename(QDir::cleanPath(target), QDir::cleanPath(spare));
     }
 
-    const BusyScope busy(m_busy);
+    const BusyScope busy(m_busy, m_pages);
     m_saveBtn->setEnabled(false);
     Hourglass hourglass;
     startAnimation();
@@ -609,18 +616,25 @@ void TRivBUF::OpenBtnClick()
         restoreFromFolder();
 }
 
-bool TRivBUF::afterRestore()
+QString TRivBUF::afterRestore()
 {
     const QString db = databaseFolder();
     try {
         if (QFileInfo(db + QStringLiteral("CSConM.dat")).isFile())
             Database(db).deleteTable(QStringLiteral("CSConM"));
         EnsureTables(db);
-        return true;
+        return {};
     } catch (const std::exception& error) {
-        report(error);
-        return false;
+        const QString text = QString::fromUtf8(error.what());
+        return text.isEmpty() ? QStringLiteral("?") : text;
     }
+}
+
+bool TRivBUF::putSafetyCopyBack(const QString& spare)
+{
+    // Whatever the failed restore left goes first, so the folder holds exactly the safety copy.
+    DeleteFolderFiles(databaseFolder());
+    return CopyFolderFiles(spare, databaseFolder());
 }
 
 void TRivBUF::restoreFromFolder()
@@ -648,7 +662,7 @@ void TRivBUF::restoreFromFolder()
     if (Ask(AskKind::Confirmation, kRestoreQuestion, AskButtons::OkCancel) != AskAnswer::Ok)
         return;
 
-    const BusyScope busy(m_busy);
+    const BusyScope busy(m_busy, m_pages);
     Hourglass hourglass;
     startAnimation();
     bool keepSpare = false;
@@ -671,22 +685,23 @@ void TRivBUF::restoreFromFolder()
     }
     DeleteFolderFiles(db);
     if (!CopyBackupFiles(src, db)) {
-        // Files of the failed copy go first, so the folder holds exactly the safety copy again.
-        DeleteFolderFiles(db);
-        keepSpare = !CopyFolderFiles(spare, db);
+        keepSpare = !putSafetyCopyBack(spare);
         Ask(AskKind::Warning, QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの復元に失敗しました。"), AskButtons::Ok);
         return failureEnd();
     }
     // Read-only files copied from the backup are made writable before the tables are touched.
     ClearReadOnlyFlags(db);
-    const bool ensured = afterRestore();
+    // A restored database this program cannot use (a damaged table) does not stay either.
+    if (const QString failure = afterRestore(); !failure.isEmpty()) {
+        keepSpare = !putSafetyCopyBack(spare);
+        hourglass.release();
+        Ask(AskKind::Error, failure, AskButtons::Ok);
+        Ask(AskKind::Warning, QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの復元に失敗しました。"), AskButtons::Ok);
+        return failureEnd();
+    }
     hourglass.release();
     if (m_context.fillCaseList)
         m_context.fillCaseList();
-    if (!ensured) {
-        stopAnimation();
-        return;
-    }
     Ask(AskKind::Information, QStringLiteral("復元が完了しました。"), AskButtons::Yes);
     stopAnimation();
     DeleteFolderTree(spare);
@@ -705,7 +720,7 @@ void TRivBUF::restoreFromArchive()
     if (Ask(AskKind::Confirmation, kRestoreQuestion, AskButtons::OkCancel) != AskAnswer::Ok)
         return;
 
-    const BusyScope busy(m_busy);
+    const BusyScope busy(m_busy, m_pages);
     const QString db = databaseFolder();
     const QString spare = ParentFolder(db) + kSpareName + PathSeparator();
     Hourglass hourglass;
@@ -737,19 +752,22 @@ void TRivBUF::restoreFromArchive()
     } catch (const std::exception&) {
         result = -1;
     }
+    // The safety copy stays after a failure, even once it has been put back.
     if (result != 0) {
-        // Whatever the extraction left goes, so the folder holds exactly the safety copy again.
-        DeleteFolderFiles(db);
-        CopyFolderFiles(spare, db);
+        putSafetyCopyBack(spare);
         hourglass.release();
         Ask(AskKind::Warning, RestoreFailedArchiveMessage(), AskButtons::Ok);
         return;
     }
-    const bool ensured = afterRestore();
+    if (const QString failure = afterRestore(); !failure.isEmpty()) {
+        putSafetyCopyBack(spare);
+        hourglass.release();
+        Ask(AskKind::Error, failure, AskButtons::Ok);
+        Ask(AskKind::Warning, RestoreFailedArchiveMessage(), AskButtons::Ok);
+        return;
+    }
     if (m_context.fillCaseList)
         m_context.fillCaseList();
-    if (!ensured)
-        return;
     Ask(AskKind::Information, QStringLiteral("復元が完了しました。"), AskButtons::Yes);
     DeleteFolderTree(spare);
     hourglass.release();

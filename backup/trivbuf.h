@@ -77,8 +77,10 @@ private:
     void restoreFromFolder();
     void restoreFromArchive();
     // The steps after a restore: the restored folder gets no PC registrations and its tables are
-    // made sure of. False when an error was reported.
-    bool afterRestore();
+    // made sure of. The error's text when they fail, else empty.
+    QString afterRestore();
+    // Puts the safety copy back over the database folder; false when a file could not be copied.
+    bool putSafetyCopyBack(const QString& spare);
     void startAnimation();
     void stopAnimation();
     void report(const std::exception& error);

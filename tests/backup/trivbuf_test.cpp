@@ -503,6 +503,42 @@ TEST_F(BackupDialog, ArchiveRestoreOfABadArchiveKeepsTheDatabase)
     EXPECT_EQ(TreeOf(m_db), databaseBefore);
 }
 
+// A backup whose case table this program cannot open is not left in place of the database.
+TEST_F(BackupDialog, ARestoredDatabaseThatCannotBeOpenedIsPutBack)
+{
+    const QByteArray garbage = QByteArray("this is no table ").repeated(300);
+    WriteFile(m_backupDir + QStringLiteral("B/SinseiT13.dat"), garbage);
+    WriteFile(m_backupDir + QStringLiteral("BAK.LZH"), lzh::LzhMember("SinseiT13.dat", garbage, 0) + '\0');
+    const auto before = TreeOf(m_db);
+    const struct {
+        const char* name;
+        bool archive;
+        QString source;
+        QString failure;
+        bool spareKept;
+    } cases[] = {
+        {"folder", false, m_backupDir + QStringLiteral("B"), QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの復元に失敗しました。"), false},
+        {"archive", true, m_backupDir + QStringLiteral("BAK.LZH"), RestoreFailedArchiveMessage(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedAsker asker;
+        asker.answer(AskAnswer::Ok);
+        auto dialog = open();
+        find<QCheckBox>(*dialog, "CheckBox2")->setChecked(c.archive);
+        find<QLineEdit>(*dialog, "DirName2Edit")->setText(c.source);
+        dialog->OpenBtnClick();
+        ASSERT_EQ(asker.shown().size(), 3u);
+        EXPECT_EQ(asker.shown()[1].kind, AskKind::Error);
+        EXPECT_FALSE(asker.shown()[1].text.isEmpty());
+        EXPECT_EQ(asker.shown()[2].text, c.failure);
+        EXPECT_EQ(TreeOf(m_db), before);
+        EXPECT_EQ(QFileInfo::exists(path(QStringLiteral("Kestrum/Rivola/TES_TEMP"))), c.spareKept);
+        EXPECT_EQ(m_fills, 0);
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+    }
+}
+
 TEST_F(BackupDialog, MissingArchiverLibraryIsShownAndNothingIsStored)
 {
     QTemporaryDir empty;
