@@ -1,5 +1,6 @@
 #include "shell/trivola01f.h"
 
+#include "backup/trivbuf.h"
 #include "db/location.h"
 #include "platform/os/ask.h"
 #include "platform/os/fonts.h"
@@ -147,7 +148,12 @@ void TRivola01F::buildMenu()
 
     m_fileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     m_fileMenu->setObjectName(QStringLiteral("FileMenu"));
-    disabled(m_fileMenu->addAction(QStringLiteral("データのバックアップ＆復元(&B)...")));
+    // No table stays open between user actions, so nothing is open while the dialog runs.
+    connect(
+        m_fileMenu->addAction(QStringLiteral("データのバックアップ＆復元(&B)...")), &QAction::triggered, this, [this] {
+            OpenBackupDialog(
+                this, [this] { FillCaseList(); }, [this](const std::exception& error) { reportError(error); });
+        });
     m_fileMenu->addSeparator();
     connect(m_fileMenu->addAction(QStringLiteral("終了(&X)")), &QAction::triggered, this, &QWidget::close);
 

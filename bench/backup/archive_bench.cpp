@@ -1,0 +1,162 @@
+// Compressed backup and restore of a folder of 10,000 cases (about 205,000 history rows): packing
+// into an LZH and a CAB archive, extracting the LZH archive, and gzip -6 over the same files for
+// comparison (size and speed). Counters: "bytes" the archive (or all gzip output) in bytes, "MB/s"
+// the database bytes handled per second.
+#include "backup/archiverdll.h"
+#include "backup/archives.h"
+#include "bench/support/casefolders.h"
+#include "db/tables.h"
+#include "platform/dbengine/database.h"
+#include "util/folderwalk.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace rivola;
+
+const QString& filledFolder()
+{
+    static QTemporaryDir dir;
+    static const QString folder = [] {
+        const QString path = dir.path() + QLatin1Char('/');
+        Database database(path);
+        database.createTable(SinseiT13Def());
+        database.createTable(SinseiT32Def());
+        bench::FillTenThousandCases(path);
+        return path;
+    }();
+    return folder;
+}
+
+QStringList masks()
+{
+    const QString db = filledFolder();
+    return {db + QStringLiteral("*.dat"), db + QStringLiteral("*.idx"), db + QStringLiteral("*.blb")};
+}
+
+void setRate(benchmark::State& state, double seconds, qint64 outputBytes)
+{
+    state.SetIterationTime(seconds);
+    state.counters["bytes"] = static_cast<double>(outputBytes);
+    state.counters["MB/s"] = static_cast<double>(FolderFilesSize(filledFolder())) / 1e6 / seconds;
+}
+
+void pack(benchmark::State& state, const char* extension)
+{
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        const QString archivePath = dir.filePath(QStringLiteral("BAK") + QLatin1String(extension));
+        TArchiveFile archive;
+        archive.setFileName(archivePath);
+        archive.setOutputSize(8192);
+        archive.Options().set(Sw::c, 0);
+        archive.Options().set(Sw::m, 0);
+        archive.Options().set(Sw::n, 1);
+        archive.Options().set(Sw::jso, 1);
+        QElapsedTimer clock;
+        clock.start();
+        const int result = archive.PackFiles(nullptr, nullptr, masks(), QString());
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        if (result != 0) {
+            state.SkipWithError("packing failed");
+            break;
+        }
+        setRate(state, seconds, QFileInfo(archivePath).size());
+    }
+}
+
+void BM_LzhBackup(benchmark::State& state)
+{
+    pack(state, ".LZH");
+}
+BENCHMARK(BM_LzhBackup)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CabBackup(benchmark::State& state)
+{
+    pack(state, ".CAB");
+}
+BENCHMARK(BM_CabBackup)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LzhRestore(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString archivePath = dir.filePath(QStringLiteral("BAK.LZH"));
+    TArchiveFile maker;
+    maker.setFileName(archivePath);
+    maker.Options().set(Sw::jso, 1);
+    if (maker.PackFiles(nullptr, nullptr, masks(), QString()) != 0) {
+        state.SkipWithError("packing failed");
+        return;
+    }
+    for (auto _ : state) {
+        QTemporaryDir target;
+        TArchiveFile archive;
+        archive.setFileName(archivePath);
+        archive.Options().set(Sw::jso, 1);
+        archive.Options().set(Sw::jse, 0);
+        archive.Options().set(Sw::x, 0);
+        archive.Options().set(Sw::n, 1);
+        archive.Options().set(Sw::c, 1);
+        archive.Options().set(Sw::m, 1);
+        QElapsedTimer clock;
+        clock.start();
+        const int result = archive.ExtractFiles(nullptr, nullptr, {}, target.path() + QLatin1Char('/'));
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        if (result != 0 || FolderFilesSize(target.path()) != FolderFilesSize(filledFolder())) {
+            state.SkipWithError("extraction failed");
+            break;
+        }
+        setRate(state, seconds, QFileInfo(archivePath).size());
+    }
+}
+BENCHMARK(BM_LzhRestore)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// gzip -6 of each file the backup packs, one process per file as a user would run it.
+void BM_Gzip6(benchmark::State& state)
+{
+    QStringList files;
+    for (const QString& name :
+        QDir(filledFolder())
+            .entryList({QStringLiteral("*.dat"), QStringLiteral("*.idx"), QStringLiteral("*.blb")}, QDir::Files))
+        files << filledFolder() + name;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        qint64 total = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (const QString& file : files) {
+            QProcess gzip;
+            const QString out = dir.filePath(QFileInfo(file).fileName() + QStringLiteral(".gz"));
+            gzip.setStandardOutputFile(out);
+            gzip.start(QStringLiteral("gzip"), {QStringLiteral("-6"), QStringLiteral("-c"), file});
+            if (!gzip.waitForFinished(-1) || gzip.exitCode() != 0) {
+                state.SkipWithError("gzip failed");
+                return;
+            }
+            total += QFileInfo(out).size();
+        }
+        setRate(state, static_cast<double>(clock.nsecsElapsed()) / 1e9, total);
+    }
+}
+BENCHMARK(BM_Gzip6)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SetArchiverLibraryFolder(QStringLiteral(RIVOLA_BUILD_PROGRAM_DIR));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
