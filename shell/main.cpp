@@ -1,3 +1,4 @@
+#include "platform/os/productinfo.h"
 #include "platform/os/programasker.h"
 #include "shell/application.h"
 #include "shell/program.h"
@@ -11,6 +12,7 @@ int main(int argc, char* argv[])
     rivola::RivolaApplication app(argc, argv);
     const std::unique_ptr<rivola::Asker> asker = rivola::MakeProgramAsker();
     rivola::SetAsker(asker.get());
+    rivola::LoadProductInfo(QApplication::applicationDirPath());
 
     int result = 0;
     {

@@ -9,6 +9,7 @@
 #include "shell/lockwaitwindow.h"
 #include "shell/singleinstance.h"
 #include "shell/trivola01f.h"
+#include "update/updatecheck.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -151,9 +152,14 @@ int Program::run()
 
     int result = 0;
     if (!m_endRequested) {
+        UpdateCheck updateCheck(ProgramUpdateCheckEnvironment());
+        ConnectUpdateCommands(window, updateCheck);
         window.show();
-        // The first showing records this PC in the folder's PC registry.
-        QTimer::singleShot(0, &window, [] { RegisterThisPc(); });
+        // The first showing runs the update check, then records this PC in the folder's PC registry.
+        QTimer::singleShot(0, &window, [&updateCheck] {
+            updateCheck.StartUpStep();
+            RegisterThisPc();
+        });
         result = QApplication::exec();
     }
     m_application.setErrorHandler(nullptr);
