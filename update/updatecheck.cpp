@@ -291,7 +291,7 @@ void UpdateCheck::HandleReply(const QString& reply)
         writeCheckDay(m_env.today());
         Settings(VersionKey()).writeText(kConst, kVersion, parsed.value);
     }
-    emit replyHandled();
+    emit replyHandled(reply);
 }
 
 void ConnectUpdateCommands(QObject& window, UpdateCheck& check)

@@ -118,7 +118,7 @@ public:
     TBlockingClient* lastWorker() const { return m_lastWorker; }
 
 signals:
-    void replyHandled();
+    void replyHandled(const QString& reply);
 
 private:
     // Starts a worker unless the request equals the last one. True when one was started.
