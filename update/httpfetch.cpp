@@ -59,8 +59,9 @@ HttpFetch::Outcome HttpFetch::send(const QByteArray& verb, const QUrl& start, QI
         request.setRawHeader("User-Agent", "Mozilla/3.0 (compatible; Indy Library)");
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         request.setTransferTimeout(m_transferTimeoutMs);
-        QNetworkReply* reply = m_manager.sendCustomRequest(request, verb);
         const bool isGet = verb == "GET";
+        // A HEAD must go as one: only then does the client expect no body after the headers.
+        QNetworkReply* reply = isGet ? m_manager.get(request) : m_manager.head(request);
 
         Outcome outcome;
         bool tooLarge = false;
@@ -93,7 +94,7 @@ HttpFetch::Outcome HttpFetch::send(const QByteArray& verb, const QUrl& start, QI
         outcome.url = url;
         const QNetworkReply::NetworkError error = reply->error();
         const QString errorText = reply->errorString();
-        const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+        const QUrl location = QUrl::fromEncoded(reply->rawHeader("Location"));
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         reply->deleteLater();
 

@@ -60,7 +60,9 @@ void TestHttpServer::serve(QTcpSocket* socket)
         }
         m_seen.append(seen);
 
-        const Answer answer = m_answers.value(seen.path, Answer {404, "not found", {}, -1, false});
+        Answer answer = m_answers.value(seen.path, Answer {404, "not found", {}, -1, false, 0});
+        if (seen.method == "GET" && answer.getStatus != 0)
+            answer = Answer {answer.getStatus, "gone", {}, -1, false, 0};
         const qint64 length = answer.declaredLength >= 0 ? answer.declaredLength : answer.body.size();
         QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
         reply += "Content-Length: " + QByteArray::number(length) + "\r\n";

@@ -24,6 +24,7 @@ public:
         QByteArray location; // for redirects
         qint64 declaredLength = -1; // Content-Length sent; -1: the body's size
         bool closeEarly = false; // send the headers and part of the body, then close
+        int getStatus = 0; // the status of a GET when it differs from that of a HEAD
     };
     struct Seen {
         QByteArray method;
@@ -39,7 +40,7 @@ public:
     QString base() const; // "http://127.0.0.1:PORT"
 
     void set(const QByteArray& path, const Answer& answer) { m_answers.insert(path, answer); }
-    void setFile(const QByteArray& path, const QByteArray& body) { set(path, Answer {200, body, {}, -1, false}); }
+    void setFile(const QByteArray& path, const QByteArray& body) { set(path, Answer {200, body, {}, -1, false, 0}); }
     void remove(const QByteArray& path) { m_answers.remove(path); }
     const QList<Seen>& seen() const { return m_seen; }
     // "METHOD path" of every request, in order.
