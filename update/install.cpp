@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <cstdio>
 
@@ -32,7 +33,9 @@ InstallResult InstallProgram(const InstallPlan& plan)
         result.error = QStringLiteral("ダウンロードしたプログラム %1 が見つからないか、読めません。").arg(downloaded);
         return result;
     }
-    if (!QFileInfo(plan.programFolder).isWritable()) {
+    // Tried, not asked: the access check answers for the real user, not for the one in effect.
+    QTemporaryFile probe(plan.programFolder + QStringLiteral(".write-check-XXXXXX"));
+    if (!probe.open()) {
         result.error = QStringLiteral("プログラムのフォルダー %1 に書き込めません。").arg(plan.programFolder);
         return result;
     }
