@@ -155,11 +155,10 @@ int Program::run()
         UpdateCheck updateCheck(ProgramUpdateCheckEnvironment());
         ConnectUpdateCommands(window, updateCheck);
         window.show();
-        // The first showing runs the update check, then records this PC in the folder's PC registry.
-        QTimer::singleShot(0, &window, [&updateCheck] {
-            updateCheck.StartUpStep();
-            RegisterThisPc();
-        });
+        // The first showing runs the update check, then records this PC in the folder's PC registry;
+        // an error of the one is reported and the other still runs.
+        QTimer::singleShot(0, &window, [&updateCheck] { updateCheck.StartUpStep(); });
+        QTimer::singleShot(0, &window, [] { RegisterThisPc(); });
         result = QApplication::exec();
     }
     m_application.setErrorHandler(nullptr);

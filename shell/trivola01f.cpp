@@ -158,7 +158,8 @@ void TRivola01F::buildMenu()
     help->addSeparator();
     // The update commands are connected by the program, which owns the update check.
     help->addAction(QStringLiteral("プログラムのアップデート(&U)..."))->setObjectName(QStringLiteral("U1"));
-    help->addAction(QStringLiteral("プログラムのアップデート要否の確認を行う(&N)"))->setObjectName(QStringLiteral("N8"));
+    help->addAction(QStringLiteral("プログラムのアップデート要否の確認を行う(&N)"))
+        ->setObjectName(QStringLiteral("N8"));
     help->addSeparator();
     connect(help->addAction(QStringLiteral("機能説明書のダウンロード(&K)")), &QAction::triggered, this,
         [this] { openExternal(ManualPageUrl()); });

@@ -19,6 +19,9 @@ namespace rivola {
 namespace {
 
 constexpr qint64 kMaxSignatureBytes = 4096;
+// The status given to a body over its limit: the server answered, with something that is not
+// what was asked for.
+constexpr int kTooLarge = 413;
 
 QString fileNameOf(const QUrl& url)
 {
@@ -99,7 +102,7 @@ HttpFetch::Outcome HttpFetch::send(const QByteArray& verb, const QUrl& start, QI
         reply->deleteLater();
 
         if (tooLarge)
-            throw FetchError(QStringLiteral("%1: 応答が大きすぎます。").arg(name));
+            throw FetchError(QStringLiteral("%1: 応答が大きすぎます。").arg(name), kTooLarge);
         if (writeFailed)
             throw FetchError(QStringLiteral("%1: ファイルに書き込めませんでした。").arg(name));
         if (isRedirect(outcome.status)) {
@@ -122,7 +125,7 @@ HttpFetch::Outcome HttpFetch::send(const QByteArray& verb, const QUrl& start, QI
         if (error != QNetworkReply::NoError && outcome.status < 400)
             throw FetchError(QStringLiteral("%1: %2").arg(name, errorText));
         if (outcome.status < 200 || outcome.status >= 300)
-            throw FetchError(QStringLiteral("%1: サーバーの応答 %2").arg(name).arg(outcome.status));
+            throw FetchError(QStringLiteral("%1: サーバーの応答 %2").arg(name).arg(outcome.status), outcome.status);
         if (isGet && length.isValid() && length.toLongLong() != outcome.bytes)
             throw FetchError(QStringLiteral("%1: ファイルが途中で切れています。").arg(name));
         return outcome;
@@ -140,7 +143,8 @@ QString HttpFetch::fetchToTemporary(const QUrl& url, const QString& target)
     QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName()
         + QStringLiteral(".XXXXXX"));
     if (!temporary.open())
-        throw FetchError(QStringLiteral("%1: 一時ファイルを作れません（%2）。").arg(fileNameOf(url), temporary.errorString()));
+        throw FetchError(
+            QStringLiteral("%1: 一時ファイルを作れません（%2）。").arg(fileNameOf(url), temporary.errorString()));
     try {
         headThenGet(url, &temporary, -1);
         if (!temporary.flush())
@@ -155,6 +159,8 @@ QString HttpFetch::fetchToTemporary(const QUrl& url, const QString& target)
 
 void HttpFetch::PutInPlace(const QString& temporary, const QString& target)
 {
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    QFile::setPermissions(temporary, QFileInfo::exists(target) ? QFile::permissions(target) : readable);
     // rename replaces the target in one step, so it is either the old file or the whole new one.
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(temporary);
@@ -170,6 +176,7 @@ void HttpFetch::fetchToFile(const QUrl& url, const QString& target)
 QString HttpFetch::fetchSignedToTemporary(const QUrl& url, const QString& target, const QString& publicKeyBase64)
 {
     const QString name = fileNameOf(url);
+    const QString temporary = fetchToTemporary(url, target);
     QUrl signatureUrl = url;
     signatureUrl.setPath(url.path() + SignatureSuffix());
     QBuffer signature;
@@ -177,9 +184,13 @@ QString HttpFetch::fetchSignedToTemporary(const QUrl& url, const QString& target
     try {
         headThenGet(signatureUrl, &signature, kMaxSignatureBytes);
     } catch (const FetchError& error) {
+        QFile::remove(temporary);
+        // A site that gives the file but no signature for it is a signature fault; a site that
+        // stops answering is not.
+        if (error.status == 0)
+            throw;
         throw SignatureError(QStringLiteral("%1: 署名を取得できませんでした（%2）。").arg(name, error.text()));
     }
-    const QString temporary = fetchToTemporary(url, target);
     if (!VerifyFile(publicKeyBase64, temporary, signature.data())) {
         QFile::remove(temporary);
         throw SignatureError(

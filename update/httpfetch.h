@@ -15,17 +15,23 @@ namespace rivola {
 
 // A fetch that failed: its text, in Japanese, names the file and the reason for the log.
 struct FetchError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-    explicit FetchError(const QString& text)
+    // status: the server's HTTP status when it refused the file (404 …); 0 for a fault of the
+    // connection or the transfer.
+    explicit FetchError(const QString& text, int status = 0)
         : std::runtime_error(text.toStdString())
+        , status(status)
     {
     }
     QString text() const { return QString::fromStdString(what()); }
+    int status;
 };
 
 // A file whose signature is missing or does not match.
 struct SignatureError : FetchError {
-    using FetchError::FetchError;
+    explicit SignatureError(const QString& text)
+        : FetchError(text)
+    {
+    }
 };
 
 inline constexpr int kMaxRedirects = 5;
@@ -53,7 +59,8 @@ public:
     // for the caller to put in place with PutInPlace or remove.
     QString fetchSignedToTemporary(const QUrl& url, const QString& target, const QString& publicKeyBase64);
 
-    // Replaces target by the temporary file in one step; removes the temporary file on failure.
+    // Replaces target by the temporary file in one step, with the permissions of the file it
+    // replaces (a new file is readable by all); removes the temporary file on failure.
     static void PutInPlace(const QString& temporary, const QString& target);
 
     // Drops any connection kept open.

@@ -58,8 +58,8 @@ InstallResult InstallProgram(const InstallPlan& plan)
     if (hadProgram)
         QFile::setPermissions(downloaded, QFile::permissions(installed));
     else
-        QFile::setPermissions(downloaded, QFile::permissions(downloaded) | QFile::ExeOwner | QFile::ExeGroup
-                | QFile::ExeOther);
+        QFile::setPermissions(
+            downloaded, QFile::permissions(downloaded) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
 
     if (hadProgram && !renameFile(installed, backup)) {
         result.error = QStringLiteral("%1 の名前を変更できません。").arg(installed);

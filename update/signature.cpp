@@ -39,7 +39,8 @@ QByteArray rawKey(EVP_PKEY* key, bool secret)
     QByteArray raw(kSigningKeySize, '\0');
     size_t size = size_t(raw.size());
     auto* out = reinterpret_cast<unsigned char*>(raw.data());
-    const int ok = secret ? EVP_PKEY_get_raw_private_key(key, out, &size) : EVP_PKEY_get_raw_public_key(key, out, &size);
+    const int ok
+        = secret ? EVP_PKEY_get_raw_private_key(key, out, &size) : EVP_PKEY_get_raw_public_key(key, out, &size);
     if (ok != 1 || size != size_t(kSigningKeySize))
         return {};
     return raw;
@@ -82,8 +83,8 @@ QByteArray SignBytes(const QByteArray& secret, const QByteArray& data)
         return {};
     QByteArray signature(kSignatureSize, '\0');
     size_t size = size_t(signature.size());
-    if (EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size, bytes(data),
-            size_t(data.size()))
+    if (EVP_DigestSign(
+            context.get(), reinterpret_cast<unsigned char*>(signature.data()), &size, bytes(data), size_t(data.size()))
             != 1
         || size != size_t(kSignatureSize))
         return {};
@@ -111,8 +112,8 @@ bool VerifyFileSignature(const QString& publicKeyBase64, const QString& file, co
 
 bool VerifyFile(const QString& publicKeyBase64, const QString& file, const QByteArray& signature)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(publicKeyBase64.trimmed().toLatin1(),
-        QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        publicKeyBase64.trimmed().toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return false;
     bool dataRead = false;

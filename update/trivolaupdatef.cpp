@@ -246,7 +246,8 @@ void TRivolaUpDateF::SpeedButton1Click()
         if (m_updateKinds & ProgramKind) {
             log(QStringLiteral("プログラムをダウンロードしています。"));
             const QString target = m_makerFolder + m_programFile;
-            fetched.emplace_back(m_http.fetchSignedToTemporary(addressOf(m_programFile), target, m_env.publicKey), target);
+            fetched.emplace_back(
+                m_http.fetchSignedToTemporary(addressOf(m_programFile), target, m_env.publicKey), target);
         }
         if (m_updateKinds & ListKind) {
             for (const DownloadRecord& record : m_downloadList) {
@@ -309,8 +310,8 @@ void TRivolaUpDateF::FormCloseQuery()
         if (m_updateKinds & ProgramKind)
             QFile::remove(m_makerFolder + m_programFile);
         log(QStringLiteral("ダウンロードファイルの削除を完了しました。"));
-        Ask(AskKind::Information, QStringLiteral("アップデートに失敗しました。インターネットの接続を確認してください。"),
-            AskButtons::Ok);
+        Ask(AskKind::Information,
+            QStringLiteral("アップデートに失敗しました。インターネットの接続を確認してください。"), AskButtons::Ok);
     }
 }
 
@@ -322,7 +323,8 @@ void TRivolaUpDateF::install()
     plan.makerFolder = m_makerFolder;
     plan.programFile = m_programFile;
     plan.backupFile = QStringLiteral("Rivola") + m_major + QStringLiteral(".bak");
-    plan.closeMainProgram = [this] { return m_env.closeMainProgram ? m_env.closeMainProgram(m_programFile) : QString(); };
+    plan.closeMainProgram
+        = [this] { return m_env.closeMainProgram ? m_env.closeMainProgram(m_programFile) : QString(); };
     plan.waitForMainProgramEnd = [this] {
         if (m_env.waitForMainProgramEnd)
             m_env.waitForMainProgramEnd(m_programFile);
@@ -332,7 +334,8 @@ void TRivolaUpDateF::install()
         // "Version" stays as it was, so the update is offered again.
         log(result.error);
         QFile::remove(m_makerFolder + m_programFile);
-        Ask(AskKind::Information, QStringLiteral("プログラムのインストールに失敗しました。元のプログラムをそのまま使えます。"),
+        Ask(AskKind::Information,
+            QStringLiteral("プログラムのインストールに失敗しました。元のプログラムをそのまま使えます。"),
             AskButtons::Ok);
         if (result.mainProgramClosed && m_env.startProgram)
             m_env.startProgram(m_programFolder + m_programFile);

@@ -97,8 +97,8 @@ bool TBlockingClient::exchange(QByteArray& received)
 
     // Whether the reply began within the wait makes no difference: the reads below decide.
     const QDeadlineTimer firstData(Times.firstDataMs);
-    while (socket.bytesAvailable() == 0 && socket.state() == QAbstractSocket::ConnectedState
-        && !firstData.hasExpired() && !isInterruptionRequested())
+    while (socket.bytesAvailable() == 0 && socket.state() == QAbstractSocket::ConnectedState && !firstData.hasExpired()
+        && !isInterruptionRequested())
         socket.waitForReadyRead(int(std::min<qint64>(kSliceMs, std::max<qint64>(1, firstData.remainingTime()))));
 
     for (;;) {

@@ -21,8 +21,7 @@ QString runtimeFolder()
 
 QString InstanceMarkerPath(const QString& programFileName)
 {
-    return QDir(runtimeFolder())
-        .filePath(QStringLiteral("Rivola.") + programFileName + QStringLiteral(".instance"));
+    return QDir(runtimeFolder()).filePath(QStringLiteral("Rivola.") + programFileName + QStringLiteral(".instance"));
 }
 
 QString InstanceServerName(const QString& programFileName)

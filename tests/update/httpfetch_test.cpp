@@ -62,12 +62,16 @@ protected:
 TEST_F(HttpFetchTest, AGoodFileIsFetchedWithHeadThenGetAndTheTwoHeaders)
 {
     m_site.publish(QStringLiteral("Rivola1"), "new program");
+    const QFile::Permissions executable
+        = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(m_target, executable));
     EXPECT_EQ(fetch(), QString());
     EXPECT_EQ(contents(m_target), "new program");
+    EXPECT_EQ(QFile::permissions(m_target) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), executable);
     EXPECT_EQ(filesInFolder(), QStringList({QStringLiteral("Rivola1")}));
     EXPECT_EQ(m_site.server().requestLines(),
-        QStringList({QStringLiteral("HEAD /rivola/ftp/Rivola1.sig"), QStringLiteral("GET /rivola/ftp/Rivola1.sig"),
-            QStringLiteral("HEAD /rivola/ftp/Rivola1"), QStringLiteral("GET /rivola/ftp/Rivola1")}));
+        QStringList({QStringLiteral("HEAD /rivola/ftp/Rivola1"), QStringLiteral("GET /rivola/ftp/Rivola1"),
+            QStringLiteral("HEAD /rivola/ftp/Rivola1.sig"), QStringLiteral("GET /rivola/ftp/Rivola1.sig")}));
     for (const auto& seen : m_site.server().seen()) {
         EXPECT_EQ(seen.headers.value("accept"), "text/html, */*");
         EXPECT_EQ(seen.headers.value("user-agent"), "Mozilla/3.0 (compatible; Indy Library)");
@@ -83,7 +87,7 @@ TEST_F(HttpFetchTest, AFailedFetchNeverReplacesTheExistingFile)
         std::function<void(SignedSite&)> arrange;
         bool signatureFault;
     } cases[] = {
-        {"404 on HEAD", [](SignedSite&) {}, true},
+        {"404 on HEAD", [](SignedSite&) {}, false},
         {"404 on GET only",
             [&](SignedSite& site) {
                 site.publish(QStringLiteral("Rivola1"), body);
@@ -109,6 +113,12 @@ TEST_F(HttpFetchTest, AFailedFetchNeverReplacesTheExistingFile)
         {"a missing signature",
             [&](SignedSite& site) { site.publish(QStringLiteral("Rivola1"), body, SignedSite::Signature::Missing); },
             true},
+        {"a signature file far too large",
+            [&](SignedSite& site) {
+                site.publish(QStringLiteral("Rivola1"), body);
+                site.server().setFile(path + ".sig", QByteArray(100000, 's'));
+            },
+            true},
         {"a signature of the body the server then sends cut short",
             [&](SignedSite& site) {
                 site.publish(QStringLiteral("Rivola1"), body.left(body.size() / 2));
@@ -129,7 +139,8 @@ TEST_F(HttpFetchTest, AFailedFetchNeverReplacesTheExistingFile)
             error = e.text();
         }
         EXPECT_FALSE(error.isEmpty()) << c.what;
-        EXPECT_EQ(error.startsWith(QStringLiteral("signature: ")), c.signatureFault) << c.what << ": " << error.toStdString();
+        EXPECT_EQ(error.startsWith(QStringLiteral("signature: ")), c.signatureFault)
+            << c.what << ": " << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("Rivola1"))) << c.what << ": " << error.toStdString();
         EXPECT_EQ(contents(m_target), "old program") << c.what;
         EXPECT_EQ(filesInFolder(), QStringList({QStringLiteral("Rivola1")})) << c.what;
@@ -142,8 +153,10 @@ TEST_F(HttpFetchTest, RedirectsAreFollowedUpToFiveTimesOnlyWhenAsked)
     m_site.server().setFile(SignedSite::pathOf(QStringLiteral("Rivola1")) + ".sig", m_site.sign("new program"));
     const auto chain = [this](int hops) {
         for (int i = 0; i < hops; ++i) {
-            const QByteArray from = i == 0 ? SignedSite::pathOf(QStringLiteral("Rivola1")) : "/hop" + QByteArray::number(i);
-            const QByteArray to = i + 1 == hops ? SignedSite::pathOf(QStringLiteral("final")) : "/hop" + QByteArray::number(i + 1);
+            const QByteArray from
+                = i == 0 ? SignedSite::pathOf(QStringLiteral("Rivola1")) : "/hop" + QByteArray::number(i);
+            const QByteArray to
+                = i + 1 == hops ? SignedSite::pathOf(QStringLiteral("final")) : "/hop" + QByteArray::number(i + 1);
             m_site.server().set(from, Answer {i % 2 ? 307 : 301, {}, to, -1, false, 0});
         }
     };
@@ -151,7 +164,10 @@ TEST_F(HttpFetchTest, RedirectsAreFollowedUpToFiveTimesOnlyWhenAsked)
     EXPECT_EQ(fetch(), QString());
     EXPECT_EQ(contents(m_target), "new program");
     // The GET goes to where the HEAD ended.
-    EXPECT_EQ(m_site.server().requestLines().last(), QStringLiteral("GET /rivola/ftp/final"));
+    const QStringList lines = m_site.server().requestLines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("GET /rivola/ftp/final"))) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("GET /rivola/ftp/Rivola1")))
+        << lines.join(QLatin1Char('|')).toStdString();
 
     SetUp();
     chain(6);
@@ -170,15 +186,19 @@ TEST_F(HttpFetchTest, AProxyCarriesEveryRequestAndOneThatRefusesFailsTheFetch)
     // The test server plays the proxy: it sees the full addresses of a site that does not exist.
     m_site.publish(QStringLiteral("Rivola1"), "new program");
     m_http.setProxy(QStringLiteral("127.0.0.1"), m_site.server().port());
-    m_http.fetchSignedFile(QUrl(QStringLiteral("http://download.rivola.invalid/rivola/ftp/Rivola1")), m_target,
-        m_site.publicKey());
+    m_http.fetchSignedFile(
+        QUrl(QStringLiteral("http://download.rivola.invalid/rivola/ftp/Rivola1")), m_target, m_site.publicKey());
     EXPECT_EQ(contents(m_target), "new program");
-    ASSERT_FALSE(m_site.server().seen().isEmpty());
-    EXPECT_EQ(m_site.server().seen().last().target, "http://download.rivola.invalid/rivola/ftp/Rivola1");
+    ASSERT_EQ(m_site.server().seen().size(), 4);
+    for (const auto& seen : m_site.server().seen())
+        EXPECT_TRUE(seen.target.startsWith("http://download.rivola.invalid/rivola/ftp/Rivola1"))
+            << seen.target.constData();
 
     SetUp();
     m_http.setProxy(QStringLiteral("127.0.0.1"), closedPort());
-    EXPECT_FALSE(fetch().isEmpty());
+    const QString error = fetch();
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.startsWith(QStringLiteral("signature: "))) << error.toStdString();
     EXPECT_EQ(contents(m_target), "old program");
 }
 

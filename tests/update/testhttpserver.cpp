@@ -52,7 +52,8 @@ void TestHttpServer::serve(QTcpSocket* socket)
         Seen seen;
         seen.method = request.value(0);
         seen.target = request.value(1);
-        seen.path = seen.target.startsWith('/') ? seen.target : QUrl(QString::fromLatin1(seen.target)).path().toLatin1();
+        seen.path
+            = seen.target.startsWith('/') ? seen.target : QUrl(QString::fromLatin1(seen.target)).path().toLatin1();
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)

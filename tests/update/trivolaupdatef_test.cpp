@@ -22,10 +22,12 @@ using test::SignedSite;
 
 const QString kConst = QStringLiteral("CONST");
 constexpr int kToday = 46100;
-const QString kForceQuestion = QStringLiteral("プログラムのアップデートチェックが実行されていないため、サーバーの最新バージョンを確認できません。\r\nアップデートの強制実行を可能にしますか？");
+const QString kForceQuestion = QStringLiteral("プログラムのアップデートチェックが実行されていないため、サーバーの最新バ"
+                                              "ージョンを確認できません。\r\nアップデートの強制実行を可能にしますか？");
 const QString kNoConnection = QStringLiteral("指定したURLに接続できませんでした。");
 const QString kDownloadFailed = QStringLiteral("アップデートに失敗しました。インターネットの接続を確認してください。");
-const QString kInstallFailed = QStringLiteral("プログラムのインストールに失敗しました。元のプログラムをそのまま使えます。");
+const QString kInstallFailed
+    = QStringLiteral("プログラムのインストールに失敗しました。元のプログラムをそのまま使えます。");
 const QString kDone = QStringLiteral("完了しました。");
 
 QByteArray contents(const QString& path)
@@ -66,7 +68,8 @@ protected:
             versions.deleteValue(kConst, QString::fromLatin1(name));
         Settings(AppKeyFor(QStringLiteral("1.0.0.0"))).deleteValue(kConst, QStringLiteral("UP_KAKUNIN_DAY"));
         for (const char* name : {"PROXY", "PROXY_ADDRESS", "PROXY_PORT"})
-            Settings(AppKeyFor(QStringLiteral("1.0.0.0"))).deleteValue(QStringLiteral("SETTING"), QString::fromLatin1(name));
+            Settings(AppKeyFor(QStringLiteral("1.0.0.0")))
+                .deleteValue(QStringLiteral("SETTING"), QString::fromLatin1(name));
         m_closeAnswer = QStringLiteral("closed");
         m_closeRequests = 0;
         m_started.clear();
@@ -153,8 +156,10 @@ TEST_F(UpdaterTest, OpeningShowsTheVersionsAndOffersWhatIsNewer)
         EXPECT_TRUE(window.logText().startsWith(QStringLiteral("保有Version: ") + QString::fromUtf8(c.now)
             + QStringLiteral("\n最新Version: ") + QString::fromUtf8(c.latestShown)))
             << c.what << ": " << window.logText().toStdString();
+        EXPECT_EQ(window.logText().count(QLatin1Char('\n')), 1) << c.what << ": " << window.logText().toStdString();
         EXPECT_EQ(window.makerFolder(), m_maker);
-        EXPECT_EQ(contents(m_maker + QStringLiteral("Rivola1cfg.ini")), c.publishConfig ? config : QByteArray("(missing)"))
+        EXPECT_EQ(
+            contents(m_maker + QStringLiteral("Rivola1cfg.ini")), c.publishConfig ? config : QByteArray("(missing)"))
             << c.what;
         window.CancelBtnClick();
     }
@@ -170,7 +175,8 @@ TEST_F(UpdaterTest, ClosingWithoutDownloadingRecordsTodayAsTheCheckDay)
         window.findChild<QToolButton*>(QStringLiteral("CancelBtn"))->click();
         EXPECT_FALSE(window.isVisible());
     }
-    EXPECT_EQ(Settings(AppKeyFor(QStringLiteral("1.0.0.1"))).readInteger(kConst, QStringLiteral("UP_KAKUNIN_DAY"), 0), kToday);
+    EXPECT_EQ(Settings(AppKeyFor(QStringLiteral("1.0.0.1"))).readInteger(kConst, QStringLiteral("UP_KAKUNIN_DAY"), 0),
+        kToday);
     EXPECT_TRUE(texts(asker).empty());
     EXPECT_EQ(m_closeRequests, 0);
 }
@@ -186,7 +192,8 @@ TEST_F(UpdaterTest, AConfigurationWithAWrongSignatureIsNotTakenAndTheEarlierCopy
     EXPECT_EQ(contents(m_maker + QStringLiteral("Rivola1cfg.ini")), earlier);
     ASSERT_EQ(window.downloadList().size(), 1u);
     EXPECT_EQ(window.downloadList()[0].fileName, QStringLiteral("Old.dat"));
-    EXPECT_TRUE(window.logText().contains(QStringLiteral("Rivola1cfg.ini: 署名が正しくない"))) << window.logText().toStdString();
+    EXPECT_TRUE(window.logText().contains(QStringLiteral("Rivola1cfg.ini: 署名が正しくない")))
+        << window.logText().toStdString();
     window.CancelBtnClick();
 }
 
@@ -218,6 +225,7 @@ TEST_F(UpdaterTest, ADownloadedProgramIsInstalledWhenTheWindowCloses)
     EXPECT_FALSE(QFile::exists(m_maker + QStringLiteral("Rivola1")));
     EXPECT_EQ(contents(m_program + QStringLiteral("RivolaLib.so")), "library");
     EXPECT_EQ(contents(m_maker + QStringLiteral("Manual.pdf")), "manual");
+    EXPECT_EQ(QFile::permissions(m_maker + QStringLiteral("Manual.pdf")) & QFile::ReadOther, QFile::ReadOther);
     EXPECT_EQ(contents(m_program + QStringLiteral("Help.zip")), "help");
     EXPECT_FALSE(QFile::exists(m_program + QStringLiteral("Odd.txt")));
     EXPECT_EQ(m_closeRequests, 1);
@@ -245,7 +253,7 @@ TEST_F(UpdaterTest, AFailedDownloadInstallsNothing)
         {"the program's signature is wrong", SignedSite::Signature::Wrong, SignedSite::Signature::Good,
             "Rivola1: 署名が正しくない"},
         {"the program's signature is missing", SignedSite::Signature::Missing, SignedSite::Signature::Good,
-            "Rivola1: 署名を取得できませんでした"},
+            "Rivola1: 署名を取得できませんでした（Rivola1.sig: サーバーの応答 404）"},
         {"a listed file's signature is wrong", SignedSite::Signature::Good, SignedSite::Signature::Wrong,
             "Second.so: 署名が正しくない"},
     };
@@ -264,14 +272,16 @@ TEST_F(UpdaterTest, AFailedDownloadInstallsNothing)
         window.SpeedButton1Click();
         EXPECT_TRUE(window.isVisible()) << c.what;
         EXPECT_EQ(window.downloadState(), TRivolaUpDateF::DownloadFailed) << c.what;
-        EXPECT_TRUE(window.logText().contains(QString::fromUtf8(c.logged))) << c.what << ": " << window.logText().toStdString();
+        EXPECT_TRUE(window.logText().contains(QString::fromUtf8(c.logged)))
+            << c.what << ": " << window.logText().toStdString();
         // Nothing is put in place until every file has come and passed its check.
         EXPECT_EQ(contents(m_program + QStringLiteral("First.so")), "old first") << c.what;
         EXPECT_FALSE(QFile::exists(m_program + QStringLiteral("Second.so"))) << c.what;
         EXPECT_FALSE(QFile::exists(m_maker + QStringLiteral("Rivola1"))) << c.what;
         window.close();
         EXPECT_EQ(texts(asker), std::vector<QString>({kNoConnection, kDownloadFailed})) << c.what;
-        EXPECT_EQ(contents(m_program + QStringLiteral("Rivola1")), test::FakeProgram(QStringLiteral("1.0.0.0"))) << c.what;
+        EXPECT_EQ(contents(m_program + QStringLiteral("Rivola1")), test::FakeProgram(QStringLiteral("1.0.0.0")))
+            << c.what;
         EXPECT_EQ(m_closeRequests, 0) << c.what;
         EXPECT_EQ(version("Version"), QStringLiteral("1.0.0.1")) << c.what;
         QStringList left = QDir(m_program).entryList(QDir::Files | QDir::Hidden);

@@ -103,8 +103,8 @@ TEST(UpdateEndToEnd, ARunningProgramIsReplacedByTheSignedNewerBuild)
         });
     });
     test::WriteFile(programFolder + ProductInfoFileName(),
-        "[UPDATE]\nHOST=127.0.0.1\nPORT=" + QByteArray::number(updateServer.serverPort()) + "\nDOWNLOAD_BASE="
-            + site.base().toLatin1() + "\nPUBLIC_KEY=" + site.publicKey().toLatin1() + "\n");
+        "[UPDATE]\nHOST=127.0.0.1\nPORT=" + QByteArray::number(updateServer.serverPort())
+            + "\nDOWNLOAD_BASE=" + site.base().toLatin1() + "\nPUBLIC_KEY=" + site.publicKey().toLatin1() + "\n");
     const QString appKey = AppKeyFor(oldVersion);
     Settings(appKey).deleteValue(kConst, QStringLiteral("UP_KAKUNIN_DAY"));
     Settings(VersionKey()).deleteValue(kConst, QStringLiteral("Version"));
@@ -124,14 +124,15 @@ TEST(UpdateEndToEnd, ARunningProgramIsReplacedByTheSignedNewerBuild)
     EXPECT_TRUE(request.startsWith("3#01#")) << request.constData();
     EXPECT_TRUE(request.contains("#03#" + oldVersion.toLatin1() + "#04#")) << request.constData();
     EXPECT_EQ(test::AskLogLines(askLog),
-        QStringList({QStringLiteral("information\tyes,cancel\t最新版のプログラムがサーバーにあります。\\nプログラムのアップデートを行ないますか？")}));
+        QStringList({QStringLiteral(
+            "information\tyes,"
+            "cancel\t最新版のプログラムがサーバーにあります。\\nプログラムのアップデートを行ないますか？")}));
     EXPECT_EQ(Settings(VersionKey()).readText(kConst, QStringLiteral("Version")), newVersion);
     EXPECT_EQ(Settings(VersionKey()).readText(kConst, QStringLiteral("NowVersion")), oldVersion);
 
     // The updater reads the site's configuration; closed without a download it records today.
-    ASSERT_TRUE(waitFor([&] {
-        return site.server().requestLines().contains(QStringLiteral("GET /rivola/ftp/Rivola1cfg.ini"));
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return site.server().requestLines().contains(QStringLiteral("GET /rivola/ftp/Rivola1cfg.ini")); }));
     QTest::qWait(300);
     for (qint64 pid : processesOf(updater))
         ::kill(pid_t(pid), SIGTERM);

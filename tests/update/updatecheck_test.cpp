@@ -24,7 +24,8 @@ namespace {
 const QString kConst = QStringLiteral("CONST");
 constexpr int kToday = 46000;
 const QString kRunning = QStringLiteral("1.0.1.2");
-const QString kQuestion = QStringLiteral("最新版のプログラムがサーバーにあります。\r\nプログラムのアップデートを行ないますか？");
+const QString kQuestion
+    = QStringLiteral("最新版のプログラムがサーバーにあります。\r\nプログラムのアップデートを行ないますか？");
 const QString kLatestMessage = QStringLiteral("プログラムは最新バージョンです。");
 
 TEST(UpdateRequest, CarriesTheKindTheInstallationCodeTheSystemAndTheVersionOnly)
@@ -220,7 +221,8 @@ TEST_F(UpdateCheckTest, TheAutomaticCheckRunsOnlyAfterTheCheckDayWhenSwitchedOn)
         SetDatabaseFolder(m_dir.path() + QLatin1Char('/'));
         setCheckDay(c.checkDay);
         if (c.updateKanri)
-            Settings(AppKey()).writeText(QStringLiteral("SETTING"), QStringLiteral("UPDATEKANRI"), QString::fromLatin1(c.updateKanri));
+            Settings(AppKey()).writeText(
+                QStringLiteral("SETTING"), QStringLiteral("UPDATEKANRI"), QString::fromLatin1(c.updateKanri));
         m_client = c.client;
         ScriptedUpdateServer server({{0, "31#11#1.0.1.2#12#"}});
         UpdateCheck check(environment(server.port()));
@@ -284,7 +286,8 @@ TEST_F(UpdateCheckTest, TheUpdaterCommandStartsTheUpdaterWithoutAnyCheck)
     EXPECT_EQ(m_updaterStarts, 1);
     EXPECT_TRUE(check.LastRequest().isEmpty());
     EXPECT_TRUE(asker.texts().empty());
-    EXPECT_EQ(UpdaterProgramPath(QStringLiteral("/opt/Kestrum/Rivola/")), QStringLiteral("/opt/Kestrum/Rivola/RivolaUp"));
+    EXPECT_EQ(
+        UpdaterProgramPath(QStringLiteral("/opt/Kestrum/Rivola/")), QStringLiteral("/opt/Kestrum/Rivola/RivolaUp"));
 }
 
 TEST_F(UpdateCheckTest, AClientPcIsOfferedEachNewerVersionItsServerRuns)
@@ -389,8 +392,8 @@ TEST_F(BlockingClientTest, RepliesAreReadWholeUntilThePeerClosesOrPausesTooLong)
         {"in one piece", {{0, reply}}, true, "31#11#1.0.1.2#12#"},
         {"in segments with pauses under the block time-out",
             {{0, "31#1"}, {200, "1#1.0."}, {200, "1.2#1"}, {200, "2#"}}, true, "31#11#1.0.1.2#12#"},
-        {"cut by a pause over the block time-out, connection kept open", {{0, "31#11#1.0"}, {1500, ".1.2#12#"}},
-            false, "31#11#1.0"},
+        {"cut by a pause over the block time-out, connection kept open", {{0, "31#11#1.0"}, {1500, ".1.2#12#"}}, false,
+            "31#11#1.0"},
         {"line feeds made CR LF", {{0, "31#11#1.0.1.2#12#\nend\r"}}, true, "31#11#1.0.1.2#12#\r\nend\r\n"},
         {"a block is read up to its first zero byte", {{0, QByteArray("31#11#1.0.1.2#12#\0junk", 22)}}, true,
             "31#11#1.0.1.2#12#"},

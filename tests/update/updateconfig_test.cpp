@@ -94,7 +94,7 @@ TEST(UpdateConfig, KeysThatAreNotPlainFileNamesAreSkippedAndLogged)
                             "C:\\Windows\\x=EXEDir\n"
                             "=EXEDir\n"
                             "no separator line\n"
-                            + ToSjis(QStringLiteral("説明書.pdf=DownDir\n"));
+        + ToSjis(QStringLiteral("説明書.pdf=DownDir\n"));
     const DownloadList list = ReadDownloadList(text, QStringLiteral("1.0.0.0"), 1);
     EXPECT_EQ(records(list), std::vector<std::string>({"good.dll=EXEDir", "説明書.pdf=DownDir"}));
     ASSERT_EQ(list.log.size(), 3);

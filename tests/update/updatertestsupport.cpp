@@ -4,7 +4,8 @@ namespace rivola::test {
 
 QByteArray FakeProgram(const QString& version)
 {
-    QByteArray bytes("\x7f" "ELF stand-in program\n");
+    QByteArray bytes("\x7f"
+                     "ELF stand-in program\n");
     bytes += "RIVOLA-VERSION-BLOCK";
     bytes += '\x01';
     bytes += QByteArray("\\VarFileInfo\\Translation=041103A4") + '\0';

@@ -83,8 +83,7 @@ int sign(const QString& keyPath, const QStringList& files)
             return 2;
         }
         const QByteArray signature = SignBytes(secret, file.readAll());
-        const QFile::Permissions readable
-            = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
         if (signature.isEmpty() || !writeFile(path + SignatureSuffix(), signature, readable))
             return 2;
     }
