@@ -1,4 +1,3 @@
-#include "platform/os/messageboxasker.h"
 #include "platform/os/productinfo.h"
 #include "platform/os/programasker.h"
 #include "platform/os/termination.h"
