@@ -1,4 +1,5 @@
 #include "input/librarydateinput.h"
+#include "platform/os/productinfo.h"
 #include "platform/os/programasker.h"
 #include "platform/os/qttexts.h"
 #include "shell/application.h"
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
     rivola::SetAsker(asker.get());
     rivola::LibraryDateInput dateInput;
     rivola::SetDateInput(&dateInput);
+    rivola::LoadProductInfo(QApplication::applicationDirPath());
 
     int result = 0;
     {

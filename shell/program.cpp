@@ -9,6 +9,7 @@
 #include "shell/lockwaitwindow.h"
 #include "shell/singleinstance.h"
 #include "shell/trivola01f.h"
+#include "update/updatecheck.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -151,8 +152,12 @@ int Program::run()
 
     int result = 0;
     if (!m_endRequested) {
+        UpdateCheck updateCheck(ProgramUpdateCheckEnvironment());
+        ConnectUpdateCommands(window, updateCheck);
         window.show();
-        // The first showing records this PC in the folder's PC registry.
+        // The first showing runs the update check, then records this PC in the folder's PC registry;
+        // an error of the one is reported and the other still runs.
+        QTimer::singleShot(0, &window, [&updateCheck] { updateCheck.StartUpStep(); });
         QTimer::singleShot(0, &window, [] { RegisterThisPc(); });
         result = QApplication::exec();
     }

@@ -1,9 +1,9 @@
 #include "shell/singleinstance.h"
 
 #include "platform/os/ask.h"
+#include "platform/os/instancechannel.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -16,14 +16,6 @@ namespace {
 
 const QString kShow = QStringLiteral("show");
 const QString kClose = QStringLiteral("close");
-
-QString runtimeFolder()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    return folder;
-}
 
 } // namespace
 
@@ -40,16 +32,12 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::MarkerPathFor(const QString& programFileName)
 {
-    return QDir(runtimeFolder()).filePath(QStringLiteral("Rivola.") + programFileName + QStringLiteral(".instance"));
+    return InstanceMarkerPath(programFileName);
 }
 
 QString SingleInstance::ServerNameFor(const QString& programFileName)
 {
-    // Socket paths are short (about 100 bytes), so the file name is hashed into a fixed-size name.
-    const QByteArray hash
-        = QCryptographicHash::hash(programFileName.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QDir(runtimeFolder())
-        .filePath(QStringLiteral("Rivola-") + QString::fromLatin1(hash) + QStringLiteral(".sock"));
+    return InstanceServerName(programFileName);
 }
 
 QString SingleInstance::markerPath() const
@@ -64,18 +52,7 @@ QString SingleInstance::serverName() const
 
 QString SingleInstance::Request(const QString& programFileName, const QString& request, int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(ServerNameFor(programFileName));
-    if (!socket.waitForConnected(timeoutMs))
-        return {};
-    socket.write(request.toUtf8() + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return {};
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(timeoutMs))
-            return {};
-    }
-    return QString::fromUtf8(socket.readLine()).trimmed();
+    return InstanceRequest(programFileName, request, timeoutMs);
 }
 
 bool SingleInstance::start()

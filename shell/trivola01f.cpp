@@ -172,8 +172,10 @@ void TRivola01F::buildMenu()
     connect(help->addAction(QStringLiteral("目次(&C)")), &QAction::triggered, this,
         [this] { openExternal(HelpContentsUrl(QApplication::applicationDirPath())); });
     help->addSeparator();
-    disabled(help->addAction(QStringLiteral("プログラムのアップデート(&U)...")));
-    disabled(help->addAction(QStringLiteral("プログラムのアップデート要否の確認を行う(&N)")));
+    // The update commands are connected by the program, which owns the update check.
+    help->addAction(QStringLiteral("プログラムのアップデート(&U)..."))->setObjectName(QStringLiteral("U1"));
+    help->addAction(QStringLiteral("プログラムのアップデート要否の確認を行う(&N)"))
+        ->setObjectName(QStringLiteral("N8"));
     help->addSeparator();
     connect(help->addAction(QStringLiteral("機能説明書のダウンロード(&K)")), &QAction::triggered, this,
         [this] { openExternal(ManualPageUrl()); });

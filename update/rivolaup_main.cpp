@@ -1,28 +1,32 @@
-#include "platform/os/messageboxasker.h"
+#include "platform/os/productinfo.h"
+#include "platform/os/programasker.h"
 #include "platform/os/qttexts.h"
 #include "platform/os/termination.h"
+#include "update/trivolaupdatef.h"
 #include "util/programicon.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     const QString title = QStringLiteral("Rivolaアップデート");
     QApplication::setApplicationName(title);
+    QApplication::setApplicationDisplayName(title);
     QApplication::setWindowIcon(rivola::ProgramIcon());
     rivola::LoadJapaneseQtTexts();
 
-    rivola::MessageBoxAsker asker;
-    rivola::SetAsker(&asker);
+    const std::unique_ptr<rivola::Asker> asker = rivola::MakeProgramAsker();
+    rivola::SetAsker(asker.get());
+    rivola::LoadProductInfo(QApplication::applicationDirPath());
 
-    QMainWindow window;
-    window.setWindowTitle(title);
-    window.resize(480, 320);
-    rivola::OnTerminationRequest([&window] { window.close(); });
-    window.show();
-    const int result = QApplication::exec();
+    int result = 0;
+    {
+        rivola::TRivolaUpDateF window(rivola::ProgramUpdaterEnvironment());
+        rivola::OnTerminationRequest([&window] { window.close(); });
+        window.show();
+        result = QApplication::exec();
+    }
     rivola::SetAsker(nullptr);
     return result;
 }

@@ -22,9 +22,24 @@ struct ProductInfo {
     QString updateHost = QStringLiteral("update.rivola.invalid");
     int updatePort = 2510;
     QString downloadBase = QStringLiteral("http://download.rivola.example.com/rivola/");
+    // The maker's Ed25519 public key (32 bytes, Base64) that every file the updater downloads must
+    // carry a detached signature of. The matching secret key is kept by the maker only.
+    QString updatePublicKey = QStringLiteral("V4WE9l1E2uCpfeiD4iBRNskDK9wNkGqjDL4C4vwIjJw=");
 };
 
 const ProductInfo& Product();
 void SetProductInfo(const ProductInfo& info);
+
+// The file beside the program that may replace the update server, the download site and the
+// signing key of a build (a test installation points them at loopback). It lies in the program
+// folder, which only those who may replace the program file itself can write.
+inline QString ProductInfoFileName()
+{
+    return QStringLiteral("product.ini");
+}
+
+// Reads ProductInfoFileName() in programFolder, when present, over the built-in values: section
+// "UPDATE", values "HOST", "PORT", "DOWNLOAD_BASE", "PUBLIC_KEY". Missing values keep theirs.
+void LoadProductInfo(const QString& programFolder);
 
 } // namespace rivola

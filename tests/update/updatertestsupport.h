@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tests/update/testhttpserver.h"
+#include "update/signature.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace rivola::test {
+
+// The bytes of a stand-in program file that FileVersionText reads as version.
+QByteArray FakeProgram(const QString& version);
+
+// A download site on 127.0.0.1 whose files are signed with a maker key of the test.
+class SignedSite {
+public:
+    SignedSite();
+
+    TestHttpServer& server() { return m_server; }
+    QString base() const { return m_server.base() + QStringLiteral("/rivola/"); }
+    QString publicKey() const { return QString::fromLatin1(m_key.publicKey.toBase64()); }
+    QByteArray sign(const QByteArray& data) const { return SignBytes(m_key.secret, data); }
+
+    // Offers "/rivola/ftp/" + name with its signature ("good"), a signature of other bytes
+    // ("wrong") or none ("missing").
+    enum class Signature { Good, Wrong, Missing };
+    void publish(const QString& name, const QByteArray& data, Signature signature = Signature::Good);
+    static QByteArray pathOf(const QString& name) { return "/rivola/ftp/" + name.toUtf8(); }
+
+private:
+    TestHttpServer m_server;
+    SigningKeyPair m_key;
+};
+
+} // namespace rivola::test

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QUrl>
+
+#include <stdexcept>
+
+class QIODevice;
+
+// The updater's HTTP client: a HEAD request, then a GET of the address that request ended at,
+// written into a file; an optional proxy; up to 5 redirects when asked to; the two fixed request
+// headers. Every call blocks (running the event loop) until it ends.
+namespace rivola {
+
+// A fetch that failed: its text, in Japanese, names the file and the reason for the log.
+struct FetchError : std::runtime_error {
+    // status: the server's HTTP status when it refused the file (404 …); 0 for a fault of the
+    // connection or the transfer.
+    explicit FetchError(const QString& text, int status = 0)
+        : std::runtime_error(text.toStdString())
+        , status(status)
+    {
+    }
+    QString text() const { return QString::fromStdString(what()); }
+    int status;
+};
+
+// A file whose signature is missing or does not match.
+struct SignatureError : FetchError {
+    explicit SignatureError(const QString& text)
+        : FetchError(text)
+    {
+    }
+};
+
+inline constexpr int kMaxRedirects = 5;
+
+class HttpFetch {
+public:
+    HttpFetch();
+
+    void setProxy(const QString& address, int port);
+    void setFollowRedirects(bool follow) { m_followRedirects = follow; }
+    // A transfer that stalls this long fails.
+    void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
+
+    // HEAD, then GET into target. The body is written beside the target under a temporary name
+    // and put in place only when whole; an existing target is never replaced by a partial body.
+    // Raises FetchError.
+    void fetchToFile(const QUrl& url, const QString& target);
+
+    // As fetchToFile, but the file must also carry a detached signature at its address + ".sig"
+    // that publicKeyBase64 verifies; otherwise nothing is put in place and the error says the
+    // signature failed.
+    void fetchSignedFile(const QUrl& url, const QString& target, const QString& publicKeyBase64);
+
+    // The first half of fetchSignedFile: the checked file under a temporary name beside target,
+    // for the caller to put in place with PutInPlace or remove.
+    QString fetchSignedToTemporary(const QUrl& url, const QString& target, const QString& publicKeyBase64);
+
+    // Replaces target by the temporary file in one step, with the permissions of the file it
+    // replaces (a new file is readable by all); removes the temporary file on failure.
+    static void PutInPlace(const QString& temporary, const QString& target);
+
+    // Drops any connection kept open.
+    void disconnect();
+
+private:
+    struct Outcome {
+        int status = 0;
+        QUrl url; // where the request ended
+        qint64 bytes = 0;
+    };
+    // One request, following redirects when that is on. body receives the GET body.
+    Outcome send(const QByteArray& verb, const QUrl& url, QIODevice* body, qint64 maxBody);
+    // HEAD, then GET of where it ended into body.
+    void headThenGet(const QUrl& url, QIODevice* body, qint64 maxBody);
+    // Fetches url into a temporary file beside target; returns its path (the caller removes it).
+    QString fetchToTemporary(const QUrl& url, const QString& target);
+
+    QNetworkAccessManager m_manager;
+    bool m_followRedirects = false;
+    int m_transferTimeoutMs = 30000;
+};
+
+} // namespace rivola
