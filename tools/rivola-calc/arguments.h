@@ -11,7 +11,7 @@
 // rivola-calc starts in its place with the same arguments.
 namespace rivola {
 
-enum class CalcMode { Help, Version, Table, Save, Load, List };
+enum class CalcMode { Help, Version, Table, Save, Load, List, Statement };
 
 struct Invocation {
     CalcMode mode = CalcMode::Help;
@@ -22,6 +22,8 @@ struct Invocation {
     bool list = false;
     std::optional<int> seq; // --seq N
     std::optional<int> load; // --load N
+    std::string statementPath; // --statement OUT.pdf
+    bool westernDates = false; // --western-dates
 };
 
 // Fills the invocation from the arguments (without the program name), or returns the message for
@@ -31,7 +33,8 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
 // The text of --help.
 std::string UsageText();
 
-// The database commands' program, beside rivola-calc.
+// The program of the commands that need Qt (the database commands and the statement), beside
+// rivola-calc.
 inline constexpr const char* DatabaseProgramName = "rivola-calc-db";
 
 } // namespace rivola
