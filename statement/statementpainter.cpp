@@ -86,18 +86,30 @@ DeviceRect StatementCanvas::RectToDevice(int left, int top, int right, int botto
 
 void StatementCanvas::setFont(const QString& windowsName, int pointSize)
 {
+    if (m_metrics && windowsName == m_fontName && m_font.pointSize() == pointSize)
+        return;
+    m_fontName = windowsName;
     m_font = QFont(FontFamilyFor(windowsName));
     m_font.setPointSize(pointSize);
     // Whole black pixels on page images, as a printer driver draws them; vector output ignores it.
     m_font.setStyleStrategy(QFont::NoAntialias);
     m_font.setKerning(false);
-    m_painter.setFont(m_font);
+    applyFont();
 }
 
 void StatementCanvas::setFontSize(int pointSize)
 {
-    m_font.setPointSize(pointSize < 1 ? 1 : pointSize);
+    const int size = pointSize < 1 ? 1 : pointSize;
+    if (m_metrics && m_font.pointSize() == size)
+        return;
+    m_font.setPointSize(size);
+    applyFont();
+}
+
+void StatementCanvas::applyFont()
+{
     m_painter.setFont(m_font);
+    m_metrics.emplace(m_painter.font(), m_painter.device());
 }
 
 void StatementCanvas::setPen(int logicalWidth)
@@ -112,18 +124,17 @@ void StatementCanvas::setPen(int logicalWidth)
 
 int StatementCanvas::textWidth(const QString& text) const
 {
-    return QFontMetrics(m_painter.font(), m_painter.device()).horizontalAdvance(text);
+    return m_metrics->horizontalAdvance(text);
 }
 
 int StatementCanvas::textHeight() const
 {
-    return QFontMetrics(m_painter.font(), m_painter.device()).height();
+    return m_metrics->height();
 }
 
 void StatementCanvas::drawTextAt(int x, int top, const QString& text)
 {
-    const int ascent = QFontMetrics(m_painter.font(), m_painter.device()).ascent();
-    m_painter.drawText(QPoint(x, top + ascent), text);
+    m_painter.drawText(QPoint(x, top + m_metrics->ascent()), text);
 }
 
 void StatementCanvas::DrawTextInRect(const DeviceRect& r, const QString& text, int alignment, int margin)

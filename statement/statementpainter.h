@@ -4,11 +4,13 @@
 #include "statement/statementvalues.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPoint>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -69,10 +71,16 @@ public:
 private:
     void drawTextAt(int x, int top, const QString& text);
 
+    void applyFont();
+
     QPainter& m_painter;
     int m_dpiX;
     int m_dpiY;
     QFont m_font;
+    QString m_fontName;
+    // The metrics of m_font on the painter's device, made once per font change: text is measured
+    // for every cell.
+    std::optional<QFontMetrics> m_metrics;
 };
 
 // Draws the frame of one page: title, page number, the names box, the start date and remarks box,
