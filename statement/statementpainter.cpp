@@ -5,6 +5,8 @@
 
 #include <QBitmap>
 #include <QBrush>
+#include <QLineF>
+#include <QList>
 #include <QFontMetrics>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -234,11 +236,14 @@ void StatementCanvas::DrawRule(QPoint from, QPoint to, int width, int style)
         const double dashLength = std::hypot(dashX, dashY);
         const double stepLength = std::hypot(stepX, stepY);
         if (stepLength > 0) {
+            // All dashes of the rule in one call: a long rule has over a hundred.
+            QList<QLineF> dashes;
+            dashes.reserve(static_cast<qsizetype>(length / stepLength) + 1);
             for (double done = 0; done <= length; done += stepLength) {
                 const double end = std::min(done + dashLength, length);
-                m_painter.drawLine(QPointF(from.x() + ux * done, from.y() + uy * done),
-                    QPointF(from.x() + ux * end, from.y() + uy * end));
+                dashes.append(QLineF(from.x() + ux * done, from.y() + uy * done, from.x() + ux * end, from.y() + uy * end));
             }
+            m_painter.drawLines(dashes);
         }
     }
     m_painter.setPen(previous);
@@ -448,14 +453,14 @@ int DeviceDotsPerInchY(const QPagedPaintDevice& device)
 QString PrintStatementPages(QPagedPaintDevice& device, const StatementValues& values, const PageRange& range)
 {
     if (device.widthMM() <= 0 || device.heightMM() <= 0)
-        return QStringLiteral("the output has no page size");
+        return QStringLiteral("用紙の大きさがわかりません。");
     QPainter painter;
     if (!painter.begin(&device))
-        return QStringLiteral("the output cannot be opened");
+        return QStringLiteral("出力先を開けません。");
     StatementCanvas canvas(painter, DeviceDotsPerInchX(device), DeviceDotsPerInchY(device));
     DrawStatementPages(canvas, values, range, [&] { device.newPage(); });
     if (!painter.end())
-        return QStringLiteral("the output cannot be finished");
+        return QStringLiteral("出力を完了できません。");
     return {};
 }
 
