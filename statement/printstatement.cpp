@@ -62,8 +62,8 @@ int StatementPrintUi::runPreview(TTesPRVF& preview)
 
 QString StatementPrintUi::askPdfFileName(QWidget* parent, const QString& suggested)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("PDF保存"), QDir::home().filePath(suggested),
-        QStringLiteral("PDFファイル (*.pdf)"));
+    return QFileDialog::getSaveFileName(
+        parent, QStringLiteral("PDF保存"), QDir::home().filePath(suggested), QStringLiteral("PDFファイル (*.pdf)"));
 }
 
 QDate StatementPrintUi::today()

@@ -5,9 +5,9 @@
 
 #include <QBitmap>
 #include <QBrush>
+#include <QFontMetrics>
 #include <QLineF>
 #include <QList>
-#include <QFontMetrics>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
@@ -241,7 +241,8 @@ void StatementCanvas::DrawRule(QPoint from, QPoint to, int width, int style)
             dashes.reserve(static_cast<qsizetype>(length / stepLength) + 1);
             for (double done = 0; done <= length; done += stepLength) {
                 const double end = std::min(done + dashLength, length);
-                dashes.append(QLineF(from.x() + ux * done, from.y() + uy * done, from.x() + ux * end, from.y() + uy * end));
+                dashes.append(
+                    QLineF(from.x() + ux * done, from.y() + uy * done, from.x() + ux * end, from.y() + uy * end));
             }
             m_painter.drawLines(dashes);
         }
@@ -308,8 +309,7 @@ void DrawStatementFrame(
             canvas.Shade(980, 320, 1400, 400);
             for (const int x : {540, 980, 1400, 1800})
                 canvas.Line(x, 320, x, 400);
-            const QString balance
-                = QString::fromStdString(FormatNumber(U8(u8"#,##0\"円\""), values.openingBalance));
+            const QString balance = QString::fromStdString(FormatNumber(U8(u8"#,##0\"円\""), values.openingBalance));
             canvas.DrawTextInRect(canvas.RectToDevice(1400, 320, 1800, 400), balance, AlignRightEdge, 20);
         }
         if (layout.hasStart && layout.hasRemarks)

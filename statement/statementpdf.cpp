@@ -17,8 +17,8 @@ QString StatementJobTitle()
 
 void SetUpStatementPage(QPagedPaintDevice& device)
 {
-    device.setPageLayout(QPageLayout(
-        QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    device.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 }
 
 QString WriteStatementPdf(const StatementValues& values, const QString& path)

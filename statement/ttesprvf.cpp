@@ -27,7 +27,8 @@ QImage StretchKeepingBlack(const QImage& page, QSize size)
         return {};
     if (size.width() >= page.width() && size.height() >= page.height())
         return page.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    const QImage grey = page.format() == QImage::Format_Grayscale8 ? page : page.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey
+        = page.format() == QImage::Format_Grayscale8 ? page : page.convertToFormat(QImage::Format_Grayscale8);
     const int sw = grey.width();
     const int sh = grey.height();
     const int dw = size.width();
@@ -93,8 +94,8 @@ TTesPRVF::TTesPRVF(QWidget* owner)
 
     m_closeButton = toolButton(toolBar, "CloseBtn", QStringLiteral("閉じる(&C)"), QStringLiteral("画面を閉じる"));
     m_printButton = toolButton(toolBar, "PrintBtn", QStringLiteral("印刷(&P)"), QString());
-    m_pdfButton = toolButton(toolBar, "PdfSaveBtn", QStringLiteral("PDF保存(&F)..."),
-        QStringLiteral("PDFファイルに保存します。"));
+    m_pdfButton = toolButton(
+        toolBar, "PdfSaveBtn", QStringLiteral("PDF保存(&F)..."), QStringLiteral("PDFファイルに保存します。"));
     m_actualButton = toolButton(toolBar, "ActualSizeBtn", QStringLiteral("実寸"), QStringLiteral("実寸表示(F6)"));
     m_zoomText = new QLineEdit(toolBar);
     m_zoomText->setObjectName(QStringLiteral("ZoomText"));
@@ -108,8 +109,7 @@ TTesPRVF::TTesPRVF(QWidget* owner)
     m_magnifierButton
         = toolButton(toolBar, "MagnifierBtn", QStringLiteral("部分拡大"), QStringLiteral("一部を拡大表示(F9)"));
     m_magnifierButton->setCheckable(true);
-    m_saveImageButton
-        = toolButton(toolBar, "SaveImageBtn", QStringLiteral("画像"), QStringLiteral("画像をﾌｧｲﾙに保存"));
+    m_saveImageButton = toolButton(toolBar, "SaveImageBtn", QStringLiteral("画像"), QStringLiteral("画像をﾌｧｲﾙに保存"));
     m_saveImageButton->hide();
     m_pdfButton->hide();
 
@@ -137,9 +137,8 @@ TTesPRVF::TTesPRVF(QWidget* owner)
     m_pageTotal->setFocusPolicy(Qt::NoFocus);
     panel->addWidget(m_pageTotal);
 
-    for (QWidget* widget : std::initializer_list<QWidget*> {m_closeButton, m_printButton, m_pdfButton,
-             m_actualButton, m_zoomText, m_zoomInButton, m_zoomOutButton, m_magnifierButton, m_saveImageButton,
-             m_pagePanel})
+    for (QWidget* widget : std::initializer_list<QWidget*> {m_closeButton, m_printButton, m_pdfButton, m_actualButton,
+             m_zoomText, m_zoomInButton, m_zoomOutButton, m_magnifierButton, m_saveImageButton, m_pagePanel})
         bar->addWidget(widget);
     bar->addStretch(1);
 
@@ -309,7 +308,8 @@ void TTesPRVF::copyPageToClipboard()
 QPoint TTesPRVF::magnifierOrigin(QPoint at) const
 {
     const QSize page = m_currentImage.size();
-    const QSize region = m_magnifier ? m_magnifier->regionSize() : QSize(TTesPRV2F::InitialWidth, TTesPRV2F::InitialHeight);
+    const QSize region
+        = m_magnifier ? m_magnifier->regionSize() : QSize(TTesPRV2F::InitialWidth, TTesPRV2F::InitialHeight);
     const int px = m_displayed.width() > 0 ? at.x() * page.width() / m_displayed.width() : 0;
     const int py = m_displayed.height() > 0 ? at.y() * page.height() / m_displayed.height() : 0;
     int ax = std::max(0, px - region.width() / 2);

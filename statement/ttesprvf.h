@@ -18,7 +18,6 @@ class QWidget;
 
 namespace rivola {
 
-
 // The pixels of page stretched to size. A reduction keeps black: each pixel shown is the darkest
 // of the page pixels it stands for, so thin rules and text stay visible at small zoom.
 QImage StretchKeepingBlack(const QImage& page, QSize size);

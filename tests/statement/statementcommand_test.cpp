@@ -22,17 +22,18 @@ QByteArray caseFile(int rows)
 {
     QJsonArray history;
     for (int i = 0; i < rows; ++i) {
-        history.append(QJsonObject {{QStringLiteral("date"), QStringLiteral("2005-%1-01").arg(4 + i % 9, 2, 10, QLatin1Char('0'))},
-            {QStringLiteral("kariire"), i == 0 ? 500000 : 0}, {QStringLiteral("hensai"), i == 0 ? 0 : 20000},
-            {QStringLiteral("riritsu"), 27.375}, {QStringLiteral("seqno"), i + 1}});
+        history.append(
+            QJsonObject {{QStringLiteral("date"), QStringLiteral("2005-%1-01").arg(4 + i % 9, 2, 10, QLatin1Char('0'))},
+                {QStringLiteral("kariire"), i == 0 ? 500000 : 0}, {QStringLiteral("hensai"), i == 0 ? 0 : 20000},
+                {QStringLiteral("riritsu"), 27.375}, {QStringLiteral("seqno"), i + 1}});
     }
     const QJsonObject c {{QStringLiteral("gyosya_name"), QStringLiteral("テスト金融")},
         {QStringLiteral("name"), QStringLiteral("山田太郎")}, {QStringLiteral("biko"), QStringLiteral("和解交渉用")},
         {QStringLiteral("start_day"), QStringLiteral("2005-03-01")}, {QStringLiteral("start_kari"), 123456},
-        {QStringLiteral("keisan_kind"), 0}, {QStringLiteral("syoniti_umu"), false},
-        {QStringLiteral("hiki_riritu"), 0}, {QStringLiteral("kabarai_riritsu"), 5.0},
-        {QStringLiteral("seisan_kind"), 0}, {QStringLiteral("checkbox"), 0}, {QStringLiteral("kabarai_houtei"), false},
-        {QStringLiteral("riritsu"), 27.375}, {QStringLiteral("seireki"), true}, {QStringLiteral("history"), history}};
+        {QStringLiteral("keisan_kind"), 0}, {QStringLiteral("syoniti_umu"), false}, {QStringLiteral("hiki_riritu"), 0},
+        {QStringLiteral("kabarai_riritsu"), 5.0}, {QStringLiteral("seisan_kind"), 0}, {QStringLiteral("checkbox"), 0},
+        {QStringLiteral("kabarai_houtei"), false}, {QStringLiteral("riritsu"), 27.375},
+        {QStringLiteral("seireki"), true}, {QStringLiteral("history"), history}};
     return QJsonDocument(c).toJson();
 }
 
@@ -91,7 +92,8 @@ TEST_F(StatementCommand, AFolderThatCannotBeWrittenFailsWithNoFileLeft)
     ASSERT_TRUE(QDir().mkpath(locked));
     QFile::copy(m_case, shared.filePath(QStringLiteral("case.json")));
     QFile::setPermissions(shared.filePath(QStringLiteral("case.json")), QFile::ReadOwner | QFile::ReadOther);
-    QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther);
+    QFile::setPermissions(
+        shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther);
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     const QString target = locked + QStringLiteral("/out.pdf");
     QProcess process;

@@ -39,8 +39,8 @@ QToolButton* button(TTesPRVF& preview, const char* name)
 }
 
 struct Preview {
-    explicit Preview(int pageCount, QSize page = QSize(944, 1356), QSize step = QSize(236, 339),
-        QSize start = QSize(472, 678))
+    explicit Preview(
+        int pageCount, QSize page = QSize(944, 1356), QSize step = QSize(236, 339), QSize start = QSize(472, 678))
         : images(pages(pageCount, page))
         , window(nullptr)
     {

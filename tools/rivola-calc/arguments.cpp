@@ -70,8 +70,8 @@ std::string UsageText()
 
 std::optional<std::string> ParseArguments(const std::vector<std::string>& arguments, Invocation& invocation)
 {
-    static const std::vector<std::string> knownOptions {
-        "--help", "--version", "--table", "--db", "--seq", "--load", "--save", "--list", "--statement", "--western-dates"};
+    static const std::vector<std::string> knownOptions {"--help", "--version", "--table", "--db", "--seq", "--load",
+        "--save", "--list", "--statement", "--western-dates"};
     std::vector<std::string> given; // each option at most once
     bool help = false;
     bool version = false;
