@@ -34,6 +34,7 @@ std::string UsageText()
 {
     return std::string(
         "Usage: rivola-calc CASE.json --table recalc|lender\n"
+        "       rivola-calc CASE.json --statement OUT.pdf [--western-dates]\n"
         "       rivola-calc --db FOLDER --save CASE.json [--seq N]\n"
         "       rivola-calc --db FOLDER --load N\n"
         "       rivola-calc --db FOLDER --list\n"
@@ -45,6 +46,10 @@ std::string UsageText()
         "CASE.json as tab-separated lines: the header, then one line per history row. Warnings of the\n"
         "calculation go to standard error. Options and the file name may come in any order.\n"
         "\n"
+        "--statement writes the calculation statement of the case (its names, remarks, start date and\n"
+        "balance, and the recalculation) to OUT.pdf as A4 pages; dates in the Japanese era calendar,\n"
+        "or Western with --western-dates. The file is written whole or not at all.\n"
+        "\n"
         "With --db, works on the cases of a database folder that holds the case tables: --save stores\n"
         "the case file as case N (or as a new case numbered after the last one) and prints its number,\n"
         "whole or not at all; --load prints case N as a case file; --list prints one line per case:\n"
@@ -54,7 +59,8 @@ std::string UsageText()
         "case N with all its history rows under the highest case number + 1, both names followed by\n"
         "\"(コピー)\", whole or not at all, and prints the new number.\n"
         "\n"
-        "The database commands and --version run in rivola-calc-db, which must be beside rivola-calc.\n"
+        "The database commands, --statement and --version run in rivola-calc-db, which must be beside\n"
+        "rivola-calc.\n"
         "\n"
         "A case file is UTF-8 JSON of at most 64 MB; each key at most once per object; dates\n"
         "\"YYYY-MM-DD\"; rates 0 to 99.999; amounts whole yen 0 to 2147483647; names and remarks\n"
@@ -67,8 +73,8 @@ std::string UsageText()
 
 std::optional<std::string> ParseArguments(const std::vector<std::string>& arguments, Invocation& invocation)
 {
-    static const std::vector<std::string> knownOptions {
-        "--help", "--version", "--table", "--db", "--seq", "--load", "--save", "--list", "--duplicate"};
+    static const std::vector<std::string> knownOptions {"--help", "--version", "--table", "--db", "--seq", "--load",
+        "--save", "--list", "--duplicate", "--statement", "--western-dates"};
     std::vector<std::string> given; // each option at most once
     bool help = false;
     bool version = false;
@@ -115,6 +121,14 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
                     : argument == "--load" ? invocation.load
                                            : invocation.duplicate)
                 = number;
+        } else if (argument == "--statement") {
+            if (i + 1 == arguments.size())
+                return std::string("--statement needs a value: the PDF file to write");
+            invocation.statementPath = arguments[++i];
+            if (invocation.statementPath.empty())
+                return std::string("--statement needs a value: the PDF file to write");
+        } else if (argument == "--western-dates") {
+            invocation.westernDates = true;
         } else if (argument == "--save") {
             invocation.save = true;
         } else if (argument == "--list") {
@@ -137,6 +151,16 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
     }
     const int dbCommands = (invocation.save ? 1 : 0) + (invocation.load ? 1 : 0) + (invocation.list ? 1 : 0)
         + (invocation.duplicate ? 1 : 0);
+    if (!invocation.statementPath.empty()) {
+        if (!invocation.databaseFolder.empty() || dbCommands > 0 || invocation.table || invocation.seq)
+            return std::string("--statement goes with a case file only (and --western-dates)");
+        if (invocation.casePath.empty())
+            return std::string("no case file given");
+        invocation.mode = CalcMode::Statement;
+        return std::nullopt;
+    }
+    if (invocation.westernDates)
+        return std::string("--western-dates goes with --statement");
     if (!invocation.databaseFolder.empty() || dbCommands > 0) {
         if (invocation.databaseFolder.empty())
             return std::string("--save, --load, --list and --duplicate need --db FOLDER");

@@ -11,7 +11,7 @@
 // rivola-calc starts in its place with the same arguments.
 namespace rivola {
 
-enum class CalcMode { Help, Version, Table, Save, Load, List, Duplicate };
+enum class CalcMode { Help, Version, Table, Save, Load, List, Duplicate, Statement };
 
 struct Invocation {
     CalcMode mode = CalcMode::Help;
@@ -23,6 +23,8 @@ struct Invocation {
     std::optional<int> seq; // --seq N
     std::optional<int> load; // --load N
     std::optional<int> duplicate; // --duplicate N
+    std::string statementPath; // --statement OUT.pdf
+    bool westernDates = false; // --western-dates
 };
 
 // Fills the invocation from the arguments (without the program name), or returns the message for
@@ -32,7 +34,8 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
 // The text of --help.
 std::string UsageText();
 
-// The database commands' program, beside rivola-calc.
+// The program of the commands that need Qt (the database commands and the statement), beside
+// rivola-calc.
 inline constexpr const char* DatabaseProgramName = "rivola-calc-db";
 
 } // namespace rivola

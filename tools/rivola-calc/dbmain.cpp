@@ -1,12 +1,15 @@
-// rivola-calc-db: the database commands and --version of rivola-calc, which starts this program in
-// its place with its own file as the first argument and the command line it was given.
+// rivola-calc-db: the commands of rivola-calc that need Qt (the database commands, --statement and
+// --version), which rivola-calc starts in its place with its own file as the first argument and
+// the command line it was given.
 #include "tools/rivola-calc/arguments.h"
 #include "tools/rivola-calc/dbcommand.h"
 #include "tools/rivola-calc/output.h"
+#include "tools/rivola-calc/statementcommand.h"
 #include "util/fileversion.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 
 #include <string>
 #include <vector>
@@ -21,8 +24,15 @@ int run(int argc, char* argv[])
         rivola::PrintError(*problem + " (see --help)");
         return 2;
     }
-    const QCoreApplication app(argc, argv);
     const auto text = [](const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); };
+    if (invocation.mode == rivola::CalcMode::Statement) {
+        // Fonts need the graphical side of Qt; a command never shows a window, so no display is used.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QGuiApplication app(argc, argv);
+        return rivola::RunStatementCommand(
+            invocation.casePath, text(invocation.statementPath), invocation.westernDates);
+    }
+    const QCoreApplication app(argc, argv);
     switch (invocation.mode) {
     case rivola::CalcMode::Version: {
         const QString line
@@ -42,7 +52,7 @@ int run(int argc, char* argv[])
     case rivola::CalcMode::List:
         return rivola::RunListCommand(text(invocation.databaseFolder));
     default:
-        rivola::PrintError("only the database commands and --version run here (see rivola-calc --help)");
+        rivola::PrintError("only the database commands, --statement and --version run here (see rivola-calc --help)");
         return 2;
     }
 }

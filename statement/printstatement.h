@@ -1,0 +1,57 @@
+#pragma once
+
+#include "statement/statementvalues.h"
+
+#include <QDate>
+#include <QString>
+
+class QPrinter;
+class QWidget;
+
+// The calculation statement from the recalculation page: "印刷プレビュー（&V）" runs
+// PrintStatement(StatementMode::Preview, ...) and "印刷（&P）" PrintStatement(StatementMode::Direct, ...).
+//
+// The caller passes the page's values as they stand:
+//   StatementValues values;
+//   values.creditor = <creditor name field text>;  values.debtor = <debtor name field text>;
+//   values.remarks = <remarks field text>;
+//   values.hasStart = START_DAY != 0;  values.startDateText = <start date field text as shown>;
+//   values.openingBalance = START_KARI;
+//   values.table = &<the recalculation ResultTable filled by CalculateHistory>;
+//   values.rowCount = <rows of HistoryList>;
+//   PrintStatement(StatementMode::Preview, values, this);
+// The table must stay alive and unchanged until the call returns.
+namespace rivola {
+
+class TTesPRVF;
+
+enum class StatementMode { Preview, Direct };
+
+// The ways out to the user and to the printer system, replaced in tests.
+class StatementPrintUi {
+public:
+    virtual ~StatementPrintUi() = default;
+    // Whether the printer settings can be had (a printer is installed).
+    virtual bool printerAvailable();
+    // The print dialog with its page range; true when the user confirmed it.
+    virtual bool askPrintDialog(QPrinter& printer, QWidget* parent);
+    // Runs the preview modally; QDialog::Accepted is its print command.
+    virtual int runPreview(TTesPRVF& preview);
+    // The PDF file to save to, suggested as a name; empty when cancelled.
+    virtual QString askPdfFileName(QWidget* parent, const QString& suggested);
+    virtual QDate today();
+};
+
+// Preview: shows the pages in the print preview; its print command asks for the print dialog
+// and prints (a cancelled dialog returns to the preview). Direct: "プリンタがありません" when no
+// printer can be had; otherwise A4 portrait, the print dialog, and the print.
+void PrintStatement(StatementMode mode, const StatementValues& values, QWidget* parent, StatementPrintUi* ui = nullptr);
+
+// The suggested PDF file name: the debtor's name (characters a file name cannot hold replaced by
+// "_") and the date as yyyymmdd, e.g. "山田太郎_20261216.pdf".
+QString SuggestedPdfName(const QString& debtor, const QDate& date);
+
+// Saves the statement as PDF after asking for the file; a failure is shown through Ask.
+void SaveStatementPdf(const StatementValues& values, QWidget* parent, StatementPrintUi& ui);
+
+} // namespace rivola

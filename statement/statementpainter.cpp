@@ -1,0 +1,467 @@
+#include "statement/statementpainter.h"
+
+#include "platform/os/fonts.h"
+#include "recalc/displayformat.h"
+
+#include <QBitmap>
+#include <QBrush>
+#include <QFontMetrics>
+#include <QLineF>
+#include <QList>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPen>
+
+#include <cmath>
+#include <cstdint>
+
+namespace rivola {
+namespace {
+
+const QString Mincho = QStringLiteral("ＭＳ 明朝");
+const QString Gothic = QStringLiteral("ＭＳ ゴシック");
+
+// value * numerator / denominator rounded to the nearest integer, halves to even.
+int roundHalfEven(std::int64_t value, std::int64_t numerator, std::int64_t denominator)
+{
+    const std::int64_t product = value * numerator;
+    std::int64_t quotient = product / denominator;
+    std::int64_t remainder = product % denominator;
+    if (remainder < 0) { // floor division
+        remainder += denominator;
+        quotient -= 1;
+    }
+    if (2 * remainder > denominator || (2 * remainder == denominator && (quotient & 1) != 0))
+        quotient += 1;
+    return static_cast<int>(quotient);
+}
+
+// The shading brush: rows 77 DD FF FF 77 DD FF FF, most significant bit leftmost, a 0 bit black.
+// A bitmap brush paints its 1 bits, so the bits are inverted here.
+QBrush shadingBrush()
+{
+    static const uchar rows[8] = {0x88, 0x22, 0x00, 0x00, 0x88, 0x22, 0x00, 0x00};
+    return QBrush(Qt::black, QBitmap::fromData(QSize(8, 8), rows, QImage::Format_Mono));
+}
+
+// The characters of a text, a surrogate pair counting as one.
+QStringList characters(const QString& text)
+{
+    QStringList result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            result.append(text.mid(i, 2));
+            ++i;
+        } else {
+            result.append(text.mid(i, 1));
+        }
+    }
+    return result;
+}
+
+QString toText(const std::string& utf8)
+{
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+} // namespace
+
+int LogicalToDevice(int value, int dotsPerInch)
+{
+    return roundHalfEven(value, dotsPerInch, 300);
+}
+
+StatementCanvas::StatementCanvas(QPainter& painter, int dotsPerInchX, int dotsPerInchY)
+    : m_painter(painter)
+    , m_dpiX(dotsPerInchX)
+    , m_dpiY(dotsPerInchY)
+{
+    m_painter.setBrush(Qt::NoBrush);
+    setFont(Mincho, 10);
+    setPen(1);
+}
+
+DeviceRect StatementCanvas::RectToDevice(int left, int top, int right, int bottom) const
+{
+    return {deviceX(left), deviceY(top), deviceX(right), deviceY(bottom)};
+}
+
+void StatementCanvas::setFont(const QString& windowsName, int pointSize)
+{
+    if (m_metrics && windowsName == m_fontName && m_font.pointSize() == pointSize)
+        return;
+    m_fontName = windowsName;
+    m_font = QFont(FontFamilyFor(windowsName));
+    m_font.setPointSize(pointSize);
+    // Whole black pixels on page images, as a printer driver draws them; vector output ignores it.
+    m_font.setStyleStrategy(QFont::NoAntialias);
+    m_font.setKerning(false);
+    applyFont();
+}
+
+void StatementCanvas::setFontSize(int pointSize)
+{
+    const int size = pointSize < 1 ? 1 : pointSize;
+    if (m_metrics && m_font.pointSize() == size)
+        return;
+    m_font.setPointSize(size);
+    applyFont();
+}
+
+void StatementCanvas::applyFont()
+{
+    m_painter.setFont(m_font);
+    m_metrics.emplace(m_painter.font(), m_painter.device());
+}
+
+void StatementCanvas::setPen(int logicalWidth)
+{
+    QPen pen(Qt::black);
+    pen.setWidth(static_cast<int>(static_cast<std::int64_t>(logicalWidth) * m_dpiX / 300));
+    pen.setStyle(Qt::SolidLine);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    m_painter.setPen(pen);
+}
+
+int StatementCanvas::textWidth(const QString& text) const
+{
+    return m_metrics->horizontalAdvance(text);
+}
+
+int StatementCanvas::textHeight() const
+{
+    return m_metrics->height();
+}
+
+void StatementCanvas::drawTextAt(int x, int top, const QString& text)
+{
+    m_painter.drawText(QPoint(x, top + m_metrics->ascent()), text);
+}
+
+void StatementCanvas::DrawTextInRect(const DeviceRect& r, const QString& text, int alignment, int margin)
+{
+    const int w = textWidth(text);
+    const int a = r.width();
+    const int dm = deviceX(margin);
+    if (w < a) {
+        int offset = dm;
+        if (alignment == AlignCentre)
+            offset = dm + (a - w) / 2;
+        else if (alignment == AlignRightEdge)
+            offset = (a - w) - dm;
+        const int h = textHeight();
+        const int top = h < r.height() ? r.top + (r.height() - h) / 2 : r.top;
+        // A text that fits both ways stays inside r, where the clip would change nothing.
+        const bool clip = h >= r.height() || offset < 0 || offset + w > a;
+        if (clip) {
+            m_painter.save();
+            m_painter.setClipRect(QRect(r.left, r.top, r.width(), r.height()));
+        }
+        drawTextAt(r.left + offset, top, text);
+        if (clip)
+            m_painter.restore();
+        return;
+    }
+    // Too wide: a smaller font, then the characters spread over the whole box.
+    const int size = fontSize();
+    setFontSize(static_cast<int>(static_cast<std::int64_t>(size) * a / (w > 0 ? w : 1)));
+    const int top = r.top + (r.height() - textHeight()) / 2;
+    DrawSpacedText(r.left + dm, r.right, top, text);
+    setFontSize(size);
+}
+
+void StatementCanvas::DrawTextBetween(int x1, int x2, int y, const QString& text, int alignment, int margin)
+{
+    const int w = textWidth(text);
+    const int a = x2 - x1;
+    int offset = 0;
+    if (w < a) {
+        const int dm = deviceX(margin);
+        offset = dm;
+        if (alignment == AlignCentre)
+            offset = dm + (a - w) / 2;
+        else if (alignment == AlignRightEdge)
+            offset = (a - w) - dm;
+    }
+    drawTextAt(x1 + offset, y, text);
+}
+
+void StatementCanvas::DrawSpacedText(int x1, int x2, int y, const QString& text)
+{
+    const QStringList chars = characters(text);
+    const auto n = chars.size();
+    if (n == 0)
+        return;
+    const double w = textWidth(text);
+    double gap = 0;
+    double position = 0;
+    if (n == 1) {
+        gap = (x2 - x1 - w) / 2;
+        position = gap;
+    } else {
+        gap = (x2 - x1 - w) / static_cast<double>(n - 1);
+    }
+    for (const QString& c : chars) {
+        drawTextAt(x1 + static_cast<int>(std::lround(position)), y, c);
+        position += textWidth(c) + gap;
+    }
+}
+
+void StatementCanvas::DrawRule(QPoint from, QPoint to, int width, int style)
+{
+    if (style < 0 || style > 4)
+        return;
+    const QPen previous = m_painter.pen();
+    QPen pen(Qt::black);
+    pen.setWidth(width);
+    pen.setStyle(Qt::SolidLine);
+    pen.setCapStyle(Qt::FlatCap);
+    m_painter.setPen(pen);
+    if (style == 0) {
+        m_painter.drawLine(from, to);
+    } else if (from != to) {
+        const int dash = style == 1 ? 44 : 8;
+        const int space = style == 1 ? 16 : 8;
+        const double dx = to.x() - from.x();
+        const double dy = to.y() - from.y();
+        const double length = std::hypot(dx, dy);
+        const double ux = dx / length;
+        const double uy = dy / length;
+        // Each length converted per axis, then projected on the rule's direction.
+        const double dashX = std::trunc(deviceX(dash) * ux);
+        const double dashY = std::trunc(deviceY(dash) * uy);
+        const double stepX = std::trunc(deviceX(dash + space) * ux);
+        const double stepY = std::trunc(deviceY(dash + space) * uy);
+        const double dashLength = std::hypot(dashX, dashY);
+        const double stepLength = std::hypot(stepX, stepY);
+        if (stepLength > 0) {
+            // All dashes of the rule in one call: a long rule has over a hundred.
+            QList<QLineF> dashes;
+            dashes.reserve(static_cast<qsizetype>(length / stepLength) + 1);
+            for (double done = 0; done <= length; done += stepLength) {
+                const double end = std::min(done + dashLength, length);
+                dashes.append(
+                    QLineF(from.x() + ux * done, from.y() + uy * done, from.x() + ux * end, from.y() + uy * end));
+            }
+            m_painter.drawLines(dashes);
+        }
+    }
+    m_painter.setPen(previous);
+}
+
+void StatementCanvas::Shade(int left, int top, int right, int bottom)
+{
+    const DeviceRect r = RectToDevice(left, top, right, bottom);
+    m_painter.fillRect(QRect(r.left, r.top, r.width(), r.height()), shadingBrush());
+}
+
+void StatementCanvas::RoundBox(int left, int top, int right, int bottom)
+{
+    const DeviceRect r = RectToDevice(left, top, right, bottom);
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.drawRoundedRect(QRectF(r.left, r.top, r.width(), r.height()), 5.0, 5.0, Qt::AbsoluteSize);
+}
+
+void StatementCanvas::Line(int x1, int y1, int x2, int y2)
+{
+    m_painter.drawLine(QPoint(deviceX(x1), deviceY(y1)), QPoint(deviceX(x2), deviceY(y2)));
+}
+
+void DrawStatementFrame(
+    StatementCanvas& canvas, const StatementValues& values, const StatementLayout& layout, int pageNumber)
+{
+    const int p = layout.tableTop;
+    const int q = layout.firstRowTop;
+
+    canvas.setFont(Gothic, 16);
+    canvas.setPen(1);
+    canvas.DrawTextInRect(canvas.RectToDevice(600, 100, 1800, 200), QStringLiteral("計　算　書"), AlignCentre, 0);
+
+    canvas.setFont(Mincho, 10);
+    canvas.DrawTextInRect(canvas.RectToDevice(1600, 160, 2300, 220),
+        QStringLiteral("Page. ") + QString::number(pageNumber), AlignRightEdge, 10);
+    canvas.DrawTextInRect(canvas.RectToDevice(200, 160, 1200, 220),
+        QStringLiteral("（利息制限法所定の制限金利で計算）"), AlignLeftEdge, 0);
+
+    canvas.Shade(200, p, 2300, p + 80);
+    canvas.Shade(200, 220, 450, 300);
+    canvas.Shade(1450, 220, 1650, 300);
+
+    canvas.setPen(5);
+    canvas.RoundBox(200, 220, 2300, 300);
+
+    canvas.setFont(Gothic, 12);
+    canvas.setPen(1);
+    for (const int x : {450, 1450, 1650})
+        canvas.Line(x, 220, x, 300);
+    canvas.DrawTextInRect(canvas.RectToDevice(200, 220, 450, 300), QStringLiteral("債権者名"), AlignCentre, 0);
+    canvas.DrawTextInRect(canvas.RectToDevice(1450, 220, 1650, 300), QStringLiteral("債務者"), AlignCentre, 0);
+    canvas.DrawTextInRect(canvas.RectToDevice(480, 220, 1430, 300), values.creditor, AlignLeftEdge, 0);
+    canvas.DrawTextInRect(canvas.RectToDevice(1650, 220, 2300, 300), values.debtor, AlignLeftEdge, 30);
+
+    if (layout.hasStart || layout.hasRemarks) {
+        canvas.setPen(5);
+        canvas.RoundBox(200, 320, 2300, p - 20);
+        canvas.setPen(3);
+        if (layout.hasStart) {
+            canvas.Shade(200, 320, 540, 400);
+            canvas.Shade(980, 320, 1400, 400);
+            for (const int x : {540, 980, 1400, 1800})
+                canvas.Line(x, 320, x, 400);
+            const QString balance = QString::fromStdString(FormatNumber(U8(u8"#,##0\"円\""), values.openingBalance));
+            canvas.DrawTextInRect(canvas.RectToDevice(1400, 320, 1800, 400), balance, AlignRightEdge, 20);
+        }
+        if (layout.hasStart && layout.hasRemarks)
+            canvas.Line(200, 400, 2300, 400);
+        canvas.setFontSize(10);
+        if (layout.hasStart) {
+            canvas.DrawTextInRect(
+                canvas.RectToDevice(200, 320, 540, 400), QStringLiteral("計算開始年月日"), AlignCentre, 0);
+            canvas.DrawTextInRect(
+                canvas.RectToDevice(980, 320, 1400, 400), QStringLiteral("計算開始時点の残高"), AlignCentre, 0);
+            canvas.DrawTextInRect(canvas.RectToDevice(540, 320, 980, 400), values.startDateText, AlignCentre, 0);
+            if (layout.hasRemarks)
+                canvas.DrawTextInRect(canvas.RectToDevice(230, 400, 2270, 480), values.remarks, AlignLeftEdge, 0);
+        } else {
+            canvas.DrawTextInRect(canvas.RectToDevice(230, 320, 2270, 400), values.remarks, AlignLeftEdge, 0);
+        }
+    }
+
+    canvas.setPen(5);
+    canvas.RoundBox(200, p, 2300, StatementTableBottom);
+
+    canvas.setPen(1);
+    canvas.setFontSize(10);
+    const auto& columns = StatementColumns();
+    for (int c = 0; c < StatementColumnCount; ++c) {
+        const QString header = values.table ? toText(values.table->header(c)) : QString();
+        const int top = canvas.deviceY(p + 20);
+        if (c < 10) {
+            canvas.DrawTextBetween(
+                canvas.deviceX(columns[c].left), canvas.deviceX(columns[c].right), top, header, AlignCentre, 0);
+        } else {
+            canvas.setFontSize(9);
+            canvas.DrawSpacedText(canvas.deviceX(columns[c].left), canvas.deviceX(columns[c].right), top, header);
+            canvas.setFontSize(10);
+        }
+        if (c != 0)
+            canvas.Line(columns[c].left, p, columns[c].left, StatementTableBottom);
+    }
+
+    const int ruleWidth = static_cast<int>(static_cast<std::int64_t>(3) * canvas.dotsPerInchX() / 300);
+    for (int j = 0; j < layout.rowsPerPage; ++j) {
+        const int y = canvas.deviceY(q + StatementRowHeight * j);
+        canvas.DrawRule(QPoint(canvas.deviceX(200), y), QPoint(canvas.deviceX(2300), y), ruleWidth, j % 5 == 0 ? 0 : 2);
+    }
+}
+
+StatementLayout StatementLayoutOf(const StatementValues& values)
+{
+    return StatementLayoutFor(values.hasStart, values.hasRemarks());
+}
+
+int StatementPageCountOf(const StatementValues& values)
+{
+    return StatementPageCount(values.rowCount, StatementLayoutOf(values).rowsPerPage);
+}
+
+int DrawStatementPages(StatementCanvas& canvas, const StatementValues& values, const PageRange& range,
+    const std::function<void()>& newSheet)
+{
+    if (!values.table)
+        return 0;
+    const StatementLayout layout = StatementLayoutOf(values);
+    const int perPage = layout.rowsPerPage;
+    const auto& columns = StatementColumns();
+    const ResultTable& table = *values.table;
+
+    int pageNumber = 1;
+    bool framePending = true;
+    int k = 0;
+    int pagesDrawn = 0;
+    for (int i = 0; i < table.lineCount() && !table.cell(i, 0).empty(); ++i) {
+        if (!range.contains(pageNumber)) {
+            // Rows of pages before the range are only counted; past its end nothing more is drawn.
+            if (pageNumber > range.to)
+                break;
+            if (k >= perPage - 1) {
+                ++pageNumber;
+                k = 0;
+            } else {
+                ++k;
+            }
+            continue;
+        }
+        if (framePending) {
+            DrawStatementFrame(canvas, values, layout, pageNumber);
+            ++pagesDrawn;
+            k = 0;
+            framePending = false;
+        } else if (k > perPage - 1) {
+            if (!range.contains(pageNumber + 1)) {
+                ++pageNumber;
+                k = 0;
+                continue;
+            }
+            if (newSheet)
+                newSheet();
+            ++pageNumber;
+            DrawStatementFrame(canvas, values, layout, pageNumber);
+            ++pagesDrawn;
+            k = 0;
+        }
+        canvas.setFont(Mincho, 10);
+        const int top = layout.firstRowTop + StatementRowHeight * k;
+        for (int c = 0; c < StatementColumnCount; ++c) {
+            const std::string& cell = table.cell(i, c);
+            if (cell.empty())
+                continue;
+            canvas.DrawTextInRect(canvas.RectToDevice(columns[c].left, top, columns[c].right, top + StatementRowHeight),
+                toText(cell), columns[c].align, columns[c].align == AlignCentre ? 0 : columns[c].margin);
+        }
+        ++k;
+    }
+    return pagesDrawn;
+}
+
+QImage RenderStatementPage(const StatementValues& values, int pageNumber)
+{
+    QImage image(PreviewPageWidth, PreviewPageHeight, QImage::Format_RGB32);
+    // Fonts take their point sizes at the image's resolution, 120 dots per inch.
+    const int dotsPerMetre = static_cast<int>(std::lround(PreviewDotsPerInch / 0.0254));
+    image.setDotsPerMeterX(dotsPerMetre);
+    image.setDotsPerMeterY(dotsPerMetre);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    StatementCanvas canvas(painter, PreviewDotsPerInch, PreviewDotsPerInch);
+    DrawStatementPages(canvas, values, PageRange {pageNumber, pageNumber}, {});
+    painter.end();
+    return image;
+}
+
+int DeviceDotsPerInchX(const QPagedPaintDevice& device)
+{
+    return roundHalfEven(device.width(), 254, std::int64_t(device.widthMM()) * 10);
+}
+
+int DeviceDotsPerInchY(const QPagedPaintDevice& device)
+{
+    return roundHalfEven(device.height(), 254, std::int64_t(device.heightMM()) * 10);
+}
+
+QString PrintStatementPages(QPagedPaintDevice& device, const StatementValues& values, const PageRange& range)
+{
+    if (device.widthMM() <= 0 || device.heightMM() <= 0)
+        return QStringLiteral("用紙の大きさがわかりません。");
+    QPainter painter;
+    if (!painter.begin(&device))
+        return QStringLiteral("出力先を開けません。");
+    StatementCanvas canvas(painter, DeviceDotsPerInchX(device), DeviceDotsPerInchY(device));
+    DrawStatementPages(canvas, values, range, [&] { device.newPage(); });
+    if (!painter.end())
+        return QStringLiteral("出力を完了できません。");
+    return {};
+}
+
+} // namespace rivola

@@ -1,0 +1,49 @@
+#include "statement/statementpdf.h"
+
+#include "statement/statementpainter.h"
+
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace rivola {
+
+QString StatementJobTitle()
+{
+    return QStringLiteral("引直計算");
+}
+
+void SetUpStatementPage(QPagedPaintDevice& device)
+{
+    device.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+}
+
+QString WriteStatementPdf(const StatementValues& values, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    QString problem;
+    {
+        QPdfWriter writer(&file);
+        // 600 dots per inch: the shading dots come out as a printer of that resolution prints them.
+        writer.setResolution(600);
+        writer.setTitle(StatementJobTitle());
+        writer.setCreator(QStringLiteral("Rivola"));
+        SetUpStatementPage(writer);
+        const int pages = StatementPageCountOf(values);
+        problem = PrintStatementPages(writer, values, PageRange {1, pages > 0 ? pages : 1});
+    }
+    if (!problem.isEmpty()) {
+        file.cancelWriting();
+        return problem;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+} // namespace rivola

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "statement/statementvalues.h"
+
+#include <QString>
+
+class QPagedPaintDevice;
+
+namespace rivola {
+
+// The job title of the statement on a printer and in a PDF file.
+QString StatementJobTitle();
+
+// A4 portrait, no page margins: the statement's coordinates then start at the sheet's corner.
+void SetUpStatementPage(QPagedPaintDevice& device);
+
+// Writes every page of the statement to a PDF file: text as text and lines as lines, the fonts
+// embedded. The file is written under a temporary name beside path and renamed into place when
+// whole, so a failure leaves no partial file and an existing file at path unchanged. Returns an
+// empty text, or what went wrong (the system's text).
+QString WriteStatementPdf(const StatementValues& values, const QString& path);
+
+} // namespace rivola

@@ -1,0 +1,139 @@
+// rivola-calc CASE.json --statement OUT.pdf as a process.
+#include "tests/statement/pdfreader.h"
+#include "tests/support/testpaths.h"
+#include "tests/support/unprivileged.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace rivola {
+namespace {
+
+QByteArray caseFile(int rows)
+{
+    QJsonArray history;
+    for (int i = 0; i < rows; ++i) {
+        history.append(
+            QJsonObject {{QStringLiteral("date"), QStringLiteral("2005-%1-01").arg(4 + i % 9, 2, 10, QLatin1Char('0'))},
+                {QStringLiteral("kariire"), i == 0 ? 500000 : 0}, {QStringLiteral("hensai"), i == 0 ? 0 : 20000},
+                {QStringLiteral("riritsu"), 27.375}, {QStringLiteral("seqno"), i + 1}});
+    }
+    const QJsonObject c {{QStringLiteral("gyosya_name"), QStringLiteral("テスト金融")},
+        {QStringLiteral("name"), QStringLiteral("山田太郎")}, {QStringLiteral("biko"), QStringLiteral("和解交渉用")},
+        {QStringLiteral("start_day"), QStringLiteral("2005-03-01")}, {QStringLiteral("start_kari"), 123456},
+        {QStringLiteral("keisan_kind"), 0}, {QStringLiteral("syoniti_umu"), false}, {QStringLiteral("hiki_riritu"), 0},
+        {QStringLiteral("kabarai_riritsu"), 5.0}, {QStringLiteral("seisan_kind"), 0}, {QStringLiteral("checkbox"), 0},
+        {QStringLiteral("kabarai_houtei"), false}, {QStringLiteral("riritsu"), 27.375},
+        {QStringLiteral("seireki"), true}, {QStringLiteral("history"), history}};
+    return QJsonDocument(c).toJson();
+}
+
+class StatementCommand : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        m_case = m_folder.filePath(QStringLiteral("case.json"));
+        test::WriteFile(m_case, caseFile(9));
+    }
+    QTemporaryDir m_folder;
+    QString m_case;
+};
+
+TEST_F(StatementCommand, WritesTheCasesStatementWithEraOrWesternDates)
+{
+    struct Case {
+        bool western;
+        const char* startDate;
+        const char* firstDate;
+    };
+    const Case cases[] = {{false, "平成17年03月01日", "平17/04/01"}, {true, "2005年03月01日", "05/04/01"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.western);
+        const QString out = m_folder.filePath(QStringLiteral("out%1.pdf").arg(c.western));
+        QStringList arguments {m_case, QStringLiteral("--statement"), out};
+        if (c.western)
+            arguments << QStringLiteral("--western-dates");
+        const test::ProgramOutput run = test::RunProgram(QStringLiteral("rivola-calc"), arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out.toStdString(), "");
+        ASSERT_EQ(test::PdfPageCount(out), 1);
+        const auto words = test::PdfWords(out, 1);
+        EXPECT_EQ(test::JoinedText(test::WordsIn(words, 480, 220, 1430, 300)), QStringLiteral("テスト金融"));
+        EXPECT_EQ(test::JoinedText(test::WordsIn(words, 1650, 220, 2300, 300)), QStringLiteral("山田太郎"));
+        EXPECT_EQ(test::JoinedText(test::WordsIn(words, 540, 320, 980, 400)), QString::fromUtf8(c.startDate));
+        EXPECT_EQ(test::JoinedText(test::WordsIn(words, 1400, 320, 1800, 400)), QStringLiteral("123,456円"));
+        EXPECT_EQ(test::JoinedText(test::WordsIn(words, 230, 400, 2270, 480)), QStringLiteral("和解交渉用"));
+        EXPECT_EQ(test::JoinedText(test::WordsIn(words, 200, 580, 420, 640)), QString::fromUtf8(c.firstDate));
+    }
+}
+
+TEST_F(StatementCommand, AFolderThatCannotBeWrittenFailsWithNoFileLeft)
+{
+    const QString missing = m_folder.filePath(QStringLiteral("no/such/folder/out.pdf"));
+    test::ProgramOutput run
+        = test::RunProgram(QStringLiteral("rivola-calc"), {m_case, QStringLiteral("--statement"), missing});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("cannot write ") + missing)) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(missing));
+
+    // A folder without write permission, for an ordinary user.
+    QTemporaryDir shared;
+    const QString locked = shared.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    QFile::copy(m_case, shared.filePath(QStringLiteral("case.json")));
+    QFile::setPermissions(shared.filePath(QStringLiteral("case.json")), QFile::ReadOwner | QFile::ReadOther);
+    QFile::setPermissions(
+        shared.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther | QFile::ReadOther);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    const QString target = locked + QStringLiteral("/out.pdf");
+    QProcess process;
+    const QStringList arguments {shared.filePath(QStringLiteral("case.json")), QStringLiteral("--statement"), target};
+    if (::geteuid() == 0) {
+        static QTemporaryDir programs;
+        for (const QString& name : {QStringLiteral("rivola-calc"), QStringLiteral("rivola-calc-db")})
+            QFile::copy(test::ProgramPath(name), programs.filePath(name));
+        QFile::setPermissions(programs.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        test::StartUnprivileged(process, programs.filePath(QStringLiteral("rivola-calc")), arguments);
+    } else {
+        process.start(test::ProgramPath(QStringLiteral("rivola-calc")), arguments);
+    }
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitCode(), 1) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+}
+
+TEST_F(StatementCommand, RefusesUnusableCommandLines)
+{
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } cases[] = {
+        {{QStringLiteral("--statement"), QStringLiteral("x.pdf")}, "no case file given"},
+        {{m_case, QStringLiteral("--statement")}, "--statement needs a value"},
+        {{m_case, QStringLiteral("--western-dates"), QStringLiteral("--table"), QStringLiteral("recalc")},
+            "--western-dates goes with --statement"},
+        {{m_case, QStringLiteral("--statement"), QStringLiteral("x.pdf"), QStringLiteral("--table"),
+             QStringLiteral("recalc")},
+            "--statement goes with a case file only"},
+    };
+    for (const auto& c : cases) {
+        const test::ProgramOutput run = test::RunProgram(QStringLiteral("rivola-calc"), c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.message;
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.message))) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(QStringLiteral("x.pdf")));
+}
+
+} // namespace
+} // namespace rivola
