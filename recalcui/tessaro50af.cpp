@@ -190,6 +190,7 @@ void TTessaro50AF::loadCase(const CaseAttributes& attributes, const std::vector<
         method->setChecked(true);
     m_borrowingDay->setChecked(attributes.SYONITI_UMU);
     m_overpaymentRate->setValue(attributes.KABARAI_RIRITSU);
+    (attributes.KABARAI_HOUTEI == 1 ? m_statutoryOverpaymentRate : m_fixedOverpaymentRate)->setChecked(true);
     (attributes.SEISAN_KIND != 0 ? m_settleAtEnd : m_settleEachTime)->setChecked(true);
     m_inputOrder->setChecked(attributes.CHECKBOX == 1);
     m_historyList.clear();
@@ -213,6 +214,7 @@ CaseAttributes TTessaro50AF::attributes() const
     attributes.SYONITI_UMU = m_borrowingDay->isChecked();
     attributes.SEISAN_KIND = m_settleEachTime->isChecked() ? 0 : 1;
     attributes.CHECKBOX = m_inputOrder->isChecked() ? 1 : 0;
+    attributes.KABARAI_HOUTEI = m_statutoryOverpaymentRate->isChecked() ? 1 : 0;
     return attributes;
 }
 
@@ -427,6 +429,20 @@ void TTessaro50AF::showTotals(qint64 kariire, qint64 hensai)
 {
     m_kariireTotal->setValue(static_cast<long double>(kariire));
     m_hensaiTotal->setValue(static_cast<long double>(hensai));
+}
+
+void TTessaro50AF::printStatement(StatementMode mode)
+{
+    StatementValues values;
+    values.creditor = m_creditor->text();
+    values.debtor = m_debtor->text();
+    values.remarks = StatementRemarks(m_remarks->text(), m_statutoryOverpaymentRate->isChecked());
+    values.hasStart = m_startDay != 0;
+    values.startDateText = m_startDateEdit->text();
+    values.openingBalance = WholeYen(m_startBalance->Value());
+    values.table = &m_recalcModel->table();
+    values.rowCount = static_cast<int>(m_historyList.size());
+    PrintStatement(mode, values, this, m_printUi);
 }
 
 bool TTessaro50AF::eventFilter(QObject* watched, QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "recalc/casemodel.h"
 #include "recalc/rirekilist.h"
+#include "statement/printstatement.h"
 
 #include <QDialog>
 #include <QString>
@@ -68,6 +69,9 @@ public:
     void NextBtnClick();
     void PriorBtnClick();
 
+    // The printer dialogs and the preview the statement buttons use; tests script them.
+    void setStatementPrintUi(StatementPrintUi* ui) { m_printUi = ui; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -93,6 +97,8 @@ private:
     void askStartDate();
     void clearStartDate();
     void showTotals(qint64 kariire, qint64 hensai);
+    // The calculation statement of the recalculation page, previewed or printed directly.
+    void printStatement(StatementMode mode);
     std::vector<T_RIREKI_REC> historyRows() const;
 
     int m_seq;
@@ -102,6 +108,7 @@ private:
     bool m_deleted = false;
     bool m_enterToWindow = true;
     DayNumber m_startDay = 0;
+    StatementPrintUi* m_printUi = nullptr;
 
     RirekiList m_historyList;
     RirekiList m_recalcList;
@@ -139,6 +146,8 @@ private:
     QButtonGroup* m_method = nullptr; // KeisanG
     QCheckBox* m_borrowingDay = nullptr; // CheckBox2
     TNumEdit* m_overpaymentRate = nullptr; // NumEdit2
+    QRadioButton* m_fixedOverpaymentRate = nullptr;
+    QRadioButton* m_statutoryOverpaymentRate = nullptr;
     QRadioButton* m_settleAtEnd = nullptr; // RadioButton1
     QRadioButton* m_settleEachTime = nullptr; // RadioButton2
 

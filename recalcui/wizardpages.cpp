@@ -1,6 +1,8 @@
 // The pages of the wizard: controls, texts and hints. The flow between them is in tessaro50af.cpp.
 #include "recalcui/tessaro50af.h"
 
+#include "input/enablecontrol.h"
+
 #include "input/numedit.h"
 #include "platform/os/fonts.h"
 #include "recalc/rate.h"
@@ -315,14 +317,32 @@ QWidget* TTessaro50AF::buildConditionsPage()
     layout->addWidget(m_borrowingDay);
 
     auto* overpayment = new QGroupBox(QStringLiteral("過払金の利率の入力"), body);
-    auto* overpaymentLayout = new QHBoxLayout(overpayment);
+    auto* overpaymentLayout = new QGridLayout(overpayment);
+    overpaymentLayout->setHorizontalSpacing(8);
+    overpaymentLayout->setVerticalSpacing(3);
     m_overpaymentRate = rateEdit(QStringLiteral("NumEdit2"), overpayment);
     auto* overpaymentLabel = new QLabel(QStringLiteral("利率"), overpayment);
     overpaymentLabel->setBuddy(m_overpaymentRate);
-    overpaymentLayout->addWidget(overpaymentLabel);
-    overpaymentLayout->addWidget(m_overpaymentRate);
-    overpaymentLayout->addWidget(new QLabel(QStringLiteral("％"), overpayment));
-    overpaymentLayout->addStretch();
+    auto* rateLine = new QHBoxLayout;
+    rateLine->addWidget(m_overpaymentRate);
+    rateLine->addWidget(new QLabel(QStringLiteral("％"), overpayment));
+    rateLine->addStretch();
+    overpaymentLayout->addWidget(overpaymentLabel, 0, 0);
+    overpaymentLayout->addLayout(rateLine, 0, 1);
+    // Which rate the overpayment interest bears: the rate above, or the statutory rate in force
+    // on the day each overpayment arose (the rate above is then not used and is greyed).
+    overpaymentLayout->addWidget(new QLabel(QStringLiteral("過払利息の利率"), overpayment), 1, 0, Qt::AlignTop);
+    m_fixedOverpaymentRate = new QRadioButton(QStringLiteral("上記の利率で計算する"), overpayment);
+    m_fixedOverpaymentRate->setObjectName(QStringLiteral("KabaraiFixed"));
+    m_fixedOverpaymentRate->setChecked(true);
+    m_statutoryOverpaymentRate = new QRadioButton(
+        QStringLiteral("過払金発生時の法定利率で計算する（令和2年3月31日以前5％、4月1日以降3％）"), overpayment);
+    m_statutoryOverpaymentRate->setObjectName(QStringLiteral("KabaraiHoutei"));
+    overpaymentLayout->addWidget(m_fixedOverpaymentRate, 1, 1);
+    overpaymentLayout->addWidget(m_statutoryOverpaymentRate, 2, 1);
+    overpaymentLayout->setColumnStretch(1, 1);
+    connect(m_statutoryOverpaymentRate, &QRadioButton::toggled, this,
+        [this](bool statutory) { EnableControl(m_overpaymentRate, !statutory); });
     layout->addWidget(overpayment);
 
     auto* settlement = new QGroupBox(QStringLiteral("過払いが発生した場合の返還請求金額の計算方法"), body);
@@ -467,12 +487,12 @@ QWidget* TTessaro50AF::buildResultPage(bool recalc)
         auto* print = new QPushButton(QStringLiteral("印刷（&P）"), body);
         print->setObjectName(QStringLiteral("PrintBtn"));
         print->setToolTip(QStringLiteral("プリンタに直接出力します。"));
-        // The statement is printed by a later version; the buttons are shown disabled until then.
         for (QPushButton* button : {preview, print}) {
             button->setAutoDefault(false);
-            button->setEnabled(false);
             buttons->addWidget(button);
         }
+        connect(preview, &QPushButton::clicked, this, [this] { printStatement(StatementMode::Preview); });
+        connect(print, &QPushButton::clicked, this, [this] { printStatement(StatementMode::Direct); });
         buttons->addStretch();
         layout->addLayout(buttons);
     } else {

@@ -23,4 +23,15 @@ struct StatementValues {
     bool hasRemarks() const { return !remarks.isEmpty(); }
 };
 
+// The remarks a statement prints: the case's own, followed by how the overpayment interest was
+// reached when the case takes the statutory rate of the day each overpayment arose, so the paper
+// says so. The remarks box holds one line; the two parts are set apart by a full-width blank.
+inline QString StatementRemarks(const QString& remarks, bool statutoryOverpaymentRate)
+{
+    if (!statutoryOverpaymentRate)
+        return remarks;
+    const QString basis = QStringLiteral("過払利息：過払金発生時の法定利率（令和2年3月31日以前5％、4月1日以降3％）");
+    return remarks.isEmpty() ? basis : remarks + QStringLiteral("　") + basis;
+}
+
 } // namespace rivola

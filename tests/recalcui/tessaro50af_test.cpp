@@ -17,6 +17,9 @@
 #include "tests/support/scriptedasker.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -530,6 +533,97 @@ TEST_F(StandaloneWizardTest, ANewCaseWithTheChangeChoiceIsSavedAsNewAndTheInputO
     ASSERT_EQ(stored->history.size(), 2u);
     EXPECT_EQ(stored->history[0].HENSAI, 1000);
     EXPECT_EQ(stored->history[1].KARIIRE, 50000);
+}
+
+} // namespace
+} // namespace rivola
+
+namespace rivola {
+namespace {
+
+// Prints to a PDF file instead of a printer; the preview is closed at once.
+class PdfPrintUi final : public StatementPrintUi {
+public:
+    explicit PdfPrintUi(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    bool printerAvailable() override { return true; }
+    bool askPrintDialog(QPrinter& printer, QWidget*) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_path);
+        return true;
+    }
+    int runPreview(TTesPRVF&) override
+    {
+        ++previews;
+        return QDialog::Rejected;
+    }
+    int previews = 0;
+
+private:
+    QString m_path;
+};
+
+TEST_F(StandaloneWizardTest, TheStatementButtonsPrintTheRecalculationAsShown)
+{
+    storedCase(4, 3);
+    auto wizard = open(4, WizardMode::Reference);
+    next(*wizard);
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+    const QString pdf = m_dir.filePath(QStringLiteral("statement.pdf"));
+    PdfPrintUi ui(pdf);
+    wizard->setStatementPrintUi(&ui);
+
+    click(wizard.get(), "PreviewBtn");
+    EXPECT_EQ(ui.previews, 1);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    click(wizard.get(), "PrintBtn");
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("山田太郎"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("テスト金融"))) << printed.toStdString();
+    // Every cell of the last line of the recalculation page is on the paper.
+    const QAbstractItemModel* shown = child<QTableView>(wizard.get(), "StringGrid3")->model();
+    for (int column = 0; column < 11; ++column) {
+        const QString cell = test::CellText(shown, 2, column);
+        if (!cell.isEmpty())
+            EXPECT_TRUE(printed.contains(cell)) << column << " " << cell.toStdString();
+    }
+    EXPECT_TRUE(m_errors.empty());
+}
+
+TEST_F(StandaloneWizardTest, TheStatutoryOverpaymentRateChoiceIsShownChangedAndSaved)
+{
+    CaseAttributes attributes = storedCase(9, 3);
+    attributes.KABARAI_HOUTEI = 1;
+    SaveCase(folder(), attributes, LoadCase(folder(), 9)->history);
+    auto wizard = open(9, WizardMode::Change);
+    for (int i = 0; i < 4 && pageName(*wizard) != QStringLiteral("TabSheet3"); ++i)
+        next(*wizard);
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet3"));
+    auto* statutory = child<QRadioButton>(wizard.get(), "KabaraiHoutei");
+    auto* fixed = child<QRadioButton>(wizard.get(), "KabaraiFixed");
+    auto* rate = child<QWidget>(wizard.get(), "NumEdit2");
+    EXPECT_TRUE(statutory->isChecked());
+    EXPECT_FALSE(rate->isEnabled());
+
+    fixed->click();
+    EXPECT_TRUE(rate->isEnabled());
+    EXPECT_EQ(wizard->attributes().KABARAI_HOUTEI, 0);
+    statutory->click();
+    EXPECT_FALSE(rate->isEnabled());
+    EXPECT_EQ(wizard->attributes().KABARAI_HOUTEI, 1);
+
+    for (int i = 0; i < 4; ++i)
+        next(*wizard);
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_EQ(LoadCase(folder(), 9)->attributes.KABARAI_HOUTEI, 1);
+    EXPECT_TRUE(m_errors.empty());
 }
 
 } // namespace

@@ -77,6 +77,27 @@ TEST_F(StatementCommand, WritesTheCasesStatementWithEraOrWesternDates)
     }
 }
 
+// A case that takes the statutory overpayment rate says so in the remarks box, after the case's
+// own remarks, or alone there (the remarks layout is then used even without remarks).
+TEST_F(StatementCommand, TheStatutoryOverpaymentRateIsNamedInTheRemarks)
+{
+    const QString basis = QStringLiteral("過払利息：過払金発生時の法定利率（令和2年3月31日以前5％、4月1日以降3％）");
+    for (const QString& remarks : {QStringLiteral("和解交渉用"), QString()}) {
+        SCOPED_TRACE(remarks.toStdString());
+        QJsonObject edited = QJsonDocument::fromJson(caseFile(9)).object();
+        edited[QStringLiteral("kabarai_houtei")] = true;
+        edited[QStringLiteral("biko")] = remarks;
+        test::WriteFile(m_case, QJsonDocument(edited).toJson());
+        const QString out = m_folder.filePath(QStringLiteral("statutory.pdf"));
+        const test::ProgramOutput run
+            = test::RunProgram(QStringLiteral("rivola-calc"), {m_case, QStringLiteral("--statement"), out});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QString printed = test::JoinedText(test::WordsIn(test::PdfWords(out, 1), 230, 400, 2270, 480));
+        EXPECT_TRUE(printed.startsWith(remarks)) << printed.toStdString();
+        EXPECT_TRUE(printed.endsWith(basis)) << printed.toStdString();
+    }
+}
+
 TEST_F(StatementCommand, AFolderThatCannotBeWrittenFailsWithNoFileLeft)
 {
     const QString missing = m_folder.filePath(QStringLiteral("no/such/folder/out.pdf"));
