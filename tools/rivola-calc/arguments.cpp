@@ -37,6 +37,7 @@ std::string UsageText()
         "       rivola-calc --db FOLDER --save CASE.json [--seq N]\n"
         "       rivola-calc --db FOLDER --load N\n"
         "       rivola-calc --db FOLDER --list\n"
+        "       rivola-calc --holidays FROM TO\n"
         "       rivola-calc --help | --version\n"
         "\n"
         "Prints the recalculation at the statutory ceiling rates (--table recalc, 11 columns) or the\n"
@@ -50,6 +51,12 @@ std::string UsageText()
         "number, creditor, debtor, history rows, separated by tabs. In the names of --list a backslash,\n"
         "tab, line feed, carriage return or other control character is written as \\\\, \\t, \\n, \\r or\n"
         "\\xHH (two hex digits), so each case is one line of exactly four fields.\n"
+        "\n"
+        "--holidays prints the holiday calendar that moves the estimated repayments, from FROM to TO\n"
+        "(dates \"YYYY-MM-DD\", at most 200 years apart): a header line, then one tab-separated line\n"
+        "per day that is not a plain weekday (a Saturday, Sunday, holiday or other day off): date, holiday\n"
+        "kind (0 none, 1 holiday, 3 Sunday), the same with substitute holidays (2 substitute holiday),\n"
+        "and whether it is a day off (yes or no; Saturdays are not).\n"
         "\n"
         "The database commands and --version run in rivola-calc-db, which must be beside rivola-calc.\n"
         "\n"
@@ -65,7 +72,7 @@ std::string UsageText()
 std::optional<std::string> ParseArguments(const std::vector<std::string>& arguments, Invocation& invocation)
 {
     static const std::vector<std::string> knownOptions {
-        "--help", "--version", "--table", "--db", "--seq", "--load", "--save", "--list"};
+        "--help", "--version", "--table", "--db", "--seq", "--load", "--save", "--list", "--holidays"};
     std::vector<std::string> given; // each option at most once
     bool help = false;
     bool version = false;
@@ -109,6 +116,11 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
             if (!number)
                 return argument + ": not a case number \"" + value + "\"";
             (argument == "--seq" ? invocation.seq : invocation.load) = number;
+        } else if (argument == "--holidays") {
+            if (i + 2 >= arguments.size())
+                return std::string("--holidays needs two dates: FROM TO");
+            invocation.holidays = {arguments[i + 1], arguments[i + 2]};
+            i += 2;
         } else if (argument == "--save") {
             invocation.save = true;
         } else if (argument == "--list") {
@@ -127,6 +139,12 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
     }
     if (version) {
         invocation.mode = CalcMode::Version;
+        return std::nullopt;
+    }
+    if (!invocation.holidays.empty()) {
+        if (arguments.size() != 3)
+            return std::string("--holidays FROM TO goes alone");
+        invocation.mode = CalcMode::Holidays;
         return std::nullopt;
     }
     const int dbCommands = (invocation.save ? 1 : 0) + (invocation.load ? 1 : 0) + (invocation.list ? 1 : 0);

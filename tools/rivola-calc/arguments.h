@@ -11,7 +11,7 @@
 // rivola-calc starts in its place with the same arguments.
 namespace rivola {
 
-enum class CalcMode { Help, Version, Table, Save, Load, List };
+enum class CalcMode { Help, Version, Table, Save, Load, List, Holidays };
 
 struct Invocation {
     CalcMode mode = CalcMode::Help;
@@ -22,6 +22,7 @@ struct Invocation {
     bool list = false;
     std::optional<int> seq; // --seq N
     std::optional<int> load; // --load N
+    std::vector<std::string> holidays; // --holidays FROM TO
 };
 
 // Fills the invocation from the arguments (without the program name), or returns the message for
