@@ -60,8 +60,7 @@ std::string ScheduleProblemMessage(ScheduleProblem problem, const ScheduleReques
     case ScheduleProblem::None:
         return {};
     case ScheduleProblem::FirstBeforeStartDate:
-        return std::string(U8(u8"【計算開始年月日("))
-            + FormatDate(U8(u8"yyyy\"年\"m\"月\"d\"日\""), request.startDay)
+        return std::string(U8(u8"【計算開始年月日(")) + FormatDate(U8(u8"yyyy\"年\"m\"月\"d\"日\""), request.startDay)
             + std::string(U8(u8")】よりも前の[１件目返済日]は処理できません。"));
     case ScheduleProblem::NoAmount:
         return std::string(U8(u8"【毎月返済額】を入力して下さい。"));

@@ -67,6 +67,10 @@ public:
 
     void NextBtnClick();
     void PriorBtnClick();
+    // The tools of the history page, each a modal dialog on the history list and the grid.
+    void RateChangeBtnClick();
+    void GenerateBtnClick();
+    void RangeDeleteBtnClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -100,14 +100,13 @@ TEST(RepaymentScheduleTest, DatesFollowTheFirstDateAndMoveOffDaysOff)
         {"a moved first of the month falls back into the month before",
             Request(D(2008, 5, 1), D(2008, 7, 1), SaturdaysSundaysHolidays, PreviousBusinessDay),
             {"2008-05-01", "2008-05-30", "2008-07-01"}},
-        {"31 January month ends without holidays, leap February",
-            monthEnd(Request(D(2008, 1, 31), D(2008, 5, 31))),
+        {"31 January month ends without holidays, leap February", monthEnd(Request(D(2008, 1, 31), D(2008, 5, 31))),
             {"2008-01-31", "2008-02-29", "2008-03-31", "2008-04-30", "2008-05-31"}},
         {"31 January without month ends never drifts to the 28th",
             Request(D(2009, 1, 31), D(2009, 4, 30), SaturdaysSundaysHolidays, NextBusinessDay),
             {"2009-01-31", "2009-03-02", "2009-03-31", "2009-04-30"}},
-        {"30 April with month ends gives the 31st of May",
-            monthEnd(Request(D(2008, 4, 30), D(2008, 6, 30))), {"2008-04-30", "2008-05-31", "2008-06-30"}},
+        {"30 April with month ends gives the 31st of May", monthEnd(Request(D(2008, 4, 30), D(2008, 6, 30))),
+            {"2008-04-30", "2008-05-31", "2008-06-30"}},
         {"month ends from a first date that is not one (no check with holidays): the first date stays",
             monthEnd(Request(D(2008, 4, 10), D(2008, 6, 30), SundaysHolidays, NextBusinessDay)),
             {"2008-04-10", "2008-05-31", "2008-06-30"}},
@@ -186,20 +185,21 @@ TEST(RepaymentScheduleTest, ChecksInOrderWithTheirMessages)
                 r.contractDay = 1;
             },
             ScheduleProblem::Contradiction, "【１件目と最終の返済日】の入力に矛盾があります。"},
-        {"last date before the first",
-            [](ScheduleRequest& r) { r.lastDate = D(2008, 3, 25); }, ScheduleProblem::Contradiction,
-            "【１件目と最終の返済日】の入力に矛盾があります。"},
-        {"31 January and 29 February: one month after", [](ScheduleRequest& r) {
-             r.firstDate = D(2008, 1, 31);
-             r.lastDate = D(2008, 2, 29);
-             r.monthEnd = true;
-         },
+        {"last date before the first", [](ScheduleRequest& r) { r.lastDate = D(2008, 3, 25); },
             ScheduleProblem::Contradiction, "【１件目と最終の返済日】の入力に矛盾があります。"},
-        {"month ends, first date 29 April", [](ScheduleRequest& r) {
-             r.monthEnd = true;
-             r.firstDate = D(2008, 4, 29);
-             r.lastDate = D(2008, 7, 24);
-         },
+        {"31 January and 29 February: one month after",
+            [](ScheduleRequest& r) {
+                r.firstDate = D(2008, 1, 31);
+                r.lastDate = D(2008, 2, 29);
+                r.monthEnd = true;
+            },
+            ScheduleProblem::Contradiction, "【１件目と最終の返済日】の入力に矛盾があります。"},
+        {"month ends, first date 29 April",
+            [](ScheduleRequest& r) {
+                r.monthEnd = true;
+                r.firstDate = D(2008, 4, 29);
+                r.lastDate = D(2008, 7, 24);
+            },
             ScheduleProblem::FirstNotMonthEnd, "【１件目の返済日】を約定返済日と同じく月末にして下さい。"},
         {"contract day 26, first date the 25th",
             [](ScheduleRequest& r) {
@@ -207,47 +207,54 @@ TEST(RepaymentScheduleTest, ChecksInOrderWithTheirMessages)
                 r.lastDate = D(2008, 7, 24);
             },
             ScheduleProblem::FirstNotContractDay, "【１件目の返済日】を約定返済日と同じく返済日にして下さい。"},
-        {"month ends, last date 30 July", [](ScheduleRequest& r) {
-             r.monthEnd = true;
-             r.firstDate = D(2008, 4, 30);
-             r.lastDate = D(2008, 7, 30);
-         },
+        {"month ends, last date 30 July",
+            [](ScheduleRequest& r) {
+                r.monthEnd = true;
+                r.firstDate = D(2008, 4, 30);
+                r.lastDate = D(2008, 7, 30);
+            },
             ScheduleProblem::LastNotMonthEnd, "【最終返済日】を約定返済日と同じく月末にして下さい。"},
         {"contract day 25, last date the 24th", [](ScheduleRequest& r) { r.lastDate = D(2008, 7, 24); },
             ScheduleProblem::LastNotContractDay, "【最終返済日】を約定返済日と同じく返済日にして下さい。"},
-        {"the kept rows and the schedule are one row too many", [](ScheduleRequest& r) {
-             r.keepExisting = true;
-             r.existingRows = MaxHistoryRows - 3;
-         },
+        {"the kept rows and the schedule are one row too many",
+            [](ScheduleRequest& r) {
+                r.keepExisting = true;
+                r.existingRows = MaxHistoryRows - 3;
+            },
             ScheduleProblem::TooManyRows, "作成する返済データが多すぎます。（最大32768件）"},
-        {"a full history kept", [](ScheduleRequest& r) {
-             r.keepExisting = true;
-             r.existingRows = MaxHistoryRows;
-         },
+        {"a full history kept",
+            [](ScheduleRequest& r) {
+                r.keepExisting = true;
+                r.existingRows = MaxHistoryRows;
+            },
             ScheduleProblem::TooManyRows, "作成する返済データが多すぎます。（最大32768件）"},
-        {"a schedule longer than a history", [](ScheduleRequest& r) {
-             r.firstDate = D(1900, 1, 25);
-             r.lastDate = D(4700, 1, 25);
-         },
+        {"a schedule longer than a history",
+            [](ScheduleRequest& r) {
+                r.firstDate = D(1900, 1, 25);
+                r.lastDate = D(4700, 1, 25);
+            },
             ScheduleProblem::TooManyRows, "作成する返済データが多すぎます。（最大32768件）"},
-        {"the kept rows and the schedule fill the history exactly", [](ScheduleRequest& r) {
-             r.keepExisting = true;
-             r.existingRows = MaxHistoryRows - 4;
-         },
+        {"the kept rows and the schedule fill the history exactly",
+            [](ScheduleRequest& r) {
+                r.keepExisting = true;
+                r.existingRows = MaxHistoryRows - 4;
+            },
             ScheduleProblem::None, ""},
         {"existing rows that are not kept do not count", [](ScheduleRequest& r) { r.existingRows = MaxHistoryRows; },
             ScheduleProblem::None, ""},
-        {"month-end and contract-day rules do not apply with holidays", [](ScheduleRequest& r) {
-             r.holidays = SundaysHolidays;
-             r.monthEnd = true;
-             r.firstDate = D(2008, 4, 29);
-             r.lastDate = D(2008, 7, 24);
-         },
+        {"month-end and contract-day rules do not apply with holidays",
+            [](ScheduleRequest& r) {
+                r.holidays = SundaysHolidays;
+                r.monthEnd = true;
+                r.firstDate = D(2008, 4, 29);
+                r.lastDate = D(2008, 7, 24);
+            },
             ScheduleProblem::None, ""},
-        {"the day after one month is late enough", [](ScheduleRequest& r) {
-             r.holidays = SaturdaysSundaysHolidays;
-             r.lastDate = D(2008, 5, 26);
-         },
+        {"the day after one month is late enough",
+            [](ScheduleRequest& r) {
+                r.holidays = SaturdaysSundaysHolidays;
+                r.lastDate = D(2008, 5, 26);
+            },
             ScheduleProblem::None, ""},
     };
     for (const Case& c : cases) {

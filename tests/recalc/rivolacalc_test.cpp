@@ -538,8 +538,9 @@ TEST_F(RivolaCalcTest, HolidaysListsEveryDayThatIsNotAPlainWeekday)
         {"2009-09-19", "2009-09-27",
             "2009-09-19\t0\t0\tno\n2009-09-20\t3\t3\tyes\n2009-09-21\t1\t1\tyes\n2009-09-22\t0\t0\tyes\n"
             "2009-09-23\t1\t1\tyes\n2009-09-26\t0\t0\tno\n2009-09-27\t3\t3\tyes\n"},
-        {"2008-12-31", "2009-01-05", "2009-01-01\t1\t1\tyes\n2009-01-02\t1\t1\tyes\n2009-01-03\t1\t1\tyes\n"
-                                     "2009-01-04\t3\t3\tyes\n"},
+        {"2008-12-31", "2009-01-05",
+            "2009-01-01\t1\t1\tyes\n2009-01-02\t1\t1\tyes\n2009-01-03\t1\t1\tyes\n"
+            "2009-01-04\t3\t3\tyes\n"},
         {"2008-05-07", "2008-05-07", ""}, // one plain weekday
         {"2008-05-06", "2008-05-06", "2008-05-06\t0\t2\tyes\n"},
     };
@@ -551,7 +552,8 @@ TEST_F(RivolaCalcTest, HolidaysListsEveryDayThatIsNotAPlainWeekday)
     }
 
     // 200 years to the day is the longest range.
-    const CalcRun longest = runCalc({QStringLiteral("--holidays"), QStringLiteral("1900-01-01"), QStringLiteral("2100-01-01")});
+    const CalcRun longest
+        = runCalc({QStringLiteral("--holidays"), QStringLiteral("1900-01-01"), QStringLiteral("2100-01-01")});
     EXPECT_EQ(longest.exitCode, 0);
     EXPECT_TRUE(longest.out.startsWith(header + QStringLiteral("1900-01-01\t1\t1\tyes\n1900-01-02\t1\t1\tyes\n")));
     EXPECT_TRUE(longest.out.endsWith(QStringLiteral("2099-12-27\t3\t3\tyes\n2100-01-01\t1\t1\tyes\n")));
