@@ -30,6 +30,46 @@ int DayOfWeek(DayNumber day)
     return static_cast<int>(((static_cast<long long>(day) % 7) + 7 + 6) % 7) + 1;
 }
 
+DayNumber AddMonths(DayNumber day, int months)
+{
+    const YearMonthDay ymd = YmdFromDayNumber(day);
+    const long long monthIndex = static_cast<long long>(ymd.year) * 12 + (ymd.month - 1) + months;
+    const int year = static_cast<int>(floorDiv(monthIndex, 12));
+    const int month = static_cast<int>(monthIndex - static_cast<long long>(year) * 12) + 1;
+    const int length = DaysInMonth(year, month);
+    return DayNumberFromYmd(year, month, ymd.day < length ? ymd.day : length);
+}
+
+DayNumber EndOfMonth(DayNumber day)
+{
+    const YearMonthDay ymd = YmdFromDayNumber(day);
+    return DayNumberFromYmd(ymd.year, ymd.month, DaysInMonth(ymd.year, ymd.month));
+}
+
+IsoDate ReadIsoDate(std::string_view text)
+{
+    IsoDate date;
+    const auto isDigit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    date.shaped = text.size() == 10 && text[4] == '-' && text[7] == '-';
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        date.shaped = date.shaped && isDigit(i);
+    if (!date.shaped)
+        return date;
+    const auto number = [&](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int dayOfMonth = number(8, 2);
+    date.valid = IsValidYmd(year, month, dayOfMonth);
+    if (date.valid)
+        date.day = DayNumberFromYmd(year, month, dayOfMonth);
+    return date;
+}
+
 namespace detail {
 
 // Days from civil over the whole int range, with floor divisions; the year runs from 1 March.

@@ -3,6 +3,7 @@
 #include "recalc/casemodel.h"
 
 #include <cstdint>
+#include <string_view>
 
 // Calendar arithmetic on day numbers (whole days since 30 December 1899, proleptic Gregorian).
 // The conversions run on every interest period, so their common range is inline here: Neri and
@@ -86,5 +87,21 @@ bool IsValidYmd(int year, int month, int day);
 
 // 1 = Sunday, 2 = Monday, ... 7 = Saturday.
 int DayOfWeek(DayNumber day);
+
+// The same day of the month `months` months later (earlier when negative), or the last day of the
+// target month when that day does not exist there (31 January plus one month is 28 or 29 February).
+DayNumber AddMonths(DayNumber day, int months);
+
+// The last day of the day's month.
+DayNumber EndOfMonth(DayNumber day);
+
+// A date written exactly "YYYY-MM-DD" (four-digit year). shaped is false for any other form of
+// text; valid is false when the text has the form but names no date (2009-02-29).
+struct IsoDate {
+    bool shaped = false;
+    bool valid = false;
+    DayNumber day = 0;
+};
+IsoDate ReadIsoDate(std::string_view text);
 
 } // namespace rivola

@@ -10,6 +10,9 @@
 #include "recalc/displayformat.h"
 #include "recalcui/historygrid.h"
 #include "recalcui/resulttablemodel.h"
+#include "recalcui/tessaro50aaf.h"
+#include "recalcui/tessaro50abf.h"
+#include "recalcui/tessaro50acf.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -363,6 +366,24 @@ void TTessaro50AF::PriorBtnClick()
     m_pageHistory.pop_back();
     m_pages->setCurrentWidget(page);
     m_priorBtn->setEnabled(!m_pageHistory.empty());
+}
+
+void TTessaro50AF::RateChangeBtnClick()
+{
+    TTessaro50AAF dialog(*this);
+    dialog.exec();
+}
+
+void TTessaro50AF::GenerateBtnClick()
+{
+    TTessaro50ABF dialog(*this);
+    dialog.exec();
+}
+
+void TTessaro50AF::RangeDeleteBtnClick()
+{
+    TTessaro50ACF dialog(*this);
+    dialog.exec();
 }
 
 bool TTessaro50AF::runLenderCalculation()

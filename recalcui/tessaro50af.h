@@ -68,6 +68,10 @@ public:
 
     void NextBtnClick();
     void PriorBtnClick();
+    // The tools of the history page, each a modal dialog on the history list and the grid.
+    void RateChangeBtnClick();
+    void GenerateBtnClick();
+    void RangeDeleteBtnClick();
 
     // The printer dialogs and the preview the statement buttons use; tests script them.
     void setStatementPrintUi(StatementPrintUi* ui) { m_printUi = ui; }

@@ -434,26 +434,27 @@ QWidget* TTessaro50AF::buildHistoryPage()
     right->addWidget(m_note);
     right->addSpacing(12);
 
-    // The bulk tools open their dialogs in a later version; until then they are shown disabled.
     auto tool = [&](const char* name, const QString& caption, const QString& hint, const QString& description) {
         auto* button = new QPushButton(caption, body);
         button->setObjectName(QString::fromLatin1(name));
         button->setToolTip(hint);
         button->setAutoDefault(false);
         button->setFixedWidth(230);
-        button->setEnabled(false);
         right->addWidget(button);
         auto* text = note(description, body);
         text->setContentsMargins(12, 0, 0, 10);
         right->addWidget(text);
         return button;
     };
-    tool("RateChangeBtn", QStringLiteral("利率一括変更(&E)..."), QStringLiteral("指定行以降の利率をすべて変更します"),
-        QStringLiteral("入力期間の利率を一括で変更します。"));
-    tool("GenerateBtn", QStringLiteral("返済データ一括生成(&H)..."), QStringLiteral("推定の返済履歴を一括で生成します。"),
-        QStringLiteral("推定の返済履歴を一括で生成します。"));
-    tool("RangeDeleteBtn", QStringLiteral("範囲選択データ一括削除(&D)..."), QStringLiteral("範囲選択のデータを削除します。"),
-        QStringLiteral("範囲選択のデータを削除します。"));
+    auto* rateChange = tool("RateChangeBtn", QStringLiteral("利率一括変更(&E)..."),
+        QStringLiteral("指定行以降の利率をすべて変更します"), QStringLiteral("入力期間の利率を一括で変更します。"));
+    auto* generate = tool("GenerateBtn", QStringLiteral("返済データ一括生成(&H)..."),
+        QStringLiteral("推定の返済履歴を一括で生成します。"), QStringLiteral("推定の返済履歴を一括で生成します。"));
+    auto* rangeDelete = tool("RangeDeleteBtn", QStringLiteral("範囲選択データ一括削除(&D)..."),
+        QStringLiteral("範囲選択のデータを削除します。"), QStringLiteral("範囲選択のデータを削除します。"));
+    connect(rateChange, &QPushButton::clicked, this, &TTessaro50AF::RateChangeBtnClick);
+    connect(generate, &QPushButton::clicked, this, &TTessaro50AF::GenerateBtnClick);
+    connect(rangeDelete, &QPushButton::clicked, this, &TTessaro50AF::RangeDeleteBtnClick);
     right->addStretch();
     layout->addLayout(right, 1);
     return page;

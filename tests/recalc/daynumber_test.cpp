@@ -76,5 +76,59 @@ TEST(DayNumberTest, FarDaysRoundTripAndFollowEachOther)
     EXPECT_EQ(YmdFromDayNumber(2958465), (YearMonthDay {9999, 12, 31}));
 }
 
+TEST(DayNumberTest, AddMonthsKeepsTheDayOrTakesTheMonthsLastDay)
+{
+    struct Case {
+        YearMonthDay from;
+        int months;
+        YearMonthDay expected;
+    } const cases[] = {
+        {{2008, 1, 31}, 1, {2008, 2, 29}}, // leap year
+        {{2009, 1, 31}, 1, {2009, 2, 28}},
+        {{2008, 1, 31}, 3, {2008, 4, 30}},
+        {{2008, 1, 31}, 2, {2008, 3, 31}}, // counted from the 31st, not from 29 February
+        {{2008, 12, 15}, 1, {2009, 1, 15}},
+        {{2008, 2, 29}, 12, {2009, 2, 28}},
+        {{2008, 3, 31}, -1, {2008, 2, 29}},
+        {{2009, 1, 10}, -13, {2007, 12, 10}},
+        {{2008, 5, 25}, 0, {2008, 5, 25}},
+    };
+    for (const Case& c : cases) {
+        const DayNumber from = DayNumberFromYmd(c.from.year, c.from.month, c.from.day);
+        EXPECT_EQ(YmdFromDayNumber(AddMonths(from, c.months)), c.expected)
+            << c.from.year << "-" << c.from.month << "-" << c.from.day << " + " << c.months;
+    }
+    EXPECT_EQ(EndOfMonth(DayNumberFromYmd(2008, 2, 1)), DayNumberFromYmd(2008, 2, 29));
+    EXPECT_EQ(EndOfMonth(DayNumberFromYmd(2100, 2, 28)), DayNumberFromYmd(2100, 2, 28));
+    EXPECT_EQ(EndOfMonth(DayNumberFromYmd(2008, 12, 31)), DayNumberFromYmd(2008, 12, 31));
+}
+
+TEST(DayNumberTest, ReadIsoDateTakesExactlyYearMonthDay)
+{
+    struct Case {
+        const char* text;
+        bool shaped;
+        bool valid;
+        DayNumber day;
+    } const cases[] = {
+        {"2008-05-06", true, true, 39574},
+        {"0001-01-01", true, true, DayNumberFromYmd(1, 1, 1)},
+        {"2009-02-29", true, false, 0},
+        {"2008-13-01", true, false, 0},
+        {"2008-00-10", true, false, 0},
+        {"2008-5-6", false, false, 0},
+        {"2008/05/06", false, false, 0},
+        {"2008-05-06 ", false, false, 0},
+        {"+008-05-06", false, false, 0},
+        {"", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        const IsoDate date = ReadIsoDate(c.text);
+        EXPECT_EQ(date.shaped, c.shaped) << c.text;
+        EXPECT_EQ(date.valid, c.valid) << c.text;
+        EXPECT_EQ(date.day, c.day) << c.text;
+    }
+}
+
 } // namespace
 } // namespace rivola

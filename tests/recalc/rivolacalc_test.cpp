@@ -520,5 +520,72 @@ TEST_F(RivolaCalcTest, ArgumentsHelpAndVersion)
     EXPECT_EQ(version.out, QStringLiteral("rivola-calc ") + fileVersion + QLatin1Char('\n'));
 }
 
+// The days a holiday setting moves repayments off, as the schedule of estimated repayments sees
+// them: Saturdays (kinds 0, not days off), Sundays (3), holidays (1), a substitute holiday (0
+// without and 2 with the substitute check) and a day between two holidays (0, a day off).
+TEST_F(RivolaCalcTest, HolidaysListsEveryDayThatIsNotAPlainWeekday)
+{
+    const QString header = QStringLiteral("date\tholiday_kind\tsubstitute_kind\tday_off\n");
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* lines;
+    } const cases[] = {
+        {"2008-04-25", "2008-05-12",
+            "2008-04-26\t0\t0\tno\n2008-04-27\t3\t3\tyes\n2008-04-29\t1\t1\tyes\n2008-05-03\t1\t1\tyes\n"
+            "2008-05-04\t1\t1\tyes\n2008-05-05\t1\t1\tyes\n2008-05-06\t0\t2\tyes\n2008-05-10\t0\t0\tno\n"
+            "2008-05-11\t3\t3\tyes\n"},
+        {"2009-09-19", "2009-09-27",
+            "2009-09-19\t0\t0\tno\n2009-09-20\t3\t3\tyes\n2009-09-21\t1\t1\tyes\n2009-09-22\t0\t0\tyes\n"
+            "2009-09-23\t1\t1\tyes\n2009-09-26\t0\t0\tno\n2009-09-27\t3\t3\tyes\n"},
+        {"2008-12-31", "2009-01-05",
+            "2009-01-01\t1\t1\tyes\n2009-01-02\t1\t1\tyes\n2009-01-03\t1\t1\tyes\n"
+            "2009-01-04\t3\t3\tyes\n"},
+        {"2008-05-07", "2008-05-07", ""}, // one plain weekday
+        {"2008-05-06", "2008-05-06", "2008-05-06\t0\t2\tyes\n"},
+    };
+    for (const Case& c : cases) {
+        const CalcRun run = runCalc({QStringLiteral("--holidays"), QLatin1String(c.from), QLatin1String(c.to)});
+        EXPECT_EQ(run.exitCode, 0) << c.from;
+        EXPECT_EQ(run.out, header + QLatin1String(c.lines)) << c.from;
+        EXPECT_EQ(run.err, QString()) << c.from;
+    }
+
+    // 200 years to the day is the longest range.
+    const CalcRun longest
+        = runCalc({QStringLiteral("--holidays"), QStringLiteral("1900-01-01"), QStringLiteral("2100-01-01")});
+    EXPECT_EQ(longest.exitCode, 0);
+    EXPECT_TRUE(longest.out.startsWith(header + QStringLiteral("1900-01-01\t1\t1\tyes\n1900-01-02\t1\t1\tyes\n")));
+    EXPECT_TRUE(longest.out.endsWith(QStringLiteral("2099-12-27\t3\t3\tyes\n2100-01-01\t1\t1\tyes\n")));
+
+    const QString path = writeCase(workedExampleCase());
+    struct Refusal {
+        QStringList arguments;
+        const char* message;
+    } const refusals[] = {
+        {{QStringLiteral("--holidays"), QStringLiteral("2009-01-01"), QStringLiteral("2008-12-31")},
+            "--holidays: TO 2008-12-31 is before FROM 2009-01-01"},
+        {{QStringLiteral("--holidays"), QStringLiteral("2009-02-29"), QStringLiteral("2010-01-01")},
+            "--holidays: FROM is an impossible date: \"2009-02-29\""},
+        {{QStringLiteral("--holidays"), QStringLiteral("2009-01-01"), QStringLiteral("2009-13-01")},
+            "--holidays: TO is an impossible date: \"2009-13-01\""},
+        {{QStringLiteral("--holidays"), QStringLiteral("2009/01/01"), QStringLiteral("2010-01-01")},
+            "--holidays: FROM must be a date \"YYYY-MM-DD\": \"2009/01/01\""},
+        {{QStringLiteral("--holidays"), QStringLiteral("2009-01-01"), QStringLiteral("2010-1-1")},
+            "--holidays: TO must be a date \"YYYY-MM-DD\": \"2010-1-1\""},
+        {{QStringLiteral("--holidays"), QStringLiteral("1900-01-01"), QStringLiteral("2100-01-02")},
+            "--holidays: FROM and TO are more than 200 years apart"},
+        {{QStringLiteral("--holidays"), QStringLiteral("2009-01-01")}, "--holidays needs two dates: FROM TO"},
+        {{QStringLiteral("--holidays"), QStringLiteral("2009-01-01"), QStringLiteral("2009-02-01"),
+             QStringLiteral("--table=recalc"), path},
+            "--holidays FROM TO goes alone"},
+        {{QStringLiteral("--holidays"), QStringLiteral("2009-01-01"), QStringLiteral("2009-02-01"),
+             QStringLiteral("--holidays"), QStringLiteral("2009-01-01"), QStringLiteral("2009-02-01")},
+            "--holidays given twice"},
+    };
+    for (const Refusal& r : refusals)
+        expectRefusal(runCalc(r.arguments), QLatin1String(r.message), r.message);
+}
+
 } // namespace
 } // namespace rivola

@@ -38,7 +38,10 @@ std::string UsageText()
         "       rivola-calc --db FOLDER --save CASE.json [--seq N]\n"
         "       rivola-calc --db FOLDER --load N\n"
         "       rivola-calc --db FOLDER --list\n"
-        "       rivola-calc --db FOLDER --duplicate N\n"
+        "       rivola-calc --db FOLDER --duplicate N
+"
+        "       rivola-calc --holidays FROM TO
+"
         "       rivola-calc --help | --version\n"
         "\n"
         "Prints the recalculation at the statutory ceiling rates (--table recalc, 11 columns) or the\n"
@@ -59,8 +62,22 @@ std::string UsageText()
         "case N with all its history rows under the highest case number + 1, both names followed by\n"
         "\"(コピー)\", whole or not at all, and prints the new number.\n"
         "\n"
-        "The database commands, --statement and --version run in rivola-calc-db, which must be beside\n"
-        "rivola-calc.\n"
+        "--holidays prints the holiday calendar that moves the estimated repayments, from FROM to TO
+"
+        "(dates \"YYYY-MM-DD\", at most 200 years apart): a header line, then one tab-separated line
+"
+        "per day that is not a plain weekday (a Saturday, Sunday, holiday or other day off): the date,
+"
+        "the holiday kind (0 none, 1 holiday, 3 Sunday), the same with substitute holidays (2 a
+"
+        "substitute holiday), and whether it is a day off (yes or no; Saturdays are not).
+"
+        "
+"
+        "The database commands, --statement and --version run in rivola-calc-db, which must be beside
+"
+        "rivola-calc.
+"
         "\n"
         "A case file is UTF-8 JSON of at most 64 MB; each key at most once per object; dates\n"
         "\"YYYY-MM-DD\"; rates 0 to 99.999; amounts whole yen 0 to 2147483647; names and remarks\n"
@@ -74,7 +91,7 @@ std::string UsageText()
 std::optional<std::string> ParseArguments(const std::vector<std::string>& arguments, Invocation& invocation)
 {
     static const std::vector<std::string> knownOptions {"--help", "--version", "--table", "--db", "--seq", "--load",
-        "--save", "--list", "--duplicate", "--statement", "--western-dates"};
+        "--save", "--list", "--duplicate", "--statement", "--western-dates", "--holidays"};
     std::vector<std::string> given; // each option at most once
     bool help = false;
     bool version = false;
@@ -129,6 +146,11 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
                 return std::string("--statement needs a value: the PDF file to write");
         } else if (argument == "--western-dates") {
             invocation.westernDates = true;
+        } else if (argument == "--holidays") {
+            if (i + 2 >= arguments.size())
+                return std::string("--holidays needs two dates: FROM TO");
+            invocation.holidays = {arguments[i + 1], arguments[i + 2]};
+            i += 2;
         } else if (argument == "--save") {
             invocation.save = true;
         } else if (argument == "--list") {
@@ -147,6 +169,12 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
     }
     if (version) {
         invocation.mode = CalcMode::Version;
+        return std::nullopt;
+    }
+    if (!invocation.holidays.empty()) {
+        if (arguments.size() != 3)
+            return std::string("--holidays FROM TO goes alone");
+        invocation.mode = CalcMode::Holidays;
         return std::nullopt;
     }
     const int dbCommands = (invocation.save ? 1 : 0) + (invocation.load ? 1 : 0) + (invocation.list ? 1 : 0)

@@ -11,7 +11,7 @@
 // rivola-calc starts in its place with the same arguments.
 namespace rivola {
 
-enum class CalcMode { Help, Version, Table, Save, Load, List, Duplicate, Statement };
+enum class CalcMode { Help, Version, Table, Save, Load, List, Duplicate, Statement, Holidays };
 
 struct Invocation {
     CalcMode mode = CalcMode::Help;
@@ -25,6 +25,7 @@ struct Invocation {
     std::optional<int> duplicate; // --duplicate N
     std::string statementPath; // --statement OUT.pdf
     bool westernDates = false; // --western-dates
+    std::vector<std::string> holidays; // --holidays FROM TO
 };
 
 // Fills the invocation from the arguments (without the program name), or returns the message for

@@ -113,26 +113,14 @@ double readPercent(const Raw& raw, const Path& field)
 DayNumber readDate(const Raw& raw, const Path& field)
 {
     const std::string& text = raw.text;
-    const auto isDigit = [&](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
-    bool shaped = raw.kind == Raw::String && text.size() == 10 && text[4] == '-' && text[7] == '-';
-    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-        shaped = shaped && isDigit(i);
-    if (!shaped)
+    const IsoDate date = raw.kind == Raw::String ? ReadIsoDate(text) : IsoDate {};
+    if (!date.shaped)
         fail(field, "must be a date \"YYYY-MM-DD\"");
-    const auto number = [&](std::size_t from, std::size_t count) {
-        int value = 0;
-        for (std::size_t i = from; i < from + count; ++i)
-            value = value * 10 + (text[i] - '0');
-        return value;
-    };
-    const int year = number(0, 4);
-    const int month = number(5, 2);
-    const int day = number(8, 2);
-    if (!IsValidYmd(year, month, day))
+    if (!date.valid)
         fail(field, "impossible date \"" + text + '"');
-    if (year < 1900)
+    if (YearOf(date.day) < 1900)
         fail(field, "out of range (from 1900-01-01): \"" + text + '"');
-    return DayNumberFromYmd(year, month, day);
+    return date.day;
 }
 
 // Names and remarks: a line of text each, as the wizard's fields hold them.

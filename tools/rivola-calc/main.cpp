@@ -2,6 +2,7 @@
 // Qt (whose start-up would be most of its time); the database commands and --version run in
 // rivola-calc-db, started in this process's place with the same arguments.
 #include "tools/rivola-calc/arguments.h"
+#include "tools/rivola-calc/holidayscommand.h"
 #include "tools/rivola-calc/output.h"
 #include "tools/rivola-calc/tablecommand.h"
 
@@ -56,6 +57,8 @@ int run(int argc, char* argv[])
     }
     case rivola::CalcMode::Table:
         return rivola::RunTableCommand(invocation.casePath, *invocation.table);
+    case rivola::CalcMode::Holidays:
+        return rivola::RunHolidaysCommand(invocation.holidays[0], invocation.holidays[1]);
     default:
         return runDatabaseProgram(argv);
     }
