@@ -30,8 +30,9 @@ TEST(GridTextTest, DatesAreReadFromTwoDigitYears)
     for (const Case& c : cases) {
         const GridDate read = ParseGridDate(QString::fromLatin1(c.text));
         EXPECT_EQ(read.state, c.state) << c.text;
-        if (c.state == GridDateState::Valid)
+        if (c.state == GridDateState::Valid) {
             EXPECT_EQ(YmdFromDayNumber(read.day), c.date) << c.text;
+        }
     }
 }
 

@@ -591,8 +591,9 @@ TEST_F(StandaloneWizardTest, TheStatementButtonsPrintTheRecalculationAsShown)
     const QAbstractItemModel* shown = child<QTableView>(wizard.get(), "StringGrid3")->model();
     for (int column = 0; column < 11; ++column) {
         const QString cell = test::CellText(shown, 2, column);
-        if (!cell.isEmpty())
+        if (!cell.isEmpty()) {
             EXPECT_TRUE(printed.contains(cell)) << column << " " << cell.toStdString();
+        }
     }
     EXPECT_TRUE(m_errors.empty());
 }

@@ -57,7 +57,8 @@ int main(int argc, char** argv)
     if (!wizard.Open())
         return 1;
     wizard.show();
-    QTest::qWaitForWindowExposed(&wizard);
+    if (!QTest::qWaitForWindowExposed(&wizard))
+        return 1;
     auto* next = wizard.findChild<QPushButton*>(QStringLiteral("NextBtn"));
     for (int page = 0; page < 8; ++page) {
         QTest::qWait(100);

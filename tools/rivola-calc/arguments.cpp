@@ -38,10 +38,8 @@ std::string UsageText()
         "       rivola-calc --db FOLDER --save CASE.json [--seq N]\n"
         "       rivola-calc --db FOLDER --load N\n"
         "       rivola-calc --db FOLDER --list\n"
-        "       rivola-calc --db FOLDER --duplicate N
-"
-        "       rivola-calc --holidays FROM TO
-"
+        "       rivola-calc --db FOLDER --duplicate N\n"
+        "       rivola-calc --holidays FROM TO\n"
         "       rivola-calc --help | --version\n"
         "\n"
         "Prints the recalculation at the statutory ceiling rates (--table recalc, 11 columns) or the\n"
@@ -62,22 +60,14 @@ std::string UsageText()
         "case N with all its history rows under the highest case number + 1, both names followed by\n"
         "\"(コピー)\", whole or not at all, and prints the new number.\n"
         "\n"
-        "--holidays prints the holiday calendar that moves the estimated repayments, from FROM to TO
-"
-        "(dates \"YYYY-MM-DD\", at most 200 years apart): a header line, then one tab-separated line
-"
-        "per day that is not a plain weekday (a Saturday, Sunday, holiday or other day off): the date,
-"
-        "the holiday kind (0 none, 1 holiday, 3 Sunday), the same with substitute holidays (2 a
-"
-        "substitute holiday), and whether it is a day off (yes or no; Saturdays are not).
-"
-        "
-"
-        "The database commands, --statement and --version run in rivola-calc-db, which must be beside
-"
-        "rivola-calc.
-"
+        "--holidays prints the holiday calendar that moves the estimated repayments, from FROM to TO\n"
+        "(dates \"YYYY-MM-DD\", at most 200 years apart): a header line, then one tab-separated line\n"
+        "per day that is not a plain weekday (a Saturday, Sunday, holiday or other day off): the date,\n"
+        "the holiday kind (0 none, 1 holiday, 3 Sunday), the same with substitute holidays (2 a\n"
+        "substitute holiday), and whether it is a day off (yes or no; Saturdays are not).\n"
+        "\n"
+        "The database commands, --statement and --version run in rivola-calc-db, which must be beside\n"
+        "rivola-calc.\n"
         "\n"
         "A case file is UTF-8 JSON of at most 64 MB; each key at most once per object; dates\n"
         "\"YYYY-MM-DD\"; rates 0 to 99.999; amounts whole yen 0 to 2147483647; names and remarks\n"
