@@ -207,9 +207,7 @@ bool TRivOPF::SaveBtnClick()
 void TRivOPF::reject()
 {
     if (m_save->isEnabled()) {
-        const AskAnswer answer = Ask(AskKind::Information,
-            QStringLiteral("データは変更されていますが\r\n保存されていません。\r\n保存してから「終了」しますか？"),
-            AskButtons::YesNoCancel);
+        const AskAnswer answer = AskSaveBeforeClosing();
         if (answer == AskAnswer::Cancel)
             return;
         // A save refused for its input keeps the dialog open, so nothing typed is lost.

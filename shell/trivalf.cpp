@@ -237,9 +237,7 @@ bool TRivALF::SB03Click()
 void TRivALF::reject()
 {
     if (m_saveButton->isEnabled()) {
-        const AskAnswer answer = Ask(AskKind::Information,
-            QStringLiteral("データは変更されていますが\r\n保存されていません。\r\n保存してから「終了」しますか？"),
-            AskButtons::YesNoCancel);
+        const AskAnswer answer = AskSaveBeforeClosing();
         if (answer == AskAnswer::Cancel)
             return;
         if (answer == AskAnswer::Yes) {

@@ -60,4 +60,11 @@ QString AskCaption(AskKind kind)
     return QStringLiteral("Rivola");
 }
 
+AskAnswer AskSaveBeforeClosing()
+{
+    return Ask(AskKind::Information,
+        QStringLiteral("データは変更されていますが\r\n保存されていません。\r\n保存してから「終了」しますか？"),
+        AskButtons::YesNoCancel);
+}
+
 } // namespace rivola

@@ -23,6 +23,10 @@ public:
 // set: Cancel, else No, else the only button.
 AskAnswer Ask(AskKind kind, const QString& text, AskButtons buttons = AskButtons::Ok);
 
+// The question of a dialog closed with changes not yet saved (information; Yes saves and closes,
+// No closes without saving, Cancel keeps the dialog open).
+AskAnswer AskSaveBeforeClosing();
+
 // Installs the answerer; nullptr removes it. The caller keeps ownership. Returns the previous one.
 Asker* SetAsker(Asker* asker);
 
