@@ -144,8 +144,6 @@ TRivola01F::TRivola01F(CaseListStore& store, std::function<void(const std::excep
 
 void TRivola01F::buildMenu()
 {
-    auto disabled = [](QAction* action) { action->setEnabled(false); };
-
     m_fileMenu = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     m_fileMenu->setObjectName(QStringLiteral("FileMenu"));
     // No table stays open between user actions, so nothing is open while the dialog runs.
