@@ -6,6 +6,7 @@
 #include "tests/statement/pdfreader.h"
 #include "tests/support/scriptedasker.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QLineEdit>
@@ -266,6 +267,20 @@ TEST_F(ScreenPrintFlow, ClosingThePreviewOrCancellingThePrintDialogPrintsNothing
     EXPECT_EQ(m_ui.previews, 1) << "a cancelled print dialog does not return to the preview";
     EXPECT_FALSE(QFile::exists(m_ui.outputPath));
     EXPECT_TRUE(m_asker.shown().empty());
+}
+
+TEST_F(ScreenPrintFlow, APrinterThatCannotBeOpenedIsReportedAndTheCursorIsRestored)
+{
+    QDialog& dialog = dialogOfSize({500, 400});
+    m_ui.previewAnswer = QDialog::Accepted;
+    m_ui.dialogAnswer = true;
+    m_ui.outputPath = m_folder.filePath(QStringLiteral("missing/screen.pdf"));
+    ScreenPrint(&dialog, &m_ui);
+    ASSERT_EQ(m_asker.shown().size(), 1u);
+    EXPECT_EQ(m_asker.shown()[0].kind, AskKind::Error);
+    EXPECT_EQ(m_asker.shown()[0].text.toStdString(), "印刷できませんでした。\n出力先を開けません。");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(QFile::exists(m_ui.outputPath));
 }
 
 TEST_F(ScreenPrintFlow, OnlyCtrlAloneWithPStartsIt)
