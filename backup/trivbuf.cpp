@@ -11,6 +11,7 @@
 #include "platform/os/productinfo.h"
 #include "platform/os/settings.h"
 #include "platform/os/sjis.h"
+#include "statement/screenprint.h"
 #include "util/helppage.h"
 #include "util/browseforfolder.h"
 #include "util/folderwalk.h"
@@ -328,6 +329,8 @@ TRivBUF::TRivBUF(BackupContext context, QWidget* parent)
     connect(m_dirName2Edit, &QLineEdit::textChanged, this, &TRivBUF::DirName2EditChange);
     connect(m_edit1, &QLabel::linkActivated, this, &TRivBUF::Edit1Click);
 
+    // Installed before the dialog's own key filter, which runs first and holds every key while busy.
+    new ScreenPrintKey(this);
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
 

@@ -6,6 +6,7 @@
 #include "platform/os/fonts.h"
 #include "platform/os/settings.h"
 #include "preferences/toolbar.h"
+#include "statement/screenprint.h"
 #include "util/helppage.h"
 
 #include <QButtonGroup>
@@ -203,6 +204,7 @@ TNEN4F::TNEN4F(QWidget* owner)
     // The form sees every key first (Enter, F1, F3), and the test fields open on a click.
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
+    new ScreenPrintKey(this);
 }
 
 int TNEN4F::MethodCode() const

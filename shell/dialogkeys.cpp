@@ -22,23 +22,20 @@ bool PreviewedDialogKeys::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
         && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    const bool screenPrint = key->key() == Qt::Key_P && key->modifiers() == Qt::ControlModifier;
-    if (!enter && !screenPrint)
+    if (!enter)
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::ShortcutOverride) {
         event->accept();
         return true;
     }
-    if (enter) {
-        // The control after the one with the focus, in the dialog's tab order.
-        QWidget* next = m_dialog->focusWidget() ? m_dialog->focusWidget()->nextInFocusChain() : nullptr;
-        while (next && next != m_dialog->focusWidget()
-            && (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisibleTo(m_dialog) || !next->isEnabled()
-                || !m_dialog->isAncestorOf(next)))
-            next = next->nextInFocusChain();
-        if (next)
-            next->setFocus(Qt::TabFocusReason);
-    }
+    // The control after the one with the focus, in the dialog's tab order.
+    QWidget* next = m_dialog->focusWidget() ? m_dialog->focusWidget()->nextInFocusChain() : nullptr;
+    while (next && next != m_dialog->focusWidget()
+        && (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisibleTo(m_dialog) || !next->isEnabled()
+            || !m_dialog->isAncestorOf(next)))
+        next = next->nextInFocusChain();
+    if (next)
+        next->setFocus(Qt::TabFocusReason);
     return true;
 }
 

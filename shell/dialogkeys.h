@@ -7,8 +7,8 @@ class QWidget;
 namespace rivola {
 
 // The keys a dialog looks at before its controls do: Enter (and the keypad's Enter) moves the focus
-// to the next control and produces no character and no button press; Ctrl+P, the key of the screen
-// print, is swallowed. Watches every control of the dialog that exists when it is made.
+// to the next control and produces no character and no button press. Watches every control of the
+// dialog that exists when it is made.
 class PreviewedDialogKeys : public QObject {
 public:
     explicit PreviewedDialogKeys(QWidget* dialog);

@@ -8,6 +8,7 @@
 #include "shell/dialogkeys.h"
 #include "shell/reporterror.h"
 #include "shell/supportlinks.h"
+#include "statement/screenprint.h"
 #include "util/fileversion.h"
 #include "util/programicon.h"
 #include "util/texttools.h"
@@ -177,6 +178,7 @@ TRivABF::TRivABF(const VersionDialogContext& context, QWidget* parent)
     layout->addLayout(buttons);
 
     new PreviewedDialogKeys(this);
+    new ScreenPrintKey(this);
     fillPcList();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/os/fonts.h"
 #include "platform/os/settings.h"
 #include "shell/supportlinks.h"
+#include "statement/screenprint.h"
 #include "util/browseforfolder.h"
 #include "util/paths.h"
 
@@ -156,6 +157,7 @@ TRivALF::TRivALF(QWidget* parent)
         if (checked)
             RadioGroup1Click();
     });
+    new ScreenPrintKey(this);
 
     // Opening.
     m_currentFolder = DatabaseFolder();
@@ -260,9 +262,6 @@ void TRivALF::keyPressEvent(QKeyEvent* event)
             m_saveButton->click();
         return;
     }
-    // The screen print's key: nothing yet.
-    if (event->modifiers() == Qt::ControlModifier && event->key() == Qt::Key_P)
-        return;
     QDialog::keyPressEvent(event);
 }
 

@@ -5,6 +5,7 @@
 #include "statement/statementpainter.h"
 #include "statement/statementpdf.h"
 #include "statement/ttesprvf.h"
+#include "statement/waitcursor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,15 +17,6 @@
 
 namespace rivola {
 namespace {
-
-// The hourglass for the time of one scope, restored on every way out.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // The print itself, on the printer the dialog confirmed, over the range it chose.
 void printOn(QPrinter& printer, const StatementValues& values, int pageCount)

@@ -7,6 +7,7 @@
 #include "platform/archivers/lzhwriter.h"
 #include "platform/os/settings.h"
 #include "tests/db/dbtestsupport.h"
+#include "tests/statement/previewprobe.h"
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/unprivileged.h"
@@ -769,6 +770,17 @@ TEST_F(BackupDialog, ClosingPutsTheCurrentFolderBack)
         dialog->close();
     }
     EXPECT_EQ(QDir::currentPath(), before);
+}
+
+TEST_F(BackupDialog, CtrlPAloneStartsTheScreenPrint)
+{
+    const auto dialog = open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    auto* edit = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    test::ExpectOnlyCtrlPOpensPreview(edit);
 }
 
 } // namespace

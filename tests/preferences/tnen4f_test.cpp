@@ -6,6 +6,7 @@
 #include "input/usewesterndates.h"
 #include "platform/os/settings.h"
 #include "tests/preferences/helpopener.h"
+#include "tests/statement/previewprobe.h"
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
 
@@ -396,6 +397,16 @@ TEST_F(TNEN4FTest, HelpOpensTheDateInputPageShippedBesideTheProgram)
     ASSERT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(opener.opened[0].fileName(), QStringLiteral("dateinput.html"));
     EXPECT_TRUE(QFileInfo::exists(test::ProgramDir() + QStringLiteral("/help/dateinput.html")));
+}
+
+TEST_F(TNEN4FTest, CtrlPAloneStartsTheScreenPrint)
+{
+    TNEN4F dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QWidget* first = child(dialog, "CalendarRadio");
+    first->setFocus();
+    test::ExpectOnlyCtrlPOpensPreview(first);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "shell/supportlinks.h"
 #include "shell/trivabf.h"
 #include "tests/shell/caselistfixture.h"
+#include "tests/statement/previewprobe.h"
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
 
@@ -246,6 +247,17 @@ TEST_F(VersionDialogTest, HelpOpensItsShippedPageAndEnterMovesTheFocusWithoutPre
     QTest::keyClick(close, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_NE(dialog.focusWidget(), close);
+}
+
+TEST_F(VersionDialogTest, CtrlPAloneStartsTheScreenPrint)
+{
+    TRivABF dialog(context(QDate(2024, 1, 1)));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* close = dialog.findChild<QPushButton*>(QStringLiteral("BitBtn1"));
+    close->setFocus();
+    test::ExpectOnlyCtrlPOpensPreview(close);
+    EXPECT_TRUE(dialog.isVisible()) << "the key presses no button";
 }
 
 } // namespace

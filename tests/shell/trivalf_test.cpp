@@ -12,6 +12,7 @@
 #include "shell/supportlinks.h"
 #include "shell/trivalf.h"
 #include "tests/shell/caselistfixture.h"
+#include "tests/statement/previewprobe.h"
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/unprivileged.h"
@@ -346,6 +347,18 @@ TEST_F(DatabaseFolderDialogTest, TheNextStartOfTheProgramOpensTheSavedFolder)
         EXPECT_EQ(test::AskLogLines(root() + QStringLiteral("/ask.log")), QStringList()) << c.what;
         QFile::remove(SingleInstance::MarkerPathFor(name));
     }
+}
+
+TEST_F(DatabaseFolderDialogTest, CtrlPAloneStartsTheScreenPrint)
+{
+    test::ScriptedAsker asker;
+    TRivALF dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* item = dialog.findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item0"));
+    item->setFocus();
+    test::ExpectOnlyCtrlPOpensPreview(item);
+    EXPECT_TRUE(asker.shown().empty());
 }
 
 } // namespace

@@ -30,6 +30,24 @@ int PdfPageCount(const QString& path)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
+QString PdfInfo(const QString& path, const QString& field)
+{
+    const QRegularExpression line(
+        QStringLiteral("^") + QRegularExpression::escape(field) + QStringLiteral(":\\s*(.*)$"),
+        QRegularExpression::MultilineOption);
+    const auto match = line.match(run(QStringLiteral("pdfinfo"), {path}));
+    return match.hasMatch() ? match.captured(1).trimmed() : QString();
+}
+
+QImage PdfPageImage(const QString& path, int page, int dotsPerInch)
+{
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+            QStringLiteral("-r"), QString::number(dotsPerInch), QStringLiteral("-gray"), QStringLiteral("-singlefile"),
+            path, path + QStringLiteral(".page")});
+    return QImage(path + QStringLiteral(".page.pgm"));
+}
+
 QString PdfText(const QString& path, int first, int last)
 {
     return run(QStringLiteral("pdftotext"),

@@ -3,6 +3,7 @@
 #include "recalc/calculatehistory.h"
 #include "recalc/rirekilist.h"
 
+#include <QImage>
 #include <QString>
 
 #include <memory>
@@ -12,6 +13,10 @@
 namespace rivola::test {
 
 int PdfPageCount(const QString& path);
+// A field of the document's information, e.g. "Title".
+QString PdfInfo(const QString& path, const QString& field);
+// Page page drawn at dotsPerInch by pdftoppm.
+QImage PdfPageImage(const QString& path, int page, int dotsPerInch);
 // The text of pages first..last in reading layout.
 QString PdfText(const QString& path, int first, int last);
 
