@@ -315,7 +315,17 @@ std::string TableAsCsv(const QAbstractItemModel& model)
     for (int column = 0; column < model.columnCount(); ++column)
         cells[static_cast<std::size_t>(column)] = model.headerData(column, Qt::Horizontal).toString().toStdString();
     AppendCsvLine(out, cells);
-    for (int row = 0; row < model.rowCount(); ++row) {
+    // The grid keeps empty lines below the last row; they are no part of the table.
+    int rows = model.rowCount();
+    const auto emptyRow = [&](int row) {
+        for (int column = 0; column < model.columnCount(); ++column)
+            if (!model.index(row, column).data().toString().isEmpty())
+                return false;
+        return true;
+    };
+    while (rows > 0 && emptyRow(rows - 1))
+        --rows;
+    for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < model.columnCount(); ++column)
             cells[static_cast<std::size_t>(column)] = model.index(row, column).data().toString().toStdString();
         AppendCsvLine(out, cells);

@@ -46,7 +46,8 @@ void ImportHistoryText(TTessaro50AF& wizard, const QString& text);
 void ImportHistoryFromClipboard(TTessaro50AF& wizard);
 void ImportHistoryFromFile(TTessaro50AF& wizard);
 
-// The table as CSV: its header texts, then the text of every cell, lines ending in CR LF.
+// The table as CSV: its header texts, then the text of every cell down to the last line that
+// holds any, lines ending in CR LF.
 std::string TableAsCsv(const QAbstractItemModel& model);
 // Asks for a file and writes the table to it: UTF-8 with a byte order mark, or Shift-JIS.
 void SaveTableAsCsv(QWidget* parent, const QAbstractItemModel& model);
