@@ -274,7 +274,10 @@ void ImportHistoryText(TTessaro50AF& wizard, const QString& text)
         for (const T_RIREKI_REC& row : appended)
             history.add(row);
     }
+    // As after a committed rate cell: re-sorted, shown with the totals, and the year ends next to
+    // a leap year named.
     grid->ResortAndShow();
+    grid->CheckLeapYears();
 }
 
 void ImportHistoryFromClipboard(TTessaro50AF& wizard)

@@ -735,10 +735,15 @@ TEST_F(HistoryToolsTest, ImportAppendsOrReplacesOnlyAfterTheUsersChoice)
         std::vector<T_RIREKI_REC> expected = c.replacing ? std::vector<T_RIREKI_REC>() : FiveRows();
         expected.insert(expected.end(), c.added.begin(), c.added.end());
         EXPECT_EQ(rows(*wizard), expected);
-        ASSERT_EQ(m_asker->shown().size(), c.asked ? 1u : 0u);
+        // The question before a replacement, then, as after a committed line, the year end next to
+        // the leap year 2008 that the appended rows cross.
+        std::vector<QString> messages;
         if (c.asked)
-            EXPECT_EQ(m_asker->shown()[0].text,
+            messages.push_back(
                 QStringLiteral("入力済みの取引履歴（5件）を消去して、読み込んだ2件に置き換えます。\r\nよろしいですか？"));
+        if (!c.added.empty() && !c.replacing)
+            messages.push_back(QStringLiteral("閏年をまたぐ期間があります。\r\n【08/05/10～09/01/10】"));
+        EXPECT_EQ(m_asker->texts(), messages);
     }
 }
 
