@@ -177,10 +177,10 @@ HistoryImportDialog::HistoryImportDialog(const std::vector<T_RIREKI_REC>& rows, 
     rowsView->setMinimumWidth(50 + 4 * 80 + 24);
     layout->addWidget(rowsView, 2);
 
-    auto* refusedLabel = new QLabel(refused.empty()
-            ? QStringLiteral("読めない行はありません。")
-            : QStringLiteral("読めない行：%1件（取り込まれません）").arg(refused.size()),
-        this);
+    auto* refusedLabel
+        = new QLabel(refused.empty() ? QStringLiteral("読めない行はありません。")
+                                     : QStringLiteral("読めない行：%1件（取り込まれません）").arg(refused.size()),
+            this);
     refusedLabel->setObjectName(QStringLiteral("RefusedLabel"));
     layout->addWidget(refusedLabel);
     if (!refused.empty()) {
@@ -242,9 +242,9 @@ void ImportHistoryText(TTessaro50AF& wizard, const QString& text)
     const std::int64_t caseRate = RateFromPercent(wizard.attributes().RIRITSU);
     // Appended rows continue from the last line of the grid, as typed lines do; a replacement
     // starts from the case rate like line 1.
-    const std::vector<T_RIREKI_REC> appended = HistoryRowsFromLines(read.rows,
-        history.empty() ? caseRate : history[history.size() - 1].RIRITSU,
-        static_cast<std::int32_t>(history.size()) + 1);
+    const std::vector<T_RIREKI_REC> appended
+        = HistoryRowsFromLines(read.rows, history.empty() ? caseRate : history[history.size() - 1].RIRITSU,
+            static_cast<std::int32_t>(history.size()) + 1);
     HistoryImportDialog dialog(appended, read.rows, read.refused, &wizard);
     const int choice = fileDialogs().runPreview(dialog);
     if (choice == HistoryImportDialog::Cancelled)
@@ -252,13 +252,14 @@ void ImportHistoryText(TTessaro50AF& wizard, const QString& text)
     const bool replace = choice == HistoryImportDialog::Replace;
     const std::size_t total = (replace ? 0 : history.size()) + read.rows.size();
     if (total > static_cast<std::size_t>(HistoryGridModel::MaximumLines)) {
-        Ask(AskKind::Warning,
-            QStringLiteral("取引履歴は%1行までです。").arg(HistoryGridModel::MaximumLines), AskButtons::Ok);
+        Ask(AskKind::Warning, QStringLiteral("取引履歴は%1行までです。").arg(HistoryGridModel::MaximumLines),
+            AskButtons::Ok);
         return;
     }
     if (replace && !history.empty()
         && Ask(AskKind::Confirmation,
-               QStringLiteral("入力済みの取引履歴（%1件）を消去して、読み込んだ%2件に置き換えます。\r\nよろしいですか？")
+               QStringLiteral(
+                   "入力済みの取引履歴（%1件）を消去して、読み込んだ%2件に置き換えます。\r\nよろしいですか？")
                    .arg(history.size())
                    .arg(read.rows.size()),
                AskButtons::YesCancel)
@@ -343,8 +344,8 @@ void SaveTableAsCsv(QWidget* parent, const QAbstractItemModel& model)
     if (path.isEmpty())
         return;
     const std::string csv = TableAsCsv(model);
-    const QByteArray bytes = sjis ? ToSjis(QString::fromStdString(csv))
-                                  : QByteArray("\xEF\xBB\xBF") + QByteArray::fromStdString(csv);
+    const QByteArray bytes
+        = sjis ? ToSjis(QString::fromStdString(csv)) : QByteArray("\xEF\xBB\xBF") + QByteArray::fromStdString(csv);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         Ask(AskKind::Error, QStringLiteral("CSVファイルを保存できません。\r\n%1\r\n%2").arg(path, file.errorString()),

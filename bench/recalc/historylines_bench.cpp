@@ -20,7 +20,8 @@ std::string pastedHistory(int lines)
         const YearMonthDay ymd = YmdFromDayNumber(day);
         const std::string date = i % 2 == 0
             ? std::to_string(ymd.year) + "/" + std::to_string(ymd.month) + "/" + std::to_string(ymd.day)
-            : std::string(1, EraOf(day)->letter) + std::to_string(ymd.year - EraOf(day)->startYear + 1) + "." + std::to_string(ymd.month) + "." + std::to_string(ymd.day);
+            : std::string(1, EraOf(day)->letter) + std::to_string(ymd.year - EraOf(day)->startYear + 1) + "."
+                + std::to_string(ymd.month) + "." + std::to_string(ymd.day);
         const bool borrows = i % 10 == 0;
         text += date + (borrows ? "\t¥50,000\t\t29.2%\n" : "\t\t12,000円\t\n");
     }

@@ -1,6 +1,7 @@
 // A pasted history of 32,768 lines read and shown in the preview of the import: the text as the
 // clipboard gives it, the lines read, the rows given their rates, the dialog built and painted.
-// Run: QT_QPA_PLATFORM=offscreen build/bench/historyimport_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+// Run: QT_QPA_PLATFORM=offscreen build/bench/historyimport_bench --benchmark_repetitions=5
+// --benchmark_report_aggregates_only=true
 #include "recalc/daynumber.h"
 #include "recalc/historylines.h"
 #include "recalcui/historyimport.h"

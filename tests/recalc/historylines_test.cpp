@@ -60,19 +60,15 @@ TEST(HistoryLinesTest, ReadsEachAmountAndRateForm)
         std::optional<std::int64_t> rate;
     };
     const Case cases[] = {
-        {u8"2006/3/10\t1,000\t0", 1000, 0, std::nullopt},
-        {u8"2006/3/10\t1000\t\t29.2", 1000, 0, 292000},
+        {u8"2006/3/10\t1,000\t0", 1000, 0, std::nullopt}, {u8"2006/3/10\t1000\t\t29.2", 1000, 0, 292000},
         {u8"2006/3/10\t¥1,000\t-\t29.2%", 1000, 0, 292000},
         {u8"2006/3/10\t￥1,000\t2,000円\t29.200％", 1000, 2000, 292000},
         {u8"2006/3/10\t\\1,000\t\t", 1000, 0, std::nullopt}, // a yen sign as Shift-JIS shows it
         {u8"2006/3/10\t１，０００\t５００\t１８", 1000, 500, 180000},
-        {u8"2006/3/10\t2147483647\t0", 2147483647, 0, std::nullopt},
-        {u8"2006/3/10\t\t30,000", 0, 30000, std::nullopt},
+        {u8"2006/3/10\t2147483647\t0", 2147483647, 0, std::nullopt}, {u8"2006/3/10\t\t30,000", 0, 30000, std::nullopt},
         // blanks and commas as separators
-        {u8"2006/3/10   1,000   0   18.0", 1000, 0, 180000},
-        {u8"平成18年3月10日　1,000　500", 1000, 500, std::nullopt},
-        {u8"2006/3/10, 1000, 0", 1000, 0, std::nullopt},
-        {u8"2006/3/10,\"1,000\",0,29.2", 1000, 0, 292000},
+        {u8"2006/3/10   1,000   0   18.0", 1000, 0, 180000}, {u8"平成18年3月10日　1,000　500", 1000, 500, std::nullopt},
+        {u8"2006/3/10, 1000, 0", 1000, 0, std::nullopt}, {u8"2006/3/10,\"1,000\",0,29.2", 1000, 0, 292000},
         {u8"2006/3/10,,500,", 0, 500, std::nullopt},
         {u8"\"2006/3/10\"\t\"1,000\"\t0\t\t\t", 1000, 0, std::nullopt}, // quoted cells, empty cells beyond
     };
@@ -126,13 +122,12 @@ TEST(HistoryLinesTest, RefusesWhatItCannotReadWithTheReason)
 
 TEST(HistoryLinesTest, SkipsHeaderAndBlankLinesAndNumbersTheRest)
 {
-    const HistoryLines read = ReadHistoryLines(
-        u8s(u8"\xEF\xBB\xBF取引日\t借入\t返済\t利率\r\n"
-            u8"\r\n"
-            u8"2006/3/10\t100,000\t\t29.2\r\n"
-            u8"\t\t\t\r\n"
-            u8"合計\t100,000\t0\r\n"
-            u8"2006/4/10\t\t5,000\r\n"));
+    const HistoryLines read = ReadHistoryLines(u8s(u8"\xEF\xBB\xBF取引日\t借入\t返済\t利率\r\n"
+                                                   u8"\r\n"
+                                                   u8"2006/3/10\t100,000\t\t29.2\r\n"
+                                                   u8"\t\t\t\r\n"
+                                                   u8"合計\t100,000\t0\r\n"
+                                                   u8"2006/4/10\t\t5,000\r\n"));
     ASSERT_EQ(read.rows.size(), 2u);
     EXPECT_EQ(read.rows[0].lineNumber, 3);
     EXPECT_EQ(read.rows[1].lineNumber, 6);

@@ -604,9 +604,10 @@ TEST_F(RivolaCalcTest, CsvTableReadBackByPythonsCsvModuleHasTheSameCells)
         QProcess python;
         python.start(QStringLiteral("python3"),
             {QStringLiteral("-c"),
-                QStringLiteral("import csv, io, json, sys\n"
-                               "rows = list(csv.reader(io.TextIOWrapper(sys.stdin.buffer, encoding='utf-8', newline='')))\n"
-                               "sys.stdout.buffer.write(json.dumps(rows, ensure_ascii=False).encode('utf-8'))\n")});
+                QStringLiteral(
+                    "import csv, io, json, sys\n"
+                    "rows = list(csv.reader(io.TextIOWrapper(sys.stdin.buffer, encoding='utf-8', newline='')))\n"
+                    "sys.stdout.buffer.write(json.dumps(rows, ensure_ascii=False).encode('utf-8'))\n")});
         ASSERT_TRUE(python.waitForStarted()) << "python3 is needed for this test";
         python.write(csv.out.toUtf8());
         python.closeWriteChannel();
@@ -669,8 +670,9 @@ TEST_F(RivolaCalcTest, HistoryFromBuildsACaseFileFromAHistoryFile)
 
 TEST_F(RivolaCalcTest, HistoryFromNamesEveryRefusedLineAndPrintsNothing)
 {
-    const QString path = writeCase(
-        QStringLiteral("2009/4/1\t1000\t0\t18\n2009/2/30\t0\t100\n2009/5/1\t0\t1.5\n").toUtf8(), QStringLiteral("h.txt"));
+    const QString path
+        = writeCase(QStringLiteral("2009/4/1\t1000\t0\t18\n2009/2/30\t0\t100\n2009/5/1\t0\t1.5\n").toUtf8(),
+            QStringLiteral("h.txt"));
     const CalcRun run = runCalc({QStringLiteral("--history-from"), path});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, QString());

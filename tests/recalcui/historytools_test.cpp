@@ -4,11 +4,11 @@
 #include "db/ensuretables.h"
 #include "db/location.h"
 #include "input/numedit.h"
+#include "platform/os/sjis.h"
 #include "recalc/daynumber.h"
 #include "recalcui/historygrid.h"
 #include "recalcui/historygridtext.h"
 #include "recalcui/historyimport.h"
-#include "platform/os/sjis.h"
 #include "recalcui/tessaro50aaf.h"
 #include "recalcui/tessaro50abf.h"
 #include "recalcui/tessaro50acf.h"
@@ -19,15 +19,15 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
-#include <QClipboard>
-#include <QFile>
-#include <QTableView>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -648,11 +648,11 @@ TEST_F(HistoryToolsTest, APastedSpreadsheetSelectionIsTheHistoryTypedIn)
         const bool borrows = i % 12 == 0;
         const QString rate = i % 50 == 49 ? QStringLiteral("25") : QString();
         const QString date = i % 3 == 0 ? QStringLiteral("%1/%2/%3").arg(ymd.year).arg(ymd.month).arg(ymd.day)
-            : i % 3 == 1 ? (ymd.year >= 2019 && !(ymd.year == 2019 && ymd.month < 5)
-                                   ? QStringLiteral("令和%1年%2月%3日").arg(ymd.year - 2018)
-                                   : QStringLiteral("平成%1年%2月%3日").arg(ymd.year - 1988))
-                                 .arg(ymd.month)
-                                 .arg(ymd.day)
+            : i % 3 == 1                ? (ymd.year >= 2019 && !(ymd.year == 2019 && ymd.month < 5)
+                                     ? QStringLiteral("令和%1年%2月%3日").arg(ymd.year - 2018)
+                                     : QStringLiteral("平成%1年%2月%3日").arg(ymd.year - 1988))
+                               .arg(ymd.month)
+                               .arg(ymd.day)
                          : QStringLiteral("%1.%2.%3").arg(ymd.year).arg(ymd.month).arg(ymd.day);
         pasted += date + (borrows ? QStringLiteral("\t¥100,000\t\t") : QStringLiteral("\t\t5,000円\t")) + rate
             + QStringLiteral("\r\n");
@@ -706,10 +706,10 @@ TEST_F(HistoryToolsTest, APastedSpreadsheetSelectionIsTheHistoryTypedIn)
 TEST_F(HistoryToolsTest, ImportAppendsOrReplacesOnlyAfterTheUsersChoice)
 {
     const QString text = QStringLiteral("2009/1/10\t0\t30,000\n2009/2/10\t0\t30,000\t20\n");
-    const std::vector<T_RIREKI_REC> appended {Row(2009, 1, 10, 0, 30000, 180000, 6),
-        Row(2009, 2, 10, 0, 30000, 200000, 7)};
-    const std::vector<T_RIREKI_REC> replaced {Row(2009, 1, 10, 0, 30000, 292000, 1),
-        Row(2009, 2, 10, 0, 30000, 200000, 2)};
+    const std::vector<T_RIREKI_REC> appended {
+        Row(2009, 1, 10, 0, 30000, 180000, 6), Row(2009, 2, 10, 0, 30000, 200000, 7)};
+    const std::vector<T_RIREKI_REC> replaced {
+        Row(2009, 1, 10, 0, 30000, 292000, 1), Row(2009, 2, 10, 0, 30000, 200000, 2)};
     struct Case {
         const char* name;
         int choice;
@@ -739,8 +739,8 @@ TEST_F(HistoryToolsTest, ImportAppendsOrReplacesOnlyAfterTheUsersChoice)
         // the leap year 2008 that the appended rows cross.
         std::vector<QString> messages;
         if (c.asked)
-            messages.push_back(
-                QStringLiteral("入力済みの取引履歴（5件）を消去して、読み込んだ2件に置き換えます。\r\nよろしいですか？"));
+            messages.push_back(QStringLiteral(
+                "入力済みの取引履歴（5件）を消去して、読み込んだ2件に置き換えます。\r\nよろしいですか？"));
         if (!c.added.empty() && !c.replacing)
             messages.push_back(QStringLiteral("閏年をまたぐ期間があります。\r\n【08/05/10～09/01/10】"));
         EXPECT_EQ(m_asker->texts(), messages);
@@ -752,7 +752,8 @@ TEST_F(HistoryToolsTest, ImportRefusesDatesBeforeTheStartDateAndReadsShiftJisFil
     const QString path = m_dir.filePath(QStringLiteral("history.csv"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(ToSjis(QStringLiteral("年月日,借入,返済\r\n平成19年12月10日,,\"1,000\"\r\n平成20年3月10日,,\"2,000円\"\r\n")));
+    file.write(
+        ToSjis(QStringLiteral("年月日,借入,返済\r\n平成19年12月10日,,\"1,000\"\r\n平成20年3月10日,,\"2,000円\"\r\n")));
     file.close();
     auto wizard = openHistoryPage({}, DayNumberFromYmd(2008, 1, 1));
     ImportDialogsScript script(

@@ -129,7 +129,8 @@ int main(int argc, char** argv)
             return;
         QTest::qWait(300);
         dialog->grab().save(output + QStringLiteral("/historyimport-preview.png"));
-        QGuiApplication::primaryScreen()->grabWindow(0).save(output + QStringLiteral("/screen-historyimport-preview.png"));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            output + QStringLiteral("/screen-historyimport-preview.png"));
         dialog->done(QDialog::Rejected);
     });
     QWidget* grid = wizard.findChild<QWidget*>(QStringLiteral("StringGrid2"));

@@ -155,8 +155,9 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
             invocation.csv = true;
         } else if (argument == "--history-from" || argument == "--rate") {
             if (i + 1 == arguments.size() || arguments[i + 1].empty())
-                return argument + (argument == "--rate" ? " needs a value: the rate in percent"
-                                                        : " needs a value: the history file to read");
+                return argument
+                    + (argument == "--rate" ? " needs a value: the rate in percent"
+                                            : " needs a value: the history file to read");
             if (argument == "--rate")
                 invocation.rate = arguments[++i];
             else

@@ -136,9 +136,8 @@ int RunHistoryFromCommand(const QString& path, const std::optional<std::string>&
         const char* end = rateText->data() + rateText->size();
         const auto [stop, error] = std::from_chars(rateText->data(), end, percent);
         if (error != std::errc() || stop != end || !(percent >= 0 && percent <= MaxPercent))
-            return complain(QStringLiteral("--rate: not a rate from 0 to 99.999 \"%1\"")
-                                .arg(QString::fromStdString(*rateText)),
-                2);
+            return complain(
+                QStringLiteral("--rate: not a rate from 0 to 99.999 \"%1\"").arg(QString::fromStdString(*rateText)), 2);
         rate = RateFromPercent(percent);
     }
     QFile file(path);

@@ -54,7 +54,8 @@ int run(int argc, char* argv[])
     case rivola::CalcMode::List:
         return rivola::RunListCommand(text(invocation.databaseFolder));
     default:
-        rivola::PrintError("only the database commands, --history-from, --statement and --version run here (see rivola-calc --help)");
+        rivola::PrintError(
+            "only the database commands, --history-from, --statement and --version run here (see rivola-calc --help)");
         return 2;
     }
 }
