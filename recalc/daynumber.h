@@ -82,6 +82,12 @@ constexpr bool IsLeapYear(int year)
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
+// A two-digit year as the history grid reads it: 50 to 99 are 1950 to 1999, 00 to 49 are 2000 to 2049.
+constexpr int YearOfTwoDigitYear(int yy)
+{
+    return yy >= 50 ? 1900 + yy : 2000 + yy;
+}
+
 int DaysInMonth(int year, int month);
 bool IsValidYmd(int year, int month, int day);
 

@@ -392,6 +392,10 @@ bool THistoryGrid::event(QEvent* event)
 
 void THistoryGrid::keyPressEvent(QKeyEvent* event)
 {
+    if (event->matches(QKeySequence::Paste)) {
+        emit pasteRequested();
+        return;
+    }
     if (isCommitKey(event)) {
         commitFromKey(event->key());
         return;

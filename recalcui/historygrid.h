@@ -100,6 +100,8 @@ public:
 
 signals:
     void totalsChanged(qint64 kariire, qint64 hensai);
+    // Ctrl+V outside a cell editor: the clipboard is to be taken in as history lines.
+    void pasteRequested();
 
 protected:
     bool event(QEvent* event) override;

@@ -37,7 +37,7 @@ GridDate ParseGridDate(const QString& text)
     const int day = twoDigits(text, 6);
     if (yy < 0 || month < 0 || day < 0)
         return {GridDateState::Invalid, 0};
-    const int year = yy >= 50 ? 1900 + yy : 2000 + yy;
+    const int year = YearOfTwoDigitYear(yy);
     if (!IsValidYmd(year, month, day))
         return {GridDateState::Invalid, 0};
     return {GridDateState::Valid, DayNumberFromYmd(year, month, day)};

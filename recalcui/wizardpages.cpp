@@ -7,6 +7,7 @@
 #include "platform/os/fonts.h"
 #include "recalc/rate.h"
 #include "recalcui/historygrid.h"
+#include "recalcui/historyimport.h"
 #include "recalcui/resulttablemodel.h"
 
 #include <QButtonGroup>
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -455,10 +457,37 @@ QWidget* TTessaro50AF::buildHistoryPage()
     connect(rateChange, &QPushButton::clicked, this, &TTessaro50AF::RateChangeBtnClick);
     connect(generate, &QPushButton::clicked, this, &TTessaro50AF::GenerateBtnClick);
     connect(rangeDelete, &QPushButton::clicked, this, &TTessaro50AF::RangeDeleteBtnClick);
+    auto* import = tool("ImportBtn", QStringLiteral("取引履歴の取込(&I)..."),
+        QStringLiteral("表計算やCSVファイルの取引履歴を取り込みます（グリッドでCtrl+Vでも取り込めます）"),
+        QStringLiteral("業者の取引履歴をまとめて取り込みます。"));
+    auto* importMenu = new QMenu(import);
+    auto* fromClipboard = importMenu->addAction(QStringLiteral("クリップボードから(&C)"));
+    fromClipboard->setObjectName(QStringLiteral("ImportClipboardAction"));
+    auto* fromFile = importMenu->addAction(QStringLiteral("ファイルから(&F)..."));
+    fromFile->setObjectName(QStringLiteral("ImportFileAction"));
+    import->setMenu(importMenu);
+    connect(fromClipboard, &QAction::triggered, this, [this] { ImportHistoryFromClipboard(*this); });
+    connect(fromFile, &QAction::triggered, this, [this] { ImportHistoryFromFile(*this); });
+    connect(m_grid, &THistoryGrid::pasteRequested, this, [this] { ImportHistoryFromClipboard(*this); });
     right->addStretch();
     layout->addLayout(right, 1);
     return page;
 }
+
+namespace {
+
+// "CSV保存(&E)...": writes the result table as shown to a CSV file.
+QPushButton* csvButton(ResultTableModel* model, const char* name, QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("CSV保存(&E)..."), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(QStringLiteral("表をCSVファイルに保存します。"));
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, parent, [model, parent] { SaveTableAsCsv(parent, *model); });
+    return button;
+}
+
+} // namespace
 
 QWidget* TTessaro50AF::buildResultPage(bool recalc)
 {
@@ -494,12 +523,17 @@ QWidget* TTessaro50AF::buildResultPage(bool recalc)
         }
         connect(preview, &QPushButton::clicked, this, [this] { printStatement(StatementMode::Preview); });
         connect(print, &QPushButton::clicked, this, [this] { printStatement(StatementMode::Direct); });
+        buttons->addWidget(csvButton(model, "RecalcCsvBtn", body));
         buttons->addStretch();
         layout->addLayout(buttons);
     } else {
         view->setObjectName(QStringLiteral("StringGrid1"));
         m_lenderModel = model;
         m_lenderGrid = view;
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(csvButton(model, "LenderCsvBtn", body));
+        buttons->addStretch();
+        layout->addLayout(buttons);
     }
     layout->addWidget(view, 1, Qt::AlignLeft);
     return page;

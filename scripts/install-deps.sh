@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont fonts-ipafont-gothic fonts-ipafont-mincho
   poppler-utils xvfb xauth xdotool xdg-utils clang-format desktop-file-utils
-  lhasa gcab
+  lhasa gcab python3
 )
 
 missing=()

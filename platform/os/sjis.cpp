@@ -1,5 +1,7 @@
 #include "platform/os/sjis.h"
 
+#include <QStringDecoder>
+
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
@@ -139,6 +141,15 @@ QString CutToSjisBytes(const QString& text, int maxBytes)
         return true;
     });
     return text.left(end);
+}
+
+QString DecodeUtf8OrSjis(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.mid(3));
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(bytes);
+    return utf8.hasError() ? FromSjis(bytes) : text;
 }
 
 } // namespace rivola

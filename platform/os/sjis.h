@@ -17,4 +17,8 @@ int SjisByteCount(const QString& text);
 // The longest start of the text that fits in maxBytes of code page 932, never splitting a character.
 QString CutToSjisBytes(const QString& text, int maxBytes);
 
+// Text read from a file or another program that may be in either encoding: UTF-8 when it starts
+// with a UTF-8 byte order mark (which is dropped) or is valid UTF-8 throughout, else code page 932.
+QString DecodeUtf8OrSjis(const QByteArray& bytes);
+
 } // namespace rivola

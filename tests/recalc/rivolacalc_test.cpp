@@ -1,4 +1,5 @@
 // rivola-calc run as a program: the tables it prints, its arguments and its refusals.
+#include "platform/os/sjis.h"
 #include "tests/support/testpaths.h"
 #include "util/fileversion.h"
 
@@ -511,7 +512,7 @@ TEST_F(RivolaCalcTest, ArgumentsHelpAndVersion)
 
     const CalcRun help = runCalc({path, QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: rivola-calc CASE.json --table recalc|lender\n")));
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: rivola-calc CASE.json --table recalc|lender [--csv]\n")));
 
     const CalcRun version = runCalc({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
@@ -584,6 +585,117 @@ TEST_F(RivolaCalcTest, HolidaysListsEveryDayThatIsNotAPlainWeekday)
             "--holidays given twice"},
     };
     for (const Refusal& r : refusals)
+        expectRefusal(runCalc(r.arguments), QLatin1String(r.message), r.message);
+}
+
+// The CSV of a table, read back by Python's csv module, gives the cells of the tab-separated table.
+TEST_F(RivolaCalcTest, CsvTableReadBackByPythonsCsvModuleHasTheSameCells)
+{
+    const QString path = writeCase(workedExampleCase());
+    for (const char* table : {"recalc", "lender"}) {
+        SCOPED_TRACE(table);
+        const CalcRun tabbed = runCalc({path, QStringLiteral("--table"), QLatin1String(table)});
+        const CalcRun csv = runCalc({path, QStringLiteral("--table"), QLatin1String(table), QStringLiteral("--csv")});
+        ASSERT_EQ(tabbed.exitCode, 0) << tabbed.err.toStdString();
+        ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+        EXPECT_TRUE(csv.out.contains(QStringLiteral("\"300,000\""))); // grouped amounts are quoted
+        EXPECT_TRUE(csv.out.endsWith(QStringLiteral("\r\n")));
+
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+                QStringLiteral(
+                    "import csv, io, json, sys\n"
+                    "rows = list(csv.reader(io.TextIOWrapper(sys.stdin.buffer, encoding='utf-8', newline='')))\n"
+                    "sys.stdout.buffer.write(json.dumps(rows, ensure_ascii=False).encode('utf-8'))\n")});
+        ASSERT_TRUE(python.waitForStarted()) << "python3 is needed for this test";
+        python.write(csv.out.toUtf8());
+        python.closeWriteChannel();
+        ASSERT_TRUE(python.waitForFinished(60000));
+        ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+        const QJsonArray read = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+
+        QStringList lines = tabbed.out.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.takeLast(), QString());
+        ASSERT_EQ(read.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QStringList fromCsv;
+            for (const QJsonValue& cell : read[i].toArray())
+                fromCsv << cell.toString();
+            EXPECT_EQ(fromCsv, lines[i].split(QLatin1Char('\t'))) << "line " << i;
+        }
+    }
+}
+
+// A history file in either encoding becomes a case file that the table command calculates.
+TEST_F(RivolaCalcTest, HistoryFromBuildsACaseFileFromAHistoryFile)
+{
+    const QString history = QStringLiteral("取引日,借入,返済,利率\r\n"
+                                           "平成21年4月1日,\"300,000\",,29.2%\r\n"
+                                           "H21.5.1,,\"20,000円\",\r\n"
+                                           "2009/6/1,-,\"￥3,000\",25\r\n"
+                                           "０９／０７／０１,,\"10,000\",\r\n");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"Shift-JIS", ToSjis(history)},
+        {"UTF-8 with a byte order mark", QByteArray("\xEF\xBB\xBF") + history.toUtf8()},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const CalcRun run = runCalc({QStringLiteral("--history-from"), writeCase(file.bytes, QStringLiteral("h.csv"))});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err, QString());
+        const QJsonObject built = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        EXPECT_EQ(built[QStringLiteral("riritsu")].toDouble(), 29.2);
+        const QJsonArray expected {historyRow("2009-04-01", 300000, 0, 29.2, 1),
+            historyRow("2009-05-01", 0, 20000, 29.2, 2), historyRow("2009-06-01", 0, 3000, 25, 3),
+            historyRow("2009-07-01", 0, 10000, 25, 4)};
+        EXPECT_EQ(built[QStringLiteral("history")].toArray(), expected);
+        const CalcRun table
+            = runCalc({writeCase(run.out.toUtf8(), QStringLiteral("built.json")), QStringLiteral("--table=recalc")});
+        EXPECT_EQ(table.exitCode, 0) << table.err.toStdString();
+    }
+    // --rate gives the case rate and the rate of the rows before the first rate a line gives.
+    const CalcRun withRate = runCalc({QStringLiteral("--history-from"),
+        writeCase(QByteArray("2009/4/1\t1000\t0\n2009/5/1\t0\t500\t20\n"), QStringLiteral("r.txt")),
+        QStringLiteral("--rate"), QStringLiteral("18")});
+    ASSERT_EQ(withRate.exitCode, 0) << withRate.err.toStdString();
+    const QJsonObject built = QJsonDocument::fromJson(withRate.out.toUtf8()).object();
+    EXPECT_EQ(built[QStringLiteral("riritsu")].toDouble(), 18);
+    EXPECT_EQ(built[QStringLiteral("history")].toArray(),
+        (QJsonArray {historyRow("2009-04-01", 1000, 0, 18, 1), historyRow("2009-05-01", 0, 500, 20, 2)}));
+}
+
+TEST_F(RivolaCalcTest, HistoryFromNamesEveryRefusedLineAndPrintsNothing)
+{
+    const QString path
+        = writeCase(QStringLiteral("2009/4/1\t1000\t0\t18\n2009/2/30\t0\t100\n2009/5/1\t0\t1.5\n").toUtf8(),
+            QStringLiteral("h.txt"));
+    const CalcRun run = runCalc({QStringLiteral("--history-from"), path});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err,
+        QStringLiteral("rivola-calc: %1:2: 存在しない日付です（2009/2/30）\n"
+                       "rivola-calc: %1:3: 返済に小数があります（1.5）\n")
+            .arg(path));
+
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } refusals[] = {
+        {{QStringLiteral("--history-from"), writeCase("2009/4/1\t1000\t0\n", QStringLiteral("n.txt"))},
+            "the first line gives no rate (give --rate R)"},
+        {{QStringLiteral("--history-from"), path, QStringLiteral("--rate"), QStringLiteral("abc")},
+            "--rate: not a rate from 0 to 99.999"},
+        {{QStringLiteral("--history-from"), m_dir.filePath(QStringLiteral("none.txt"))}, "none.txt"},
+        {{QStringLiteral("--history-from"), writeCase("\n\n", QStringLiteral("e.txt"))}, "no history line"},
+        {{QStringLiteral("--rate"), QStringLiteral("18")}, "--rate goes with --history-from FILE"},
+        {{QStringLiteral("--csv"), path}, "--csv goes with --table recalc|lender"},
+        {{QStringLiteral("--history-from"), path, QStringLiteral("--csv")}, "--history-from FILE goes alone"},
+    };
+    for (const auto& r : refusals)
         expectRefusal(runCalc(r.arguments), QLatin1String(r.message), r.message);
 }
 

@@ -1,6 +1,7 @@
 // Draws the three tools of the history page, each opened over the wizard on an invented case with
 // typed sample values, into PNG files: historytoolscreens OUTPUT_FOLDER. Also the whole screen with
-// each dialog over the wizard (screen-*.png), to see where it opens. Used for the pictures in docs/.
+// each dialog over the wizard (screen-*.png), to see where it opens. Then the preview of a history
+// pasted with Ctrl+V, with lines it cannot read. Used for the pictures in docs/.
 #include "db/casestore.h"
 #include "db/ensuretables.h"
 #include "input/numedit.h"
@@ -9,6 +10,7 @@
 #include "recalcui/tessaro50af.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -110,5 +112,31 @@ int main(int argc, char** argv)
         });
         wizard.findChild<QPushButton*>(QString::fromLatin1(tool.button))->click();
     }
+
+    QApplication::clipboard()->setText(QStringLiteral("取引日\t借入金額\t返済金額\t利率\n"
+                                                      "平成19年4月10日\t¥300,000\t\t29.2%\n"
+                                                      "H19.5.10\t\t12,000円\t\n"
+                                                      "2007/6/10\t\t12,000\t\n"
+                                                      "2007/6/31\t\t12,000\t\n"
+                                                      "2007/7/10\t100,000\t▲12,000\t\n"
+                                                      "２００７／８／１０\t\t１２，０００\t１８\n"
+                                                      "2007/9/10\t\t12,000.5\t\n"
+                                                      "07/10/10\t\t12,000\t\n"
+                                                      "小計\t400,000\t60,000\t\n"));
+    QTimer::singleShot(300, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        QTest::qWait(300);
+        dialog->grab().save(output + QStringLiteral("/historyimport-preview.png"));
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            output + QStringLiteral("/screen-historyimport-preview.png"));
+        dialog->done(QDialog::Rejected);
+    });
+    QWidget* grid = wizard.findChild<QWidget*>(QStringLiteral("StringGrid2"));
+    if (!grid)
+        return 1;
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
     return 0;
 }

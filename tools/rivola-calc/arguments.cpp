@@ -33,19 +33,28 @@ bool startsWith(const std::string& text, const char* prefix)
 std::string UsageText()
 {
     return std::string(
-        "Usage: rivola-calc CASE.json --table recalc|lender\n"
+        "Usage: rivola-calc CASE.json --table recalc|lender [--csv]\n"
         "       rivola-calc CASE.json --statement OUT.pdf [--western-dates]\n"
         "       rivola-calc --db FOLDER --save CASE.json [--seq N]\n"
         "       rivola-calc --db FOLDER --load N\n"
         "       rivola-calc --db FOLDER --list\n"
         "       rivola-calc --db FOLDER --duplicate N\n"
         "       rivola-calc --holidays FROM TO\n"
+        "       rivola-calc --history-from FILE [--rate R]\n"
         "       rivola-calc --help | --version\n"
         "\n"
         "Prints the recalculation at the statutory ceiling rates (--table recalc, 11 columns) or the\n"
         "lender's calculation at the contract rates (--table lender, 9 columns) of the case in\n"
         "CASE.json as tab-separated lines: the header, then one line per history row. Warnings of the\n"
-        "calculation go to standard error. Options and the file name may come in any order.\n"
+        "calculation go to standard error. Options and the file name may come in any order. With --csv\n"
+        "the same cells are written as CSV (UTF-8, fields quoted where needed, lines ending in CR LF).\n"
+        "\n"
+        "--history-from prints a case file built from a lender's transaction history in FILE (CSV, TSV or\n"
+        "text, UTF-8 or Shift-JIS): one line per row, a date, a borrowing, a repayment and optionally a\n"
+        "rate in percent. A row without a rate takes the one of the row before; the first takes R, which\n"
+        "is also the case's contract rate (without --rate, the first line must give a rate). Each line\n"
+        "that cannot be read is named on standard error with its number and the reason; nothing is\n"
+        "printed then, and the exit status is 2.\n"
         "\n"
         "--statement writes the calculation statement of the case (its names, remarks, start date and\n"
         "balance, and the recalculation) to OUT.pdf as A4 pages; dates in the Japanese era calendar,\n"
@@ -66,8 +75,8 @@ std::string UsageText()
         "the holiday kind (0 none, 1 holiday, 3 Sunday), the same with substitute holidays (2 a\n"
         "substitute holiday), and whether it is a day off (yes or no; Saturdays are not).\n"
         "\n"
-        "The database commands, --statement and --version run in rivola-calc-db, which must be beside\n"
-        "rivola-calc.\n"
+        "The database commands, --history-from, --statement and --version run in rivola-calc-db, which\n"
+        "must be beside rivola-calc.\n"
         "\n"
         "A case file is UTF-8 JSON of at most 64 MB; each key at most once per object; dates\n"
         "\"YYYY-MM-DD\"; rates 0 to 99.999; amounts whole yen 0 to 2147483647; names and remarks\n"
@@ -81,7 +90,8 @@ std::string UsageText()
 std::optional<std::string> ParseArguments(const std::vector<std::string>& arguments, Invocation& invocation)
 {
     static const std::vector<std::string> knownOptions {"--help", "--version", "--table", "--db", "--seq", "--load",
-        "--save", "--list", "--duplicate", "--statement", "--western-dates", "--holidays"};
+        "--save", "--list", "--duplicate", "--statement", "--western-dates", "--holidays", "--csv", "--history-from",
+        "--rate"};
     std::vector<std::string> given; // each option at most once
     bool help = false;
     bool version = false;
@@ -141,6 +151,17 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
                 return std::string("--holidays needs two dates: FROM TO");
             invocation.holidays = {arguments[i + 1], arguments[i + 2]};
             i += 2;
+        } else if (argument == "--csv") {
+            invocation.csv = true;
+        } else if (argument == "--history-from" || argument == "--rate") {
+            if (i + 1 == arguments.size() || arguments[i + 1].empty())
+                return argument
+                    + (argument == "--rate" ? " needs a value: the rate in percent"
+                                            : " needs a value: the history file to read");
+            if (argument == "--rate")
+                invocation.rate = arguments[++i];
+            else
+                invocation.historyFrom = arguments[++i];
         } else if (argument == "--save") {
             invocation.save = true;
         } else if (argument == "--list") {
@@ -167,6 +188,16 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
         invocation.mode = CalcMode::Holidays;
         return std::nullopt;
     }
+    if (!invocation.historyFrom.empty()) {
+        if (arguments.size() != (invocation.rate ? 4U : 2U))
+            return std::string("--history-from FILE goes alone or with --rate R");
+        invocation.mode = CalcMode::HistoryFrom;
+        return std::nullopt;
+    }
+    if (invocation.rate)
+        return std::string("--rate goes with --history-from FILE");
+    if (invocation.csv && !invocation.table)
+        return std::string("--csv goes with --table recalc|lender");
     const int dbCommands = (invocation.save ? 1 : 0) + (invocation.load ? 1 : 0) + (invocation.list ? 1 : 0)
         + (invocation.duplicate ? 1 : 0);
     if (!invocation.statementPath.empty()) {

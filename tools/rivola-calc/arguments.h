@@ -11,7 +11,7 @@
 // rivola-calc starts in its place with the same arguments.
 namespace rivola {
 
-enum class CalcMode { Help, Version, Table, Save, Load, List, Duplicate, Statement, Holidays };
+enum class CalcMode { Help, Version, Table, Save, Load, List, Duplicate, Statement, Holidays, HistoryFrom };
 
 struct Invocation {
     CalcMode mode = CalcMode::Help;
@@ -26,6 +26,9 @@ struct Invocation {
     std::string statementPath; // --statement OUT.pdf
     bool westernDates = false; // --western-dates
     std::vector<std::string> holidays; // --holidays FROM TO
+    bool csv = false; // --csv, with --table
+    std::string historyFrom; // --history-from FILE
+    std::optional<std::string> rate; // --rate R, with --history-from
 };
 
 // Fills the invocation from the arguments (without the program name), or returns the message for

@@ -4,7 +4,9 @@
 #include "db/casestore.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/os/settings.h"
+#include "platform/os/sjis.h"
 #include "recalc/daynumber.h"
+#include "recalc/historylines.h"
 #include "recalc/rate.h"
 #include "recalc/rirekilist.h"
 #include "tools/rivola-calc/casefile.h"
@@ -18,6 +20,7 @@
 #include <QJsonObject>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -123,6 +126,44 @@ QByteArray WriteCaseFile(const CaseFile& caseFile)
         {QStringLiteral("history"), history},
     };
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+int RunHistoryFromCommand(const QString& path, const std::optional<std::string>& rateText)
+{
+    std::optional<std::int64_t> rate;
+    if (rateText) {
+        double percent = -1;
+        const char* end = rateText->data() + rateText->size();
+        const auto [stop, error] = std::from_chars(rateText->data(), end, percent);
+        if (error != std::errc() || stop != end || !(percent >= 0 && percent <= MaxPercent))
+            return complain(
+                QStringLiteral("--rate: not a rate from 0 to 99.999 \"%1\"").arg(QString::fromStdString(*rateText)), 2);
+        rate = RateFromPercent(percent);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return complain(QStringLiteral("%1: %2").arg(path, file.errorString()), 2);
+    const QByteArray bytes = file.read(static_cast<qint64>(MaxCaseFileBytes) + 1);
+    if (file.error() != QFileDevice::NoError)
+        return complain(QStringLiteral("%1: %2").arg(path, file.errorString()), 2);
+    if (static_cast<std::size_t>(bytes.size()) > MaxCaseFileBytes)
+        return complain(QStringLiteral("%1: larger than 64 MB").arg(path), 2);
+
+    const HistoryLines read = ReadHistoryLines(DecodeUtf8OrSjis(bytes).toStdString());
+    if (!read.refused.empty()) {
+        for (const RefusedHistoryLine& line : read.refused)
+            PrintError(path.toStdString() + ":" + std::to_string(line.lineNumber) + ": " + line.reason);
+        return 2;
+    }
+    if (read.rows.empty())
+        return complain(QStringLiteral("%1: no history line").arg(path), 2);
+    if (!rate && !read.rows.front().rate)
+        return complain(QStringLiteral("%1: the first line gives no rate (give --rate R)").arg(path), 2);
+    CaseFile caseFile;
+    const std::int64_t firstRate = rate ? *rate : *read.rows.front().rate;
+    caseFile.attributes.RIRITSU = PercentFromRate(firstRate);
+    caseFile.history = HistoryRowsFromLines(read.rows, firstRate, 1);
+    return printed(WriteCaseFile(caseFile).toStdString());
 }
 
 QString EscapeListField(const QString& text)

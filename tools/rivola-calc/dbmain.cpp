@@ -49,10 +49,13 @@ int run(int argc, char* argv[])
         return rivola::RunLoadCommand(text(invocation.databaseFolder), *invocation.load);
     case rivola::CalcMode::Duplicate:
         return rivola::RunDuplicateCommand(text(invocation.databaseFolder), *invocation.duplicate);
+    case rivola::CalcMode::HistoryFrom:
+        return rivola::RunHistoryFromCommand(text(invocation.historyFrom), invocation.rate);
     case rivola::CalcMode::List:
         return rivola::RunListCommand(text(invocation.databaseFolder));
     default:
-        rivola::PrintError("only the database commands, --statement and --version run here (see rivola-calc --help)");
+        rivola::PrintError(
+            "only the database commands, --history-from, --statement and --version run here (see rivola-calc --help)");
         return 2;
     }
 }

@@ -56,7 +56,7 @@ int run(int argc, char* argv[])
         return 1;
     }
     case rivola::CalcMode::Table:
-        return rivola::RunTableCommand(invocation.casePath, *invocation.table);
+        return rivola::RunTableCommand(invocation.casePath, *invocation.table, invocation.csv);
     case rivola::CalcMode::Holidays:
         return rivola::RunHolidaysCommand(invocation.holidays[0], invocation.holidays[1]);
     default:

@@ -1,5 +1,6 @@
 #include "tools/rivola-calc/tablecommand.h"
 
+#include "recalc/csvtext.h"
 #include "recalc/displayformat.h"
 #include "tools/rivola-calc/output.h"
 
@@ -161,7 +162,7 @@ void WriteCaseTable(CaseFile& file, ResultKind kind, const WarningHandler& onWar
     writer.flush();
 }
 
-int RunTableCommand(const std::string& casePath, ResultKind kind)
+int RunTableCommand(const std::string& casePath, ResultKind kind, bool csv)
 {
     const auto complain = [&](const std::string& message) {
         PrintError(casePath + ": " + message);
@@ -173,6 +174,7 @@ int RunTableCommand(const std::string& casePath, ResultKind kind)
 
     // Warnings are held back until the table can be written, so that a refusal is the only message.
     std::string warnings;
+    CsvFromTabs toCsv;
     struct OutputFailed {
         std::string reason;
     };
@@ -188,10 +190,14 @@ int RunTableCommand(const std::string& casePath, ResultKind kind)
                     WriteAll(2, warnings);
                     warnings.clear();
                 }
-                std::string failure = WriteToStandardOutput(text);
+                std::string failure = csv ? WriteToStandardOutput(toCsv.convert(text)) : WriteToStandardOutput(text);
                 if (!failure.empty())
                     throw OutputFailed {std::move(failure)};
             });
+        if (const std::string rest = toCsv.finish(); !rest.empty()) {
+            if (std::string failure = WriteToStandardOutput(rest); !failure.empty())
+                throw OutputFailed {std::move(failure)};
+        }
     } catch (const RowNotCalculated& error) {
         return complain("history[" + std::to_string(error.fileRow) + "]: cannot be calculated: " + error.what());
     } catch (const OutputFailed& failed) {

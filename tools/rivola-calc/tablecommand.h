@@ -35,9 +35,9 @@ using TextSink = std::function<void(std::string_view text)>;
 void WriteCaseTable(CaseFile& file, ResultKind kind, const WarningHandler& onWarning, const TextSink& out);
 
 // "--table recalc|lender CASE.json": reads the case, runs the walk and prints the table on stdout,
-// warnings on stderr. Returns the exit code: 0; 1 when standard output cannot be written; 2 for a
-// case file that cannot be used or a case that cannot be calculated (one message on stderr,
-// nothing on stdout).
-int RunTableCommand(const std::string& casePath, ResultKind kind);
+// warnings on stderr; with csv, the same cells as CSV lines. Returns the exit code: 0; 1 when
+// standard output cannot be written; 2 for a case file that cannot be used or a case that cannot
+// be calculated (one message on stderr, nothing on stdout).
+int RunTableCommand(const std::string& casePath, ResultKind kind, bool csv = false);
 
 } // namespace rivola
