@@ -5,8 +5,6 @@
 #include "backup/archiverdll.h"
 #include "backup/archives.h"
 #include "bench/support/casefolders.h"
-#include "db/tables.h"
-#include "platform/dbengine/database.h"
 #include "util/folderwalk.h"
 
 #include <QCoreApplication>
@@ -23,23 +21,9 @@ namespace {
 
 using namespace rivola;
 
-const QString& filledFolder()
-{
-    static QTemporaryDir dir;
-    static const QString folder = [] {
-        const QString path = dir.path() + QLatin1Char('/');
-        Database database(path);
-        database.createTable(SinseiT13Def());
-        database.createTable(SinseiT32Def());
-        bench::FillTenThousandCases(path);
-        return path;
-    }();
-    return folder;
-}
-
 QStringList masks()
 {
-    const QString db = filledFolder();
+    const QString db = bench::TenThousandCaseFolder();
     return {db + QStringLiteral("*.dat"), db + QStringLiteral("*.idx"), db + QStringLiteral("*.blb")};
 }
 
@@ -47,7 +31,7 @@ void setRate(benchmark::State& state, double seconds, qint64 outputBytes)
 {
     state.SetIterationTime(seconds);
     state.counters["bytes"] = static_cast<double>(outputBytes);
-    state.counters["MB/s"] = static_cast<double>(FolderFilesSize(filledFolder())) / 1e6 / seconds;
+    state.counters["MB/s"] = static_cast<double>(FolderFilesSize(bench::TenThousandCaseFolder())) / 1e6 / seconds;
 }
 
 void pack(benchmark::State& state, const char* extension)
@@ -111,7 +95,7 @@ void BM_LzhRestore(benchmark::State& state)
         clock.start();
         const int result = archive.ExtractFiles(nullptr, nullptr, {}, target.path() + QLatin1Char('/'));
         const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        if (result != 0 || FolderFilesSize(target.path()) != FolderFilesSize(filledFolder())) {
+        if (result != 0 || FolderFilesSize(target.path()) != FolderFilesSize(bench::TenThousandCaseFolder())) {
             state.SkipWithError("extraction failed");
             break;
         }
@@ -125,9 +109,9 @@ void BM_Gzip6(benchmark::State& state)
 {
     QStringList files;
     for (const QString& name :
-        QDir(filledFolder())
+        QDir(bench::TenThousandCaseFolder())
             .entryList({QStringLiteral("*.dat"), QStringLiteral("*.idx"), QStringLiteral("*.blb")}, QDir::Files))
-        files << filledFolder() + name;
+        files << bench::TenThousandCaseFolder() + name;
     for (auto _ : state) {
         QTemporaryDir dir;
         qint64 total = 0;

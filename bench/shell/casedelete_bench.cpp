@@ -3,8 +3,6 @@
 // deletes all 10,000 cases, 2 every other one (5,000 separate lines).
 #include "bench/support/casefolders.h"
 #include "db/location.h"
-#include "db/tables.h"
-#include "platform/dbengine/database.h"
 #include "platform/os/ask.h"
 #include "shell/databasecasestore.h"
 #include "shell/trivola01f.h"
@@ -31,21 +29,6 @@ public:
 
 const QStringList kTableFiles = {QStringLiteral("SinseiT13.dat"), QStringLiteral("SinseiT32.dat")};
 
-// The filled folder is made once; each run deletes from a fresh copy of it.
-const QString& filledTemplate()
-{
-    static QTemporaryDir dir;
-    static const QString folder = [] {
-        const QString path = dir.path() + QLatin1Char('/');
-        Database database(path);
-        database.createTable(SinseiT13Def());
-        database.createTable(SinseiT32Def());
-        bench::FillTenThousandCases(path);
-        return path;
-    }();
-    return folder;
-}
-
 void BM_DeleteCasesFromTheList(benchmark::State& state)
 {
     ConfirmingAsker asker;
@@ -54,7 +37,7 @@ void BM_DeleteCasesFromTheList(benchmark::State& state)
         QTemporaryDir dir;
         const QString folder = dir.path() + QLatin1Char('/');
         for (const QString& file : kTableFiles)
-            QFile::copy(filledTemplate() + file, folder + file);
+            QFile::copy(bench::TenThousandCaseFolder() + file, folder + file);
         SetDatabaseFolder(folder);
         DatabaseCaseStore store;
         TRivola01F window(store, [&state](const std::exception& error) { state.SkipWithError(error.what()); });

@@ -1,7 +1,11 @@
 #include "bench/support/casefolders.h"
 
 #include "db/casestore.h"
+#include "db/tables.h"
+#include "platform/dbengine/database.h"
 #include "recalc/casemodel.h"
+
+#include <QTemporaryDir>
 
 namespace rivola::bench {
 
@@ -30,6 +34,20 @@ void FillTenThousandCases(const QString& databaseFolder)
         }
     }
     transaction.commit();
+}
+
+const QString& TenThousandCaseFolder()
+{
+    static QTemporaryDir dir;
+    static const QString folder = [] {
+        const QString path = dir.path() + QLatin1Char('/');
+        Database database(path);
+        database.createTable(SinseiT13Def());
+        database.createTable(SinseiT32Def());
+        FillTenThousandCases(path);
+        return path;
+    }();
+    return folder;
 }
 
 } // namespace rivola::bench

@@ -10,4 +10,8 @@ void FillTenThousandCases(const QString& databaseFolder);
 
 inline constexpr int kTenThousandCases = 10000;
 
+// A folder with the two case tables holding the 10,000 cases above, made on first use and kept for
+// the run (ends with "/"). Benchmarks that change cases work on a copy of it.
+const QString& TenThousandCaseFolder();
+
 } // namespace rivola::bench
