@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Where this process keeps its data. Set by the database start-up (DataModuleCreate), read by
+// Where this process keeps its data. Set by the database start-up (StartDatabase), read by
 // every part that touches the tables; the database folder dialog changes them just before the
 // program ends.
 namespace rivola {

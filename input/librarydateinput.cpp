@@ -1,6 +1,6 @@
 #include "input/librarydateinput.h"
 
-#include "platform/dovrin/dovrin.h"
+#include "platform/dateinputlib/dovrin.h"
 
 #include <stdexcept>
 

@@ -209,7 +209,8 @@ protected:
             const auto* key = static_cast<QKeyEvent*>(event);
             const int code = key->key();
             const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-            if (plain && (code == Qt::Key_Tab || code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Down)) {
+            if (plain
+                && (code == Qt::Key_Tab || code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Down)) {
                 m_commitKey(static_cast<QWidget*>(object), code);
                 return true;
             }
@@ -224,7 +225,7 @@ private:
 
 // ---- The grid -------------------------------------------------------------------------------
 
-THistoryGrid::THistoryGrid(RirekiList& history, HistoryGridContext context, QWidget* parent)
+HistoryGrid::HistoryGrid(RirekiList& history, HistoryGridContext context, QWidget* parent)
     : QTableView(parent)
     , m_history(history)
     , m_context(std::move(context))
@@ -242,20 +243,20 @@ THistoryGrid::THistoryGrid(RirekiList& history, HistoryGridContext context, QWid
         setColumnWidth(column, kColumnWidths[column]);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
-    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked
-        | QAbstractItemView::EditKeyPressed);
+    setEditTriggers(
+        QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     setTabKeyNavigation(true);
     setContextMenuPolicy(Qt::NoContextMenu);
     setCurrentIndex(m_model->index(0, 1));
 }
 
-void THistoryGrid::ClearGrid()
+void HistoryGrid::ClearGrid()
 {
     flushEditor();
     m_model->clearLines();
 }
 
-void THistoryGrid::ShowList()
+void HistoryGrid::ShowList()
 {
     m_model->showList(m_history);
     m_kariireTotal = 0;
@@ -267,20 +268,20 @@ void THistoryGrid::ShowList()
     emit totalsChanged(m_kariireTotal, m_hensaiTotal);
 }
 
-void THistoryGrid::ResortAndShow()
+void HistoryGrid::ResortAndShow()
 {
     m_history.sortRows(m_context.order ? m_context.order() : SameDayOrder::A);
     ShowList();
 }
 
-void THistoryGrid::selectCell(int column, int line)
+void HistoryGrid::selectCell(int column, int line)
 {
     line = std::clamp(line, 1, m_model->lineCount());
     column = std::clamp(column, 1, 4);
     setCurrentIndex(m_model->index(line - 1, column));
 }
 
-bool THistoryGrid::refuseLine(int column, int line, const QString& message, bool emptyCell)
+bool HistoryGrid::refuseLine(int column, int line, const QString& message, bool emptyCell)
 {
     Ask(AskKind::Error, message, AskButtons::Ok);
     if (emptyCell)
@@ -289,7 +290,7 @@ bool THistoryGrid::refuseLine(int column, int line, const QString& message, bool
     return false;
 }
 
-bool THistoryGrid::CommitLine(int column, int line, CommitSource source, int key)
+bool HistoryGrid::CommitLine(int column, int line, CommitSource source, int key)
 {
     if (column < 1 || column > 4 || line < 1 || line > m_model->lineCount())
         return false;
@@ -362,7 +363,7 @@ bool THistoryGrid::CommitLine(int column, int line, CommitSource source, int key
     return true;
 }
 
-void THistoryGrid::CheckLeapYears()
+void HistoryGrid::CheckLeapYears()
 {
     std::vector<std::pair<DayNumber, DayNumber>> fresh;
     for (const auto& pair : LeapYearPairs(m_history)) {
@@ -373,14 +374,14 @@ void THistoryGrid::CheckLeapYears()
         Ask(AskKind::Plain, LeapYearMessage(fresh), AskButtons::Ok);
 }
 
-bool THistoryGrid::isCommitKey(const QKeyEvent* event)
+bool HistoryGrid::isCommitKey(const QKeyEvent* event)
 {
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     const int key = event->key();
     return plain && (key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Down);
 }
 
-bool THistoryGrid::event(QEvent* event)
+bool HistoryGrid::event(QEvent* event)
 {
     // Tab would otherwise move the current cell before keyPressEvent sees it.
     if (event->type() == QEvent::KeyPress && isCommitKey(static_cast<QKeyEvent*>(event))) {
@@ -390,7 +391,7 @@ bool THistoryGrid::event(QEvent* event)
     return QTableView::event(event);
 }
 
-void THistoryGrid::keyPressEvent(QKeyEvent* event)
+void HistoryGrid::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Paste)) {
         emit pasteRequested();
@@ -403,7 +404,7 @@ void THistoryGrid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
-void THistoryGrid::commitFromKey(int key)
+void HistoryGrid::commitFromKey(int key)
 {
     const QModelIndex current = currentIndex();
     if (!current.isValid() || current.column() < 1)
@@ -411,7 +412,7 @@ void THistoryGrid::commitFromKey(int key)
     CommitLine(current.column(), current.row() + 1, CommitSource::Keyboard, key);
 }
 
-void THistoryGrid::flushEditor()
+void HistoryGrid::flushEditor()
 {
     if (QWidget* editor = m_delegate ? m_delegate->openEditor() : nullptr) {
         commitData(editor);
@@ -419,7 +420,7 @@ void THistoryGrid::flushEditor()
     }
 }
 
-void THistoryGrid::mousePressEvent(QMouseEvent* event)
+void HistoryGrid::mousePressEvent(QMouseEvent* event)
 {
     flushEditor();
     const QModelIndex clicked = indexAt(event->position().toPoint());
@@ -447,7 +448,8 @@ void THistoryGrid::mousePressEvent(QMouseEvent* event)
 
     const bool committed = CommitLine(m_rememberedColumn, m_rememberedLine, CommitSource::Mouse, Qt::Key_Down);
     // Only lines that hold rows and the first empty line below them can be reached.
-    const bool reachable = committed ? (m_model->rowAt(line) || m_model->rowAt(line - 1)) : m_model->rowAt(line) != nullptr;
+    const bool reachable
+        = committed ? (m_model->rowAt(line) || m_model->rowAt(line - 1)) : m_model->rowAt(line) != nullptr;
     if (!reachable) {
         selectCell(committed ? m_rememberedColumn : 1, m_rememberedLine);
         event->accept();
@@ -461,7 +463,7 @@ void THistoryGrid::mousePressEvent(QMouseEvent* event)
         selectCell(column, line);
 }
 
-void THistoryGrid::mouseDoubleClickEvent(QMouseEvent* event)
+void HistoryGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (indexAt(event->position().toPoint()) == currentIndex())
         QTableView::mouseDoubleClickEvent(event);
@@ -469,7 +471,7 @@ void THistoryGrid::mouseDoubleClickEvent(QMouseEvent* event)
         event->accept();
 }
 
-QModelIndex THistoryGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+QModelIndex HistoryGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
     QModelIndex next = QTableView::moveCursor(cursorAction, modifiers);
     if (!next.isValid())

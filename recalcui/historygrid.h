@@ -68,13 +68,13 @@ struct HistoryGridContext {
 
 // StringGrid2: the spreadsheet in which the history is typed. Each committed line creates or
 // updates one row of the history list; the list is re-sorted and redrawn as the user goes.
-class THistoryGrid : public QTableView {
+class HistoryGrid : public QTableView {
     Q_OBJECT
 
 public:
     enum class CommitSource { Keyboard, Mouse };
 
-    THistoryGrid(RirekiList& history, HistoryGridContext context, QWidget* parent = nullptr);
+    HistoryGrid(RirekiList& history, HistoryGridContext context, QWidget* parent = nullptr);
 
     HistoryGridModel* gridModel() const { return m_model; }
 

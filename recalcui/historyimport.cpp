@@ -5,9 +5,9 @@
 #include "recalc/csvtext.h"
 #include "recalc/displayformat.h"
 #include "recalc/rate.h"
+#include "recalcui/casewizard.h"
 #include "recalcui/historygrid.h"
 #include "recalcui/historygridtext.h"
-#include "recalcui/tessaro50af.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -216,7 +216,7 @@ HistoryFileDialogs SetHistoryFileDialogs(HistoryFileDialogs dialogs)
     return previous;
 }
 
-void ImportHistoryText(TTessaro50AF& wizard, const QString& text)
+void ImportHistoryText(CaseWizard& wizard, const QString& text)
 {
     HistoryLines read = ReadHistoryLines(text.toStdString());
     // The grid refuses a date before the calculation start date; so does the preview.
@@ -265,7 +265,7 @@ void ImportHistoryText(TTessaro50AF& wizard, const QString& text)
                AskButtons::YesCancel)
             != AskAnswer::Yes)
         return;
-    THistoryGrid* grid = wizard.historyGrid();
+    HistoryGrid* grid = wizard.historyGrid();
     grid->ClearGrid();
     if (replace) {
         history.clear();
@@ -281,7 +281,7 @@ void ImportHistoryText(TTessaro50AF& wizard, const QString& text)
     grid->CheckLeapYears();
 }
 
-void ImportHistoryFromClipboard(TTessaro50AF& wizard)
+void ImportHistoryFromClipboard(CaseWizard& wizard)
 {
     const QString text = QApplication::clipboard()->text();
     if (text.isEmpty()) {
@@ -291,7 +291,7 @@ void ImportHistoryFromClipboard(TTessaro50AF& wizard)
     ImportHistoryText(wizard, text);
 }
 
-void ImportHistoryFromFile(TTessaro50AF& wizard)
+void ImportHistoryFromFile(CaseWizard& wizard)
 {
     const QString path = fileDialogs().openHistory(&wizard);
     if (path.isEmpty())

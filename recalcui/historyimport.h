@@ -14,7 +14,7 @@ class QWidget;
 
 namespace rivola {
 
-class TTessaro50AF;
+class CaseWizard;
 
 // The preview of a history taken in: the rows read, as the grid would show them, and the refused
 // lines with their reasons. Nothing changes until the user chooses "追加" or "置換".
@@ -41,10 +41,10 @@ HistoryFileDialogs SetHistoryFileDialogs(HistoryFileDialogs dialogs);
 
 // Reads the text as a transaction history and, after the preview and the user's choice, appends
 // the rows to the wizard's history or replaces the history with them, then re-sorts and shows it.
-void ImportHistoryText(TTessaro50AF& wizard, const QString& text);
+void ImportHistoryText(CaseWizard& wizard, const QString& text);
 // The same for the text on the clipboard, and for a file the user chooses (UTF-8 or Shift-JIS).
-void ImportHistoryFromClipboard(TTessaro50AF& wizard);
-void ImportHistoryFromFile(TTessaro50AF& wizard);
+void ImportHistoryFromClipboard(CaseWizard& wizard);
+void ImportHistoryFromFile(CaseWizard& wizard);
 
 // The table as CSV: its header texts, then the text of every cell down to the last line that
 // holds any, lines ending in CR LF.

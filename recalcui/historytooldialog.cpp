@@ -2,7 +2,7 @@
 
 #include "platform/os/ask.h"
 #include "platform/os/fonts.h"
-#include "recalcui/tessaro50af.h"
+#include "recalcui/casewizard.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -32,7 +32,7 @@ QToolButton* toolButton(const QString& name, const QString& caption, QWidget* pa
 } // namespace
 
 HistoryToolDialog::HistoryToolDialog(
-    TTessaro50AF& wizard, const QString& name, const QString& caption, const QString& saveCaption)
+    CaseWizard& wizard, const QString& name, const QString& caption, const QString& saveCaption)
     : QDialog(&wizard, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_wizard(wizard)
 {

@@ -8,7 +8,7 @@ class QVBoxLayout;
 
 namespace rivola {
 
-class TTessaro50AF;
+class CaseWizard;
 
 // What the three tools of the history page share: a grey tool bar with the action button
 // (SBSave, disabled when the dialog opens) and "閉じる(&C)" (SpeedButton1), a fixed size, a place
@@ -29,11 +29,11 @@ public:
     void reject() override;
 
 protected:
-    HistoryToolDialog(TTessaro50AF& wizard, const QString& name, const QString& caption, const QString& saveCaption);
+    HistoryToolDialog(CaseWizard& wizard, const QString& name, const QString& caption, const QString& saveCaption);
 
     // The layout below the tool bar, for the dialog's fields.
     QVBoxLayout* body() const { return m_body; }
-    TTessaro50AF& wizard() const { return m_wizard; }
+    CaseWizard& wizard() const { return m_wizard; }
 
     // The action button was pressed.
     virtual void SBSaveClick() = 0;
@@ -44,7 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TTessaro50AF& m_wizard;
+    CaseWizard& m_wizard;
     QVBoxLayout* m_body = nullptr;
     QToolButton* m_saveButton = nullptr;
 };

@@ -45,8 +45,8 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return QString::fromStdString(m_table.cell(index.row(), index.column()));
     case Qt::TextAlignmentRole:
-        return static_cast<int>(ResultTable::isCentredColumn(index.column()) ? Qt::AlignCenter
-                                                                             : (Qt::AlignRight | Qt::AlignVCenter));
+        return static_cast<int>(
+            ResultTable::isCentredColumn(index.column()) ? Qt::AlignCenter : (Qt::AlignRight | Qt::AlignVCenter));
     default:
         return {};
     }

@@ -22,8 +22,8 @@ public:
 
     // Runs the walk into the table (CalculateHistory) and shows the result. Exceptions of the
     // walk pass on; the table is then shown cleared.
-    void calculate(RirekiList& list, const CaseAttributes& conditions, bool useWesternDates,
-        const WarningHandler& onWarning);
+    void calculate(
+        RirekiList& list, const CaseAttributes& conditions, bool useWesternDates, const WarningHandler& onWarning);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -1,9 +1,9 @@
-// The pages of the wizard: controls, texts and hints. The flow between them is in tessaro50af.cpp.
-#include "recalcui/tessaro50af.h"
+// The pages of the wizard: controls, texts and hints. The flow between them is in casewizard.cpp.
+#include "recalcui/casewizard.h"
 
 #include "input/enablecontrol.h"
 
-#include "input/numedit.h"
+#include "input/numberedit.h"
 #include "platform/os/fonts.h"
 #include "recalc/rate.h"
 #include "recalcui/historygrid.h"
@@ -40,9 +40,9 @@ QLabel* note(const QString& text, QWidget* parent, bool wrap = true)
 }
 
 // A rate field: two integer digits and three fixed decimals, without grouping.
-TNumEdit* rateEdit(const QString& name, QWidget* parent)
+NumberEdit* rateEdit(const QString& name, QWidget* parent)
 {
-    auto* edit = new TNumEdit(parent);
+    auto* edit = new NumberEdit(parent);
     edit->setObjectName(name);
     edit->setComma(false);
     edit->setMaxDegits(2);
@@ -53,9 +53,9 @@ TNumEdit* rateEdit(const QString& name, QWidget* parent)
     return edit;
 }
 
-TNumEdit* amountEdit(const QString& name, QWidget* parent)
+NumberEdit* amountEdit(const QString& name, QWidget* parent)
 {
-    auto* edit = new TNumEdit(parent);
+    auto* edit = new NumberEdit(parent);
     edit->setObjectName(name);
     edit->setValue(0);
     edit->setFixedWidth(140);
@@ -102,7 +102,7 @@ QPixmap StartPicture()
 
 } // namespace
 
-QWidget* TTessaro50AF::makePage(const QString& name, const QString& title, const QString& subtitle)
+QWidget* CaseWizard::makePage(const QString& name, const QString& title, const QString& subtitle)
 {
     auto* page = new QWidget(m_pages);
     page->setObjectName(name);
@@ -141,7 +141,7 @@ QWidget* TTessaro50AF::makePage(const QString& name, const QString& title, const
     return page;
 }
 
-QWidget* TTessaro50AF::buildStartPage()
+QWidget* CaseWizard::buildStartPage()
 {
     auto* page = makePage(QStringLiteral("TabSheet1"), QStringLiteral("引直計算の入力ウイザード"),
         QStringLiteral("引直計算の入力ウイザードの開始"));
@@ -157,7 +157,8 @@ QWidget* TTessaro50AF::buildStartPage()
 
     auto* right = new QVBoxLayout;
     right->setSpacing(10);
-    right->addWidget(note(QStringLiteral("このウイザードを使うと、引直計算データの設定を容易に行うことができます。"), body));
+    right->addWidget(
+        note(QStringLiteral("このウイザードを使うと、引直計算データの設定を容易に行うことができます。"), body));
     right->addWidget(note(QStringLiteral("続行するには区分を選択し「次へ」をクリックして下さい。"), body));
     auto* group = new QGroupBox(body);
     group->setObjectName(QStringLiteral("ChoiceGroup"));
@@ -181,7 +182,7 @@ QWidget* TTessaro50AF::buildStartPage()
     return page;
 }
 
-QWidget* TTessaro50AF::buildNamesPage()
+QWidget* CaseWizard::buildNamesPage()
 {
     auto* page = makePage(QStringLiteral("TabSheet2"), QStringLiteral("債権者及び債務者の入力"),
         QStringLiteral("債権者及び債務者の名称の入力を行います"));
@@ -210,7 +211,7 @@ QWidget* TTessaro50AF::buildNamesPage()
     return page;
 }
 
-QWidget* TTessaro50AF::buildStartDatePage()
+QWidget* CaseWizard::buildStartDatePage()
 {
     auto* page = makePage(QStringLiteral("TabSheet7"), QStringLiteral("計算開始日の入力"),
         QStringLiteral("借入れの基本的な属性の入力を行います"));
@@ -223,7 +224,7 @@ QWidget* TTessaro50AF::buildStartDatePage()
     askButton->setObjectName(QStringLiteral("SpeedButton2"));
     askButton->setAutoDefault(false);
     askButton->setFocusPolicy(Qt::NoFocus);
-    connect(askButton, &QPushButton::clicked, this, &TTessaro50AF::askStartDate);
+    connect(askButton, &QPushButton::clicked, this, &CaseWizard::askStartDate);
     m_startDateEdit = new QLineEdit(body);
     m_startDateEdit->setObjectName(QStringLiteral("Edit2"));
     m_startDateEdit->setReadOnly(true);
@@ -237,7 +238,7 @@ QWidget* TTessaro50AF::buildStartDatePage()
     clearButton->setText(QStringLiteral("消去"));
     clearButton->setToolTip(QStringLiteral("計算開始年月日を消去します。"));
     clearButton->setFocusPolicy(Qt::NoFocus);
-    connect(clearButton, &QToolButton::clicked, this, &TTessaro50AF::clearStartDate);
+    connect(clearButton, &QToolButton::clicked, this, &CaseWizard::clearStartDate);
     row->addWidget(askButton);
     row->addWidget(m_startDateEdit);
     row->addWidget(clearButton);
@@ -245,14 +246,17 @@ QWidget* TTessaro50AF::buildStartDatePage()
     row->addStretch();
     layout->addLayout(row);
     layout->addSpacing(10);
-    layout->addWidget(note(QStringLiteral("※　未入力の場合は、借入・返済履歴入力の最初の取引日から計算します。"), body));
-    layout->addWidget(note(
-        QStringLiteral("借入当初から入力する場合、最初の借入を「履歴入力」で行いますので、計算開始日の入力は不要です。"), body));
+    layout->addWidget(
+        note(QStringLiteral("※　未入力の場合は、借入・返済履歴入力の最初の取引日から計算します。"), body));
+    layout->addWidget(
+        note(QStringLiteral(
+                 "借入当初から入力する場合、最初の借入を「履歴入力」で行いますので、計算開始日の入力は不要です。"),
+            body));
     layout->addStretch();
     return page;
 }
 
-QWidget* TTessaro50AF::buildOpeningBalancePage()
+QWidget* CaseWizard::buildOpeningBalancePage()
 {
     auto* page = makePage(QStringLiteral("TabSheet8"), QStringLiteral("計算開始時点の借入残高の入力"),
         QStringLiteral("借入れの基本的な属性の入力を行います"));
@@ -266,16 +270,17 @@ QWidget* TTessaro50AF::buildOpeningBalancePage()
     layout->addSpacing(10);
     layout->addWidget(labelled(QStringLiteral("引直利率適用基準借入(円)"), m_referenceBorrowing, body));
     // One note, broken after its first sentence so that it does not wrap in mid-phrase.
-    auto* rateNote = note(QStringLiteral("途中の残高より引直計算を行う場合、適用される金利を判断する借入金額の入力を行います。\n"
-                                         "10万円未満・・・20%、100万円以上・・・15%、以外18%で計算されます。"),
-        body);
+    auto* rateNote
+        = note(QStringLiteral("途中の残高より引直計算を行う場合、適用される金利を判断する借入金額の入力を行います。\n"
+                              "10万円未満・・・20%、100万円以上・・・15%、以外18%で計算されます。"),
+            body);
     rateNote->setObjectName(QStringLiteral("RateNote"));
     layout->addWidget(rateNote);
     layout->addStretch();
     return page;
 }
 
-QWidget* TTessaro50AF::buildConditionsPage()
+QWidget* CaseWizard::buildConditionsPage()
 {
     auto* page = makePage(QStringLiteral("TabSheet3"), QStringLiteral("借入基本データの入力"),
         QStringLiteral("借入れの基本的な属性の入力を行います"));
@@ -299,11 +304,11 @@ QWidget* TTessaro50AF::buildConditionsPage()
     auto* methodLayout = new QVBoxLayout(methods);
     methodLayout->setSpacing(3);
     m_method = new QButtonGroup(this);
-    const QString texts[] = {QStringLiteral("常に365日として日割り計算"),
-        QStringLiteral("閏年の暦年は年366日として日割り計算"),
-        QStringLiteral("計算基準日より1年後の期間に2月29日がある場合は366日として日割り計算"),
-        QStringLiteral("計算期間に2月29日がある場合は366日として日割り計算"), QStringLiteral("月割計算"),
-        QStringLiteral("月割計算。但し月未満の期間は365日の日割り計算")};
+    const QString texts[]
+        = {QStringLiteral("常に365日として日割り計算"), QStringLiteral("閏年の暦年は年366日として日割り計算"),
+            QStringLiteral("計算基準日より1年後の期間に2月29日がある場合は366日として日割り計算"),
+            QStringLiteral("計算期間に2月29日がある場合は366日として日割り計算"), QStringLiteral("月割計算"),
+            QStringLiteral("月割計算。但し月未満の期間は365日の日割り計算")};
     for (int kind = 0; kind < 6; ++kind) {
         auto* button = new QRadioButton(texts[kind], methods);
         button->setObjectName(QStringLiteral("KeisanG%1").arg(kind));
@@ -364,7 +369,7 @@ QWidget* TTessaro50AF::buildConditionsPage()
     return page;
 }
 
-QWidget* TTessaro50AF::buildHistoryPage()
+QWidget* CaseWizard::buildHistoryPage()
 {
     auto* page = makePage(QStringLiteral("TabSheet4"), QStringLiteral("借入・返済履歴の入力"),
         QStringLiteral("借入・返済の履歴を入力します。"));
@@ -375,7 +380,7 @@ QWidget* TTessaro50AF::buildHistoryPage()
 
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
-    m_grid = new THistoryGrid(m_historyList,
+    m_grid = new HistoryGrid(m_historyList,
         HistoryGridContext {
             [this] { return RateFromPercent(static_cast<double>(m_rate->Value())); },
             [this] { return m_startDay; },
@@ -392,7 +397,7 @@ QWidget* TTessaro50AF::buildHistoryPage()
     totalLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     totalLabel->setContentsMargins(0, 0, 6, 0);
     auto totalEdit = [&](const char* name) {
-        auto* edit = new TNumEdit(body);
+        auto* edit = new NumberEdit(body);
         edit->setObjectName(QString::fromLatin1(name));
         edit->setMaxDegits(15);
         edit->setValue(0);
@@ -409,7 +414,7 @@ QWidget* TTessaro50AF::buildHistoryPage()
     totals->addStretch();
     left->addLayout(totals);
     layout->addLayout(left);
-    connect(m_grid, &THistoryGrid::totalsChanged, this, &TTessaro50AF::showTotals);
+    connect(m_grid, &HistoryGrid::totalsChanged, this, &CaseWizard::showTotals);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(8);
@@ -454,9 +459,9 @@ QWidget* TTessaro50AF::buildHistoryPage()
         QStringLiteral("推定の返済履歴を一括で生成します。"), QStringLiteral("推定の返済履歴を一括で生成します。"));
     auto* rangeDelete = tool("RangeDeleteBtn", QStringLiteral("範囲選択データ一括削除(&D)..."),
         QStringLiteral("範囲選択のデータを削除します。"), QStringLiteral("範囲選択のデータを削除します。"));
-    connect(rateChange, &QPushButton::clicked, this, &TTessaro50AF::RateChangeBtnClick);
-    connect(generate, &QPushButton::clicked, this, &TTessaro50AF::GenerateBtnClick);
-    connect(rangeDelete, &QPushButton::clicked, this, &TTessaro50AF::RangeDeleteBtnClick);
+    connect(rateChange, &QPushButton::clicked, this, &CaseWizard::RateChangeBtnClick);
+    connect(generate, &QPushButton::clicked, this, &CaseWizard::GenerateBtnClick);
+    connect(rangeDelete, &QPushButton::clicked, this, &CaseWizard::RangeDeleteBtnClick);
     auto* import = tool("ImportBtn", QStringLiteral("取引履歴の取込(&I)..."),
         QStringLiteral("表計算やCSVファイルの取引履歴を取り込みます（グリッドでCtrl+Vでも取り込めます）"),
         QStringLiteral("業者の取引履歴をまとめて取り込みます。"));
@@ -468,7 +473,7 @@ QWidget* TTessaro50AF::buildHistoryPage()
     import->setMenu(importMenu);
     connect(fromClipboard, &QAction::triggered, this, [this] { ImportHistoryFromClipboard(*this); });
     connect(fromFile, &QAction::triggered, this, [this] { ImportHistoryFromFile(*this); });
-    connect(m_grid, &THistoryGrid::pasteRequested, this, [this] { ImportHistoryFromClipboard(*this); });
+    connect(m_grid, &HistoryGrid::pasteRequested, this, [this] { ImportHistoryFromClipboard(*this); });
     right->addStretch();
     layout->addLayout(right, 1);
     return page;
@@ -489,12 +494,12 @@ QPushButton* csvButton(ResultTableModel* model, const char* name, QWidget* paren
 
 } // namespace
 
-QWidget* TTessaro50AF::buildResultPage(bool recalc)
+QWidget* CaseWizard::buildResultPage(bool recalc)
 {
     auto* page = recalc ? makePage(QStringLiteral("TabSheet6"), QStringLiteral("引直計算の表示"),
-                              QStringLiteral("引直計算後の借入・返済履歴を表示します"))
+                     QStringLiteral("引直計算後の借入・返済履歴を表示します"))
                         : makePage(QStringLiteral("TabSheet5"), QStringLiteral("業者計算の表示"),
-                              QStringLiteral("借入・返済入力をもとに業者計算の履歴を表示します。"));
+                            QStringLiteral("借入・返済入力をもとに業者計算の履歴を表示します。"));
     auto* body = page->findChild<QWidget*>(page->objectName() + QStringLiteral("Body"));
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(12, 8, 12, 8);
@@ -539,7 +544,7 @@ QWidget* TTessaro50AF::buildResultPage(bool recalc)
     return page;
 }
 
-void TTessaro50AF::buildPages()
+void CaseWizard::buildPages()
 {
     m_tabSheet1 = buildStartPage();
     m_tabSheet2 = buildNamesPage();

@@ -2,9 +2,9 @@
 #include "db/caseduplication.h"
 #include "db/location.h"
 #include "platform/os/ask.h"
-#include "shell/trivabf.h"
-#include "shell/trivalf.h"
-#include "shell/trivola01f.h"
+#include "shell/caselistwindow.h"
+#include "shell/databasefolderdialog.h"
+#include "shell/versiondialog.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -14,9 +14,9 @@
 
 namespace rivola {
 
-void TRivola01F::DatabaseFolderClick()
+void CaseListWindow::DatabaseFolderClick()
 {
-    TRivALF dialog(this);
+    DatabaseFolderDialog dialog(this);
     dialog.exec();
     // A changed folder takes effect at the next start: the program ends the orderly way, by
     // closing its main window.
@@ -24,7 +24,7 @@ void TRivola01F::DatabaseFolderClick()
         close();
 }
 
-void TRivola01F::DataCopyClick()
+void CaseListWindow::DataCopyClick()
 {
     // The first selected line in list order.
     int first = -1;
@@ -57,9 +57,9 @@ void TRivola01F::DataCopyClick()
     }
 }
 
-void TRivola01F::VersionClick()
+void CaseListWindow::VersionClick()
 {
-    TRivABF dialog(
+    VersionDialog dialog(
         VersionDialogContext::ForRunningProgram([this](const std::exception& error) { reportError(error); }), this);
     dialog.exec();
 }

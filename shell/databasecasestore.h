@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/trivola01f.h"
+#include "shell/caselistwindow.h"
 
 namespace rivola {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/datamodule.h"
+#include "db/startdatabase.h"
 
 #include <QWidget>
 

@@ -1,14 +1,14 @@
 #include "shell/program.h"
 
-#include "db/datamodule.h"
 #include "db/location.h"
 #include "db/pcregistry.h"
+#include "db/startdatabase.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/os/termination.h"
 #include "shell/application.h"
+#include "shell/caselistwindow.h"
 #include "shell/lockwaitwindow.h"
 #include "shell/singleinstance.h"
-#include "shell/trivola01f.h"
 #include "update/updatecheck.h"
 
 #include <QMenu>
@@ -35,10 +35,10 @@ StartOptions Program::startOptions(bool afterRepair)
     return options;
 }
 
-bool Program::runDataModuleCreate(bool afterRepair)
+bool Program::runStartDatabase(bool afterRepair)
 {
     try {
-        return DataModuleCreate(startOptions(afterRepair));
+        return StartDatabase(startOptions(afterRepair));
     } catch (const EngineError&) {
         throw; // the error reporting decides, and may repair and run the start-up again
     } catch (const DataAccessError&) {
@@ -58,7 +58,7 @@ ErrorReportContext Program::reportContext()
     context.databaseFolder = DatabaseFolder();
     context.now = [] { return QDateTime::currentDateTime(); };
     context.rerunStartUp = [this] {
-        if (!runDataModuleCreate(true))
+        if (!runStartDatabase(true))
             return false;
         // The repaired tables are listed afresh, so no case stays hidden by the failed fill.
         QTimer::singleShot(0, &m_application, [this] {
@@ -114,7 +114,7 @@ void Program::endProgram()
 bool Program::startDatabase()
 {
     try {
-        if (!runDataModuleCreate(false)) {
+        if (!runStartDatabase(false)) {
             reportPending();
             return false;
         }
@@ -133,7 +133,7 @@ int Program::run()
         return 0;
     }
 
-    TRivola01F window(m_store, [this](const std::exception& error) {
+    CaseListWindow window(m_store, [this](const std::exception& error) {
         ReportError(error, reportContext());
         reportPending();
     });

@@ -16,7 +16,7 @@ class LockWaitWindow;
 class RivolaApplication;
 struct StartOptions;
 class SingleInstance;
-class TRivola01F;
+class CaseListWindow;
 
 // The main program's run after the single-instance test: database start-up, case list window,
 // message loop, with every unhandled error going to the error reporting.
@@ -32,7 +32,7 @@ private:
     bool startDatabase();
     // Runs the database start-up; an error that stopped it short of a usable database is
     // reported and ends the program (false), like the start-up's own stops.
-    bool runDataModuleCreate(bool afterRepair);
+    bool runStartDatabase(bool afterRepair);
     StartOptions startOptions(bool afterRepair);
     void report(std::exception_ptr error);
     void reportPending();
@@ -42,7 +42,7 @@ private:
     RivolaApplication& m_application;
     SingleInstance& m_instance;
     DatabaseCaseStore m_store;
-    TRivola01F* m_window = nullptr;
+    CaseListWindow* m_window = nullptr;
     std::unique_ptr<LockWaitWindow> m_lockWaitWindow;
     bool m_endRequested = false;
     std::deque<std::exception_ptr> m_pending;

@@ -2,9 +2,9 @@
 
 #include "platform/os/ask.h"
 #include "statement/pageimages.h"
+#include "statement/printpreviewdialog.h"
 #include "statement/statementpainter.h"
 #include "statement/statementpdf.h"
-#include "statement/ttesprvf.h"
 #include "statement/waitcursor.h"
 
 #include <QApplication>
@@ -47,7 +47,7 @@ bool StatementPrintUi::askPrintDialog(QPrinter& printer, QWidget* parent)
     return dialog.exec() == QDialog::Accepted;
 }
 
-int StatementPrintUi::runPreview(TTesPRVF& preview)
+int StatementPrintUi::runPreview(PrintPreviewDialog& preview)
 {
     return preview.exec();
 }
@@ -117,7 +117,7 @@ void PrintStatement(StatementMode mode, const StatementValues& values, QWidget* 
     }
 
     StatementPageImages pages(values);
-    TTesPRVF preview(parent);
+    PrintPreviewDialog preview(parent);
     {
         const WaitCursor wait;
         preview.setDocument(&pages, QSize(236, 339), QSize(472, 678));

@@ -23,7 +23,7 @@ class QWidget;
 // The table must stay alive and unchanged until the call returns.
 namespace rivola {
 
-class TTesPRVF;
+class PrintPreviewDialog;
 
 enum class StatementMode { Preview, Direct };
 
@@ -36,7 +36,7 @@ public:
     // The print dialog with its page range; true when the user confirmed it.
     virtual bool askPrintDialog(QPrinter& printer, QWidget* parent);
     // Runs the preview modally; QDialog::Accepted is its print command.
-    virtual int runPreview(TTesPRVF& preview);
+    virtual int runPreview(PrintPreviewDialog& preview);
     // The PDF file to save to, suggested as a name; empty when cancelled.
     virtual QString askPdfFileName(QWidget* parent, const QString& suggested);
     virtual QDate today();

@@ -4,9 +4,9 @@
 #include "recalc/daynumber.h"
 #include "recalc/displayformat.h"
 #include "statement/pageimages.h"
+#include "statement/printpreviewdialog.h"
 #include "statement/statementlayout.h"
 #include "statement/statementpainter.h"
-#include "statement/ttesprvf.h"
 #include "statement/waitcursor.h"
 
 #include <QGuiApplication>
@@ -48,7 +48,8 @@ QString toText(const std::string& utf8)
 // The preview page's size, the displayed size at 66 % and the zoom step, by orientation.
 QSize previewPageSize(bool landscape)
 {
-    return landscape ? QSize(ScreenPrintPageLong, ScreenPrintPageShort) : QSize(ScreenPrintPageShort, ScreenPrintPageLong);
+    return landscape ? QSize(ScreenPrintPageLong, ScreenPrintPageShort)
+                     : QSize(ScreenPrintPageShort, ScreenPrintPageLong);
 }
 
 QSize previewDisplayedSize(bool landscape)
@@ -173,7 +174,7 @@ void ScreenPrint(QWidget* dialog, StatementPrintUi* ui)
 
     // The page, its list and the preview live for this call and go on every way out.
     std::unique_ptr<FixedPageImages> pages;
-    TTesPRVF preview(window);
+    PrintPreviewDialog preview(window);
     {
         const WaitCursor wait;
         pages = std::make_unique<FixedPageImages>(std::vector<QImage> {RenderScreenPrintPage(content)});

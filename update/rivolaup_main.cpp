@@ -2,7 +2,7 @@
 #include "platform/os/programasker.h"
 #include "platform/os/qttexts.h"
 #include "platform/os/termination.h"
-#include "update/trivolaupdatef.h"
+#include "update/updaterwindow.h"
 #include "util/programicon.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@ int main(int argc, char* argv[])
 
     int result = 0;
     {
-        rivola::TRivolaUpDateF window(rivola::ProgramUpdaterEnvironment());
+        rivola::UpdaterWindow window(rivola::ProgramUpdaterEnvironment());
         rivola::OnTerminationRequest([&window] { window.close(); });
         window.show();
         result = QApplication::exec();

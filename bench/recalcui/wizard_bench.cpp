@@ -6,7 +6,7 @@
 #include "platform/os/ask.h"
 #include "platform/os/settings.h"
 #include "recalc/daynumber.h"
-#include "recalcui/tessaro50af.h"
+#include "recalcui/casewizard.h"
 
 #include <QApplication>
 #include <QFile>
@@ -72,9 +72,9 @@ void reportError(const std::exception& error)
 }
 
 // The wizard opened for a change and led to the history page.
-std::unique_ptr<TTessaro50AF> atHistoryPage(int rows)
+std::unique_ptr<CaseWizard> atHistoryPage(int rows)
 {
-    auto wizard = std::make_unique<TTessaro50AF>(seqOf(rows), WizardMode::Change, folderWithCase(rows), reportError);
+    auto wizard = std::make_unique<CaseWizard>(seqOf(rows), WizardMode::Change, folderWithCase(rows), reportError);
     wizard->Open();
     for (int i = 0; i < 6 && wizard->currentPage()->objectName() != QStringLiteral("TabSheet4"); ++i)
         wizard->NextBtnClick();
@@ -111,7 +111,7 @@ void OpenForReference(benchmark::State& state)
     const int rows = static_cast<int>(state.range(0));
     folderWithCase(rows);
     for (auto _ : state) {
-        TTessaro50AF wizard(seqOf(rows), WizardMode::Reference, folderWithCase(rows), reportError);
+        CaseWizard wizard(seqOf(rows), WizardMode::Reference, folderWithCase(rows), reportError);
         wizard.Open();
         benchmark::DoNotOptimize(wizard.currentPage());
     }

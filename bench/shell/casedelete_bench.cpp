@@ -4,8 +4,8 @@
 #include "bench/support/casefolders.h"
 #include "db/location.h"
 #include "platform/os/ask.h"
+#include "shell/caselistwindow.h"
 #include "shell/databasecasestore.h"
-#include "shell/trivola01f.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,7 +40,7 @@ void BM_DeleteCasesFromTheList(benchmark::State& state)
             QFile::copy(bench::TenThousandCaseFolder() + file, folder + file);
         SetDatabaseFolder(folder);
         DatabaseCaseStore store;
-        TRivola01F window(store, [&state](const std::exception& error) { state.SkipWithError(error.what()); });
+        CaseListWindow window(store, [&state](const std::exception& error) { state.SkipWithError(error.what()); });
         window.show();
         if (window.listView()->rowCount() != bench::kTenThousandCases) {
             state.SkipWithError("the list is not complete");

@@ -5,8 +5,8 @@
 #include "recalc/daynumber.h"
 #include "recalc/rirekilist.h"
 #include "statement/pageimages.h"
+#include "statement/printpreviewdialog.h"
 #include "statement/statementpdf.h"
-#include "statement/ttesprvf.h"
 
 #include <QApplication>
 #include <QSpinBox>
@@ -91,7 +91,7 @@ void BM_PreviewOpen(benchmark::State& state)
     const History& h = history(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         StatementPageImages pages(h.values);
-        TTesPRVF preview(nullptr);
+        PrintPreviewDialog preview(nullptr);
         preview.setDocument(&pages, QSize(236, 339), QSize(472, 678));
         preview.show();
         QApplication::processEvents();
@@ -106,7 +106,7 @@ void BM_PreviewStep(benchmark::State& state)
 {
     const History& h = history(32768);
     StatementPageImages pages(h.values);
-    TTesPRVF preview(nullptr);
+    PrintPreviewDialog preview(nullptr);
     preview.setDocument(&pages, QSize(236, 339), QSize(472, 678));
     preview.show();
     auto* spin = preview.findChild<QSpinBox*>(QStringLiteral("PageSpin"));

@@ -1,8 +1,8 @@
 // The case list's menu item opens the backup dialog, and a restore refills the list.
-#include "backup/trivbuf.h"
+#include "backup/backupdialog.h"
 #include "db/ensuretables.h"
 #include "db/location.h"
-#include "shell/trivola01f.h"
+#include "shell/caselistwindow.h"
 #include "tests/db/dbtestsupport.h"
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
@@ -46,7 +46,7 @@ TEST(CaseListBackupItem, OpensTheDialogAndARestoreRefillsTheList)
     SetDatabaseFolder(db);
 
     CountingStore store;
-    TRivola01F window(store);
+    CaseListWindow window(store);
     const int readsBefore = store.reads;
     QAction* item = nullptr;
     for (QAction* action : window.fileMenu()->actions())
@@ -59,7 +59,7 @@ TEST(CaseListBackupItem, OpensTheDialogAndARestoreRefillsTheList)
     asker.answer(AskAnswer::Ok);
     QString title;
     QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<TRivBUF*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<BackupDialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         title = dialog->windowTitle();

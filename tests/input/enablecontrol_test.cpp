@@ -1,6 +1,6 @@
 // Enabling and disabling controls: entry controls turn grey when disabled, others only change state.
 #include "input/enablecontrol.h"
-#include "input/numedit.h"
+#include "input/numberedit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,7 +39,7 @@ TEST(EnableControlTest, EntryControlsTurnGreyWhenDisabledAndBackWhenEnabled)
     };
     const Case cases[] = {
         {"line edit", [] { return new QLineEdit; }, true},
-        {"numeric edit", [] { return new TNumEdit; }, true},
+        {"numeric edit", [] { return new NumberEdit; }, true},
         {"memo", [] { return new QPlainTextEdit; }, true},
         {"spin edit", [] { return new QSpinBox; }, true},
         {"combo box", [] { return new QComboBox; }, true},

@@ -1,6 +1,6 @@
 // The case list's maintenance menu opens the two preference dialogs over the list.
 #include "db/location.h"
-#include "shell/trivola01f.h"
+#include "shell/caselistwindow.h"
 #include "tests/support/scriptedasker.h"
 
 #include <QAction>
@@ -22,7 +22,7 @@ public:
     void deleteCases(const std::vector<int>&, const std::function<void(std::size_t)>&) override { }
 };
 
-QAction* MenuItem(TRivola01F& window, const QString& text)
+QAction* MenuItem(CaseListWindow& window, const QString& text)
 {
     for (QAction* menu : window.menuBar()->actions())
         if (menu->menu())
@@ -39,7 +39,7 @@ TEST(PreferencesMenuTest, TheMaintenanceItemsOpenTheirDialogs)
     SetDatabaseFolder(folder.path() + QLatin1Char('/'));
     test::ScriptedAsker asker;
     EmptyStore store;
-    TRivola01F window(store);
+    CaseListWindow window(store);
     window.show();
     struct Case {
         QString item;

@@ -29,9 +29,9 @@ protected:
     void SetUp() override
     {
         auto* layout = new QVBoxLayout(&m_host);
-        m_grid = new THistoryGrid(m_list,
-            HistoryGridContext {[this] { return m_caseRate; }, [this] { return m_startDay; },
-                [this] { return m_order; }},
+        m_grid = new HistoryGrid(m_list,
+            HistoryGridContext {
+                [this] { return m_caseRate; }, [this] { return m_startDay; }, [this] { return m_order; }},
             &m_host);
         layout->addWidget(m_grid);
         m_host.resize(420, 400);
@@ -47,10 +47,7 @@ protected:
             texts << m_grid->gridModel()->cell(n, column);
         return texts;
     }
-    std::pair<int, int> current() const
-    {
-        return {m_grid->currentIndex().column(), m_grid->currentIndex().row() + 1};
-    }
+    std::pair<int, int> current() const { return {m_grid->currentIndex().column(), m_grid->currentIndex().row() + 1}; }
     void fill(std::initializer_list<T_RIREKI_REC> rows)
     {
         for (const T_RIREKI_REC& row : rows)
@@ -69,7 +66,7 @@ protected:
     test::ScriptedAsker m_asker;
     QWidget m_host;
     RirekiList m_list;
-    THistoryGrid* m_grid = nullptr;
+    HistoryGrid* m_grid = nullptr;
     std::int64_t m_caseRate = 180000;
     DayNumber m_startDay = 0;
     SameDayOrder m_order = SameDayOrder::A;
@@ -149,7 +146,7 @@ TEST_F(HistoryGridTest, RefusedCellsCommitNothing)
         for (int column = 1; column <= 4; ++column)
             m_grid->gridModel()->setCell(1, column, QString::fromLatin1(texts[column - 1]));
         const std::size_t shownBefore = m_asker.shown().size();
-        const bool committed = m_grid->CommitLine(1, 1, THistoryGrid::CommitSource::Keyboard, Qt::Key_Tab);
+        const bool committed = m_grid->CommitLine(1, 1, HistoryGrid::CommitSource::Keyboard, Qt::Key_Tab);
         EXPECT_EQ(current(), std::make_pair(c.selectedColumn, 1));
         if (!c.message) {
             EXPECT_TRUE(committed);

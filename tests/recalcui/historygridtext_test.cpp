@@ -88,7 +88,8 @@ TEST(GridTextTest, RowsAreWrittenInTheGridPatterns)
     EXPECT_EQ(GridAmountText(row.KARIIRE), QStringLiteral("1,234,567"));
     EXPECT_EQ(GridRateText(row.RIRITSU), QStringLiteral("29.200%"));
     EXPECT_EQ(DeleteRowQuestion(row),
-        QStringLiteral("このデータを削除しますか？\r\n\r\n日付＝06/03/10\r\n借入＝1,234,567\r\n返済＝0\r\n利率＝29.200%"));
+        QStringLiteral(
+            "このデータを削除しますか？\r\n\r\n日付＝06/03/10\r\n借入＝1,234,567\r\n返済＝0\r\n利率＝29.200%"));
 }
 
 TEST(GridTextTest, LeapYearPairsCrossAYearEndNextToALeapYear)

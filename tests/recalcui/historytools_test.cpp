@@ -3,16 +3,16 @@
 #include "db/casestore.h"
 #include "db/ensuretables.h"
 #include "db/location.h"
-#include "input/numedit.h"
+#include "input/numberedit.h"
 #include "platform/os/sjis.h"
 #include "recalc/daynumber.h"
+#include "recalcui/casewizard.h"
 #include "recalcui/historygrid.h"
 #include "recalcui/historygridtext.h"
 #include "recalcui/historyimport.h"
-#include "recalcui/tessaro50aaf.h"
-#include "recalcui/tessaro50abf.h"
-#include "recalcui/tessaro50acf.h"
-#include "recalcui/tessaro50af.h"
+#include "recalcui/rangedeletedialog.h"
+#include "recalcui/ratechangedialog.h"
+#include "recalcui/repaymentscheduledialog.h"
 #include "tests/db/dbtestsupport.h"
 #include "tests/recalcui/wizardsupport.h"
 #include "tests/support/scriptedasker.h"
@@ -79,7 +79,7 @@ protected:
     QString folder() const { return m_dir.path() + QLatin1Char('/'); }
 
     // The wizard on the history page of a stored case at 29.2 % with the rows.
-    std::unique_ptr<TTessaro50AF> openHistoryPage(const std::vector<T_RIREKI_REC>& rows, DayNumber startDay = 0)
+    std::unique_ptr<CaseWizard> openHistoryPage(const std::vector<T_RIREKI_REC>& rows, DayNumber startDay = 0)
     {
         CaseAttributes attributes;
         attributes.SEQ = 1;
@@ -88,7 +88,7 @@ protected:
         attributes.RIRITSU = 29.2;
         attributes.START_DAY = startDay;
         SaveCase(folder(), attributes, rows);
-        auto wizard = std::make_unique<TTessaro50AF>(
+        auto wizard = std::make_unique<CaseWizard>(
             1, WizardMode::Change, folder(), [](const std::exception& error) { ADD_FAILURE() << error.what(); });
         EXPECT_TRUE(wizard->Open());
         test::ShowActive(wizard.get());
@@ -102,7 +102,7 @@ protected:
     // Opens a tool by its button and runs the steps in its modal dialog; a dialog still open
     // afterwards is closed without a question. Returns the dialog's result.
     template <typename Dialog>
-    int runTool(TTessaro50AF& wizard, const char* button, const std::function<void(Dialog&)>& steps)
+    int runTool(CaseWizard& wizard, const char* button, const std::function<void(Dialog&)>& steps)
     {
         bool ran = false;
         int result = -1;
@@ -123,23 +123,23 @@ protected:
     }
 
     // The texts of columns 1 to 4 of a grid line.
-    static QStringList line(const TTessaro50AF& wizard, int n)
+    static QStringList line(const CaseWizard& wizard, int n)
     {
         QStringList texts;
         for (int column = 1; column <= 4; ++column)
             texts << wizard.historyGrid()->gridModel()->cell(n, column);
         return texts;
     }
-    static std::vector<T_RIREKI_REC> rows(const TTessaro50AF& wizard)
+    static std::vector<T_RIREKI_REC> rows(const CaseWizard& wizard)
     {
         std::vector<T_RIREKI_REC> list;
         for (std::size_t i = 0; i < wizard.historyList().size(); ++i)
             list.push_back(wizard.historyList()[i]);
         return list;
     }
-    static QString total(const TTessaro50AF& wizard, const char* name)
+    static QString total(const CaseWizard& wizard, const char* name)
     {
-        return child<TNumEdit>(&wizard, name)->Text();
+        return child<NumberEdit>(&wizard, name)->Text();
     }
     static void click(const QWidget* dialog, const char* name) { child<QAbstractButton>(dialog, name)->click(); }
 
@@ -210,10 +210,10 @@ TEST_F(HistoryToolsTest, RateChangeSetsTheRateFromTheLineOnAndKeepsEverythingEls
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         auto wizard = openHistoryPage(FiveRows());
-        const int result = runTool<TTessaro50AAF>(*wizard, "RateChangeBtn", [&](TTessaro50AAF& dialog) {
-            typeInto(child<TNumEdit>(&dialog, "NumEdit1"), c.rate);
+        const int result = runTool<RateChangeDialog>(*wizard, "RateChangeBtn", [&](RateChangeDialog& dialog) {
+            typeInto(child<NumberEdit>(&dialog, "NumEdit1"), c.rate);
             EXPECT_TRUE(dialog.saveButton()->isEnabled());
-            typeInto(child<TNumEdit>(&dialog, "NumEdit3"), c.line);
+            typeInto(child<NumberEdit>(&dialog, "NumEdit3"), c.line);
             click(&dialog, "SBSave");
             EXPECT_FALSE(dialog.isVisible());
         });
@@ -251,12 +251,12 @@ TEST_F(HistoryToolsTest, RateChangeRefusesAMissingRateOrLineAndDisablesItsButton
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rate) + "/" + c.line);
-        runTool<TTessaro50AAF>(*wizard, "RateChangeBtn", [&](TTessaro50AAF& dialog) {
-            typeInto(child<TNumEdit>(&dialog, "NumEdit1"), c.rate);
-            typeInto(child<TNumEdit>(&dialog, "NumEdit3"), c.line);
+        runTool<RateChangeDialog>(*wizard, "RateChangeBtn", [&](RateChangeDialog& dialog) {
+            typeInto(child<NumberEdit>(&dialog, "NumEdit1"), c.rate);
+            typeInto(child<NumberEdit>(&dialog, "NumEdit3"), c.line);
             // A field left empty is changed and changed back, so the button is enabled.
-            child<TNumEdit>(&dialog, "NumEdit3")->setValue(child<TNumEdit>(&dialog, "NumEdit3")->Value() + 1);
-            child<TNumEdit>(&dialog, "NumEdit3")->setValue(child<TNumEdit>(&dialog, "NumEdit3")->Value() - 1);
+            child<NumberEdit>(&dialog, "NumEdit3")->setValue(child<NumberEdit>(&dialog, "NumEdit3")->Value() + 1);
+            child<NumberEdit>(&dialog, "NumEdit3")->setValue(child<NumberEdit>(&dialog, "NumEdit3")->Value() - 1);
             ASSERT_TRUE(dialog.saveButton()->isEnabled());
             m_asker->answer(AskAnswer::Ok);
             click(&dialog, "SBSave");
@@ -310,8 +310,8 @@ TEST_F(HistoryToolsTest, ClosingWithTypedValuesAsksWhetherToApplyThemFirst)
         const bool rate = std::string(c.button) == "RateChangeBtn";
         const int result = runTool<HistoryToolDialog>(*wizard, c.button, [&](HistoryToolDialog& dialog) {
             // Rate 15 % from line 2; or lines 2 to 5.
-            typeInto(child<TNumEdit>(&dialog, rate ? "NumEdit1" : "NumEdit3"), rate ? "15" : "2");
-            typeInto(child<TNumEdit>(&dialog, rate ? "NumEdit3" : "NumEdit1"), rate ? "2" : "5");
+            typeInto(child<NumberEdit>(&dialog, rate ? "NumEdit1" : "NumEdit3"), rate ? "15" : "2");
+            typeInto(child<NumberEdit>(&dialog, rate ? "NumEdit3" : "NumEdit1"), rate ? "2" : "5");
             m_asker->answer(c.answer);
             click(&dialog, "SpeedButton1");
             EXPECT_EQ(dialog.isVisible(), c.staysOpen);
@@ -329,7 +329,7 @@ TEST_F(HistoryToolsTest, ClosingWithTypedValuesAsksWhetherToApplyThemFirst)
     auto wizard = openHistoryPage(FiveRows());
     for (const char* button : {"RateChangeBtn", "RangeDeleteBtn"}) {
         runTool<HistoryToolDialog>(*wizard, button, [&](HistoryToolDialog& dialog) {
-            typeInto(child<TNumEdit>(&dialog, "NumEdit1"), "9");
+            typeInto(child<NumberEdit>(&dialog, "NumEdit1"), "9");
             click(&dialog, "SpeedButton1");
             EXPECT_FALSE(dialog.isVisible());
         });
@@ -354,20 +354,20 @@ TEST_F(HistoryToolsTest, RangeDeleteIsEnabledOnlyForAnOrderedPairOfLines)
         {2, 4, true},
         {1, 999, true},
     };
-    runTool<TTessaro50ACF>(*wizard, "RangeDeleteBtn", [&](TTessaro50ACF& dialog) {
+    runTool<RangeDeleteDialog>(*wizard, "RangeDeleteBtn", [&](RangeDeleteDialog& dialog) {
         for (const Case& c : cases) {
-            child<TNumEdit>(&dialog, "NumEdit3")->setValue(c.first);
-            child<TNumEdit>(&dialog, "NumEdit1")->setValue(c.last);
+            child<NumberEdit>(&dialog, "NumEdit3")->setValue(c.first);
+            child<NumberEdit>(&dialog, "NumEdit1")->setValue(c.last);
             EXPECT_EQ(dialog.saveButton()->isEnabled(), c.enabled) << double(c.first) << "-" << double(c.last);
         }
         // The same through the keyboard: 4, then 2 keeps it disabled.
-        child<TNumEdit>(&dialog, "NumEdit3")->setValue(0);
-        child<TNumEdit>(&dialog, "NumEdit1")->setValue(0);
-        typeInto(child<TNumEdit>(&dialog, "NumEdit3"), "4");
-        typeInto(child<TNumEdit>(&dialog, "NumEdit1"), "2");
+        child<NumberEdit>(&dialog, "NumEdit3")->setValue(0);
+        child<NumberEdit>(&dialog, "NumEdit1")->setValue(0);
+        typeInto(child<NumberEdit>(&dialog, "NumEdit3"), "4");
+        typeInto(child<NumberEdit>(&dialog, "NumEdit1"), "2");
         EXPECT_FALSE(dialog.saveButton()->isEnabled());
         // Enter moves on to the next field.
-        child<TNumEdit>(&dialog, "NumEdit3")->setFocus();
+        child<NumberEdit>(&dialog, "NumEdit3")->setFocus();
         test::PressKey(Qt::Key_Return);
         EXPECT_EQ(dialog.focusWidget()->objectName(), QStringLiteral("NumEdit1"));
     });
@@ -390,9 +390,9 @@ TEST_F(HistoryToolsTest, RangeDeleteRemovesTheRowsAndShowsTheRestFromLineOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + "-" + c.last);
         auto wizard = openHistoryPage(all);
-        const int result = runTool<TTessaro50ACF>(*wizard, "RangeDeleteBtn", [&](TTessaro50ACF& dialog) {
-            typeInto(child<TNumEdit>(&dialog, "NumEdit3"), c.first);
-            typeInto(child<TNumEdit>(&dialog, "NumEdit1"), c.last);
+        const int result = runTool<RangeDeleteDialog>(*wizard, "RangeDeleteBtn", [&](RangeDeleteDialog& dialog) {
+            typeInto(child<NumberEdit>(&dialog, "NumEdit3"), c.first);
+            typeInto(child<NumberEdit>(&dialog, "NumEdit1"), c.last);
             click(&dialog, "SBSave");
         });
         EXPECT_EQ(result, QDialog::Accepted);
@@ -424,11 +424,11 @@ TEST_F(HistoryToolsTest, GenerationStartsFromTheHistoryOrTheDefaultDates)
         {{}, QDate(2003, 12, 25), QDate(2009, 12, 25)},
     };
     for (const Case& c : cases) {
-        auto wizard = std::make_unique<TTessaro50AF>(2, WizardMode::New, folder(), [](const std::exception&) {});
+        auto wizard = std::make_unique<CaseWizard>(2, WizardMode::New, folder(), [](const std::exception&) {});
         ASSERT_TRUE(wizard->Open());
         for (const T_RIREKI_REC& row : c.history)
             wizard->historyList().add(row);
-        runTool<TTessaro50ABF>(*wizard, "GenerateBtn", [&](TTessaro50ABF& dialog) {
+        runTool<RepaymentScheduleDialog>(*wizard, "GenerateBtn", [&](RepaymentScheduleDialog& dialog) {
             EXPECT_EQ(child<QDateEdit>(&dialog, "DateTimePicker1")->date(), c.first);
             EXPECT_EQ(child<QDateEdit>(&dialog, "DateTimePicker2")->date(), c.last);
             EXPECT_EQ(
@@ -439,7 +439,7 @@ TEST_F(HistoryToolsTest, GenerationStartsFromTheHistoryOrTheDefaultDates)
             EXPECT_EQ(child<QComboBox>(&dialog, "ComboBox1")->currentText(), QStringLiteral("休日設定なし"));
             EXPECT_FALSE(child<QGroupBox>(&dialog, "KyujituH")->isEnabled());
             EXPECT_TRUE(child<QRadioButton>(&dialog, "KyujituH0")->isChecked());
-            EXPECT_EQ(child<TNumEdit>(&dialog, "NumEdit1")->Value(), 0);
+            EXPECT_EQ(child<NumberEdit>(&dialog, "NumEdit1")->Value(), 0);
         });
     }
 }
@@ -447,7 +447,7 @@ TEST_F(HistoryToolsTest, GenerationStartsFromTheHistoryOrTheDefaultDates)
 TEST_F(HistoryToolsTest, GenerationIsEnabledByTheAmountOrTheHolidayHandling)
 {
     auto wizard = openHistoryPage(FiveRows());
-    runTool<TTessaro50ABF>(*wizard, "GenerateBtn", [&](TTessaro50ABF& dialog) {
+    runTool<RepaymentScheduleDialog>(*wizard, "GenerateBtn", [&](RepaymentScheduleDialog& dialog) {
         auto* setting = child<QComboBox>(&dialog, "ComboBox1");
         auto* handling = child<QGroupBox>(&dialog, "KyujituH");
         // The setting enables the handling, not the button.
@@ -459,10 +459,10 @@ TEST_F(HistoryToolsTest, GenerationIsEnabledByTheAmountOrTheHolidayHandling)
         click(&dialog, "KyujituH1");
         EXPECT_TRUE(dialog.saveButton()->isEnabled());
     });
-    runTool<TTessaro50ABF>(*wizard, "GenerateBtn", [&](TTessaro50ABF& dialog) {
+    runTool<RepaymentScheduleDialog>(*wizard, "GenerateBtn", [&](RepaymentScheduleDialog& dialog) {
         child<QDateEdit>(&dialog, "DateTimePicker1")->setDate(QDate(2008, 4, 25));
         EXPECT_FALSE(dialog.saveButton()->isEnabled());
-        typeInto(child<TNumEdit>(&dialog, "NumEdit1"), "20000");
+        typeInto(child<NumberEdit>(&dialog, "NumEdit1"), "20000");
         EXPECT_TRUE(dialog.saveButton()->isEnabled());
         // Closing generates nothing and asks nothing.
         click(&dialog, "SpeedButton1");
@@ -502,7 +502,7 @@ TEST_F(HistoryToolsTest, GenerationChecksInOrderAndChangesNothingWhenRefused)
     auto wizard = openHistoryPage(FiveRows(), DayNumberFromYmd(2008, 1, 10));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        runTool<TTessaro50ABF>(*wizard, "GenerateBtn", [&](TTessaro50ABF& dialog) {
+        runTool<RepaymentScheduleDialog>(*wizard, "GenerateBtn", [&](RepaymentScheduleDialog& dialog) {
             child<QDateEdit>(&dialog, "DateTimePicker1")->setDate(c.first);
             child<QDateEdit>(&dialog, "DateTimePicker2")->setDate(c.last);
             child<QSpinBox>(&dialog, "SpinEdit1")->setValue(c.contractDay);
@@ -512,7 +512,7 @@ TEST_F(HistoryToolsTest, GenerationChecksInOrderAndChangesNothingWhenRefused)
             click(&dialog, "KyujituH1");
             click(&dialog, "KyujituH0");
             child<QComboBox>(&dialog, "ComboBox1")->setCurrentIndex(c.setting);
-            typeInto(child<TNumEdit>(&dialog, "NumEdit1"), c.amount);
+            typeInto(child<NumberEdit>(&dialog, "NumEdit1"), c.amount);
             ASSERT_TRUE(dialog.saveButton()->isEnabled());
             click(&dialog, "SBSave");
             EXPECT_TRUE(dialog.isVisible());
@@ -544,14 +544,15 @@ TEST_F(HistoryToolsTest, GenerationReplacesOrExtendsTheHistory)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto wizard = openHistoryPage(FiveRows());
-        const int result = runTool<TTessaro50ABF>(*wizard, "GenerateBtn", [&](TTessaro50ABF& dialog) {
-            child<QDateEdit>(&dialog, "DateTimePicker1")->setDate(QDate(2008, 4, 25));
-            child<QDateEdit>(&dialog, "DateTimePicker2")->setDate(QDate(2008, 7, 25));
-            child<QComboBox>(&dialog, "ComboBox1")->setCurrentIndex(c.setting);
-            child<QCheckBox>(&dialog, "CheckBox2")->setChecked(c.keep);
-            typeInto(child<TNumEdit>(&dialog, "NumEdit1"), "20000");
-            click(&dialog, "SBSave");
-        });
+        const int result
+            = runTool<RepaymentScheduleDialog>(*wizard, "GenerateBtn", [&](RepaymentScheduleDialog& dialog) {
+                  child<QDateEdit>(&dialog, "DateTimePicker1")->setDate(QDate(2008, 4, 25));
+                  child<QDateEdit>(&dialog, "DateTimePicker2")->setDate(QDate(2008, 7, 25));
+                  child<QComboBox>(&dialog, "ComboBox1")->setCurrentIndex(c.setting);
+                  child<QCheckBox>(&dialog, "CheckBox2")->setChecked(c.keep);
+                  typeInto(child<NumberEdit>(&dialog, "NumEdit1"), "20000");
+                  click(&dialog, "SBSave");
+              });
         EXPECT_EQ(result, QDialog::Accepted);
         EXPECT_TRUE(m_asker->shown().empty());
         std::vector<T_RIREKI_REC> expected = c.keep ? FiveRows() : std::vector<T_RIREKI_REC> {};
@@ -572,17 +573,17 @@ TEST_F(HistoryToolsTest, GenerationReplacesOrExtendsTheHistory)
 TEST_F(HistoryToolsTest, GenerationBeyondTheLargestHistoryIsRefusedBeforeAnythingChanges)
 {
     // 32,765 rows kept and four generated: one more than a history holds.
-    auto wizard = std::make_unique<TTessaro50AF>(3, WizardMode::New, folder(), [](const std::exception&) {});
+    auto wizard = std::make_unique<CaseWizard>(3, WizardMode::New, folder(), [](const std::exception&) {});
     ASSERT_TRUE(wizard->Open());
     for (int i = 0; i < 32765; ++i)
         wizard->historyList().add(Row(2000, 1, 1, 0, 1, 180000, i));
     wizard->historyGrid()->ShowList();
     for (const bool keep : {true, false}) {
-        runTool<TTessaro50ABF>(*wizard, "GenerateBtn", [&](TTessaro50ABF& dialog) {
+        runTool<RepaymentScheduleDialog>(*wizard, "GenerateBtn", [&](RepaymentScheduleDialog& dialog) {
             child<QDateEdit>(&dialog, "DateTimePicker1")->setDate(QDate(2008, 4, 25));
             child<QDateEdit>(&dialog, "DateTimePicker2")->setDate(QDate(2008, 7, 25));
             child<QCheckBox>(&dialog, "CheckBox2")->setChecked(keep);
-            typeInto(child<TNumEdit>(&dialog, "NumEdit1"), "20000");
+            typeInto(child<NumberEdit>(&dialog, "NumEdit1"), "20000");
             click(&dialog, "SBSave");
             EXPECT_EQ(dialog.isVisible(), keep);
         });

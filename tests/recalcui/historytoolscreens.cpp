@@ -4,10 +4,10 @@
 // pasted with Ctrl+V, with lines it cannot read. Used for the pictures in docs/.
 #include "db/casestore.h"
 #include "db/ensuretables.h"
-#include "input/numedit.h"
+#include "input/numberedit.h"
 #include "platform/os/settings.h"
 #include "recalc/daynumber.h"
-#include "recalcui/tessaro50af.h"
+#include "recalcui/casewizard.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     }
     rivola::SaveCase(folder, attributes, history);
 
-    rivola::TTessaro50AF wizard(1, rivola::WizardMode::Change, folder,
+    rivola::CaseWizard wizard(1, rivola::WizardMode::Change, folder,
         [](const std::exception& error) { std::fprintf(stderr, "%s\n", error.what()); });
     if (!wizard.Open())
         return 1;

@@ -23,9 +23,9 @@ public:
     {
         // A display number of this process's own, away from the ones people use.
         m_display = QStringLiteral(":%1").arg(150 + ::getpid() % 600);
-        m_server.start(QStringLiteral("Xvfb"), {m_display, QStringLiteral("-screen"), QStringLiteral("0"),
-                                                   QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                                                   QStringLiteral("tcp")});
+        m_server.start(QStringLiteral("Xvfb"),
+            {m_display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+                QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!m_server.waitForStarted(5000))
             return false;
         QThread::msleep(800);
@@ -65,9 +65,10 @@ public:
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 15000) {
-            const QString found = run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
-                                      .split(QLatin1Char('\n'))
-                                      .front();
+            const QString found
+                = run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title})
+                      .split(QLatin1Char('\n'))
+                      .front();
             if (!found.isEmpty())
                 return found;
             QThread::msleep(200);
@@ -150,10 +151,11 @@ TEST(WizardEndToEndTest, ACaseTypedIntoTheProgramIsStoredAndReadBackByTheTool)
     next(); // "完了"
     QThread::msleep(800);
 
-    const test::ProgramOutput listed = test::RunProgram(QStringLiteral("rivola-calc"), {QStringLiteral("--db"), database, QStringLiteral("--list")});
+    const test::ProgramOutput listed
+        = test::RunProgram(QStringLiteral("rivola-calc"), {QStringLiteral("--db"), database, QStringLiteral("--list")});
     EXPECT_EQ(listed.out.trimmed(), QStringLiteral("0\tTEST LENDER\tTEST DEBTOR\t2")) << listed.err.toStdString();
-    const test::ProgramOutput loaded = test::RunProgram(
-        QStringLiteral("rivola-calc"), {QStringLiteral("--db"), database, QStringLiteral("--load"), QStringLiteral("0")});
+    const test::ProgramOutput loaded = test::RunProgram(QStringLiteral("rivola-calc"),
+        {QStringLiteral("--db"), database, QStringLiteral("--load"), QStringLiteral("0")});
     EXPECT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
     EXPECT_TRUE(loaded.out.contains(QStringLiteral("TEST LENDER"))) << loaded.out.toStdString();
     EXPECT_TRUE(loaded.out.contains(QStringLiteral("300000"))) << loaded.out.toStdString();

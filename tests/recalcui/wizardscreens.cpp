@@ -2,11 +2,11 @@
 // files: wizardscreens OUTPUT_FOLDER. Used for the pictures in docs/.
 #include "db/casestore.h"
 #include "db/ensuretables.h"
-#include "input/numedit.h"
+#include "input/numberedit.h"
 #include "platform/os/settings.h"
 #include "recalc/daynumber.h"
+#include "recalcui/casewizard.h"
 #include "recalcui/historygrid.h"
-#include "recalcui/tessaro50af.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,9 +51,8 @@ int main(int argc, char** argv)
     }
     rivola::SaveCase(folder, attributes, history);
 
-    rivola::TTessaro50AF wizard(1, rivola::WizardMode::Change, folder, [](const std::exception& error) {
-        std::fprintf(stderr, "%s\n", error.what());
-    });
+    rivola::CaseWizard wizard(1, rivola::WizardMode::Change, folder,
+        [](const std::exception& error) { std::fprintf(stderr, "%s\n", error.what()); });
     if (!wizard.Open())
         return 1;
     wizard.show();

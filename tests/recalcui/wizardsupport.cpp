@@ -18,7 +18,8 @@ QWidget* Focused()
 {
     // The focus of the modal window when one is open (key presses go there whichever window the
     // platform last activated), else of the active window.
-    QWidget* window = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* window
+        = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     QWidget* widget = window ? window->focusWidget() : QApplication::focusWidget();
     EXPECT_NE(widget, nullptr) << "no widget has the focus";
     return widget;
@@ -62,8 +63,8 @@ void ShowActive(QWidget* widget)
     EXPECT_TRUE(QTest::qWaitForWindowActive(widget));
 }
 
-T_RIREKI_REC Row(int year, int month, int day, std::int32_t kariire, std::int32_t hensai, std::int64_t rate,
-    std::int32_t seqno)
+T_RIREKI_REC Row(
+    int year, int month, int day, std::int32_t kariire, std::int32_t hensai, std::int64_t rate, std::int32_t seqno)
 {
     T_RIREKI_REC row;
     row.DATE = DayNumberFromYmd(year, month, day);

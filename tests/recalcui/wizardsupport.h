@@ -25,7 +25,7 @@ QString CellText(const QAbstractItemModel* model, int row, int column);
 void ShowActive(QWidget* widget);
 
 // A row as the grid would make it.
-T_RIREKI_REC Row(int year, int month, int day, std::int32_t kariire, std::int32_t hensai, std::int64_t rate,
-    std::int32_t seqno = 0);
+T_RIREKI_REC Row(
+    int year, int month, int day, std::int32_t kariire, std::int32_t hensai, std::int64_t rate, std::int32_t seqno = 0);
 
 } // namespace rivola::test

@@ -4,7 +4,7 @@
 #include "db/location.h"
 #include "platform/os/settings.h"
 #include "shell/databasecasestore.h"
-#include "shell/trivalf.h"
+#include "shell/databasefolderdialog.h"
 #include "tests/db/dbtestsupport.h"
 
 #include <QAction>
@@ -39,11 +39,11 @@ void CaseListFixture::TearDown()
     SetChosenFolder(QString());
 }
 
-TRivola01F& CaseListFixture::window()
+CaseListWindow& CaseListFixture::window()
 {
     if (!m_window) {
         m_store = std::make_unique<DatabaseCaseStore>();
-        m_window = std::make_unique<TRivola01F>(
+        m_window = std::make_unique<CaseListWindow>(
             *m_store, [this](const std::exception& error) { reported << QString::fromUtf8(error.what()); });
         m_window->show();
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/trivola01f.h"
+#include "shell/caselistwindow.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -24,7 +24,7 @@ protected:
     void TearDown() override;
 
     // The window, made on first use.
-    TRivola01F& window();
+    CaseListWindow& window();
     // Runs the menu item with this caption.
     void runMenuItem(const QString& caption);
     // Selects the list lines.
@@ -61,7 +61,7 @@ private:
     QString m_programFolder;
     QString m_database;
     std::unique_ptr<CaseListStore> m_store;
-    std::unique_ptr<TRivola01F> m_window;
+    std::unique_ptr<CaseListWindow> m_window;
 };
 
 } // namespace rivola::test

@@ -1,5 +1,5 @@
-#include "db/datamodule.h"
 #include "db/inifile.h"
+#include "db/startdatabase.h"
 #include "platform/os/ask.h"
 #include "shell/lockwaitwindow.h"
 #include "tests/db/dbtestsupport.h"
@@ -63,7 +63,7 @@ protected:
             if (m_seen.size() == releaseAfter)
                 QFile::remove(lock());
         };
-        return DataModuleCreate(options);
+        return StartDatabase(options);
     }
 
     QTemporaryDir m_dir;

@@ -42,9 +42,9 @@ QString PdfInfo(const QString& path, const QString& field)
 QImage PdfPageImage(const QString& path, int page, int dotsPerInch)
 {
     run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
-            QStringLiteral("-r"), QString::number(dotsPerInch), QStringLiteral("-gray"), QStringLiteral("-singlefile"),
-            path, path + QStringLiteral(".page")});
+        {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-r"),
+            QString::number(dotsPerInch), QStringLiteral("-gray"), QStringLiteral("-singlefile"), path,
+            path + QStringLiteral(".page")});
     return QImage(path + QStringLiteral(".page.pgm"));
 }
 

@@ -1,6 +1,6 @@
 #include "tests/statement/previewprobe.h"
 
-#include "statement/ttesprvf.h"
+#include "statement/printpreviewdialog.h"
 
 #include <QApplication>
 #include <QTest>
@@ -17,7 +17,7 @@ PreviewSeen KeyOpensPrintPreview(QWidget* target, Qt::Key key, Qt::KeyboardModif
     QTimer probe;
     probe.setInterval(10);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        if (auto* preview = qobject_cast<TTesPRVF*>(QApplication::activeModalWidget())) {
+        if (auto* preview = qobject_cast<PrintPreviewDialog*>(QApplication::activeModalWidget())) {
             seen.opened = true;
             seen.zoomText = preview->zoomText();
             preview->reject();

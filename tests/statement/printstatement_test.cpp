@@ -1,7 +1,7 @@
 // PrintStatement's flows through a scripted printer system: no printer, cancelled dialogs, page
 // ranges, the preview's print command and its PDF button.
+#include "statement/printpreviewdialog.h"
 #include "statement/printstatement.h"
-#include "statement/ttesprvf.h"
 #include "tests/statement/pdfreader.h"
 #include "tests/support/scriptedasker.h"
 
@@ -24,7 +24,7 @@ class ScriptedPrintUi : public StatementPrintUi {
 public:
     bool hasPrinter = true;
     std::deque<bool> dialogAnswers; // confirmed?
-    std::deque<std::function<int(TTesPRVF&)>> previewRuns;
+    std::deque<std::function<int(PrintPreviewDialog&)>> previewRuns;
     QString outputPath;
     int fromPage = 0; // 0: all pages
     int toPage = 0;
@@ -56,7 +56,7 @@ public:
         }
         return true;
     }
-    int runPreview(TTesPRVF& preview) override
+    int runPreview(PrintPreviewDialog& preview) override
     {
         ++previews;
         if (previewRuns.empty())
@@ -138,12 +138,12 @@ TEST_F(PrintStatementFlow, ARangeOfPageTwoOfThreePrintsPageTwoAlone)
 
 TEST_F(PrintStatementFlow, PreviewPrintCommandWithACancelledDialogReturnsToThePreview)
 {
-    const auto print = [](TTesPRVF& preview) {
+    const auto print = [](PrintPreviewDialog& preview) {
         EXPECT_EQ(preview.zoomText().toStdString(), "50％");
         EXPECT_EQ(preview.displayedSize(), QSize(472, 678));
         return int(QDialog::Accepted);
     };
-    m_ui.previewRuns = {print, print, [](TTesPRVF&) { return int(QDialog::Rejected); }};
+    m_ui.previewRuns = {print, print, [](PrintPreviewDialog&) { return int(QDialog::Rejected); }};
     m_ui.dialogAnswers = {false, false};
     PrintStatement(StatementMode::Preview, m_values, nullptr, &m_ui);
     EXPECT_EQ(m_ui.previews, 3);
@@ -152,7 +152,7 @@ TEST_F(PrintStatementFlow, PreviewPrintCommandWithACancelledDialogReturnsToThePr
 
     // Closing the preview prints nothing; printing from it prints every page.
     m_ui.previews = m_ui.dialogs = 0;
-    m_ui.previewRuns = {[](TTesPRVF&) { return int(QDialog::Rejected); }};
+    m_ui.previewRuns = {[](PrintPreviewDialog&) { return int(QDialog::Rejected); }};
     PrintStatement(StatementMode::Preview, m_values, nullptr, &m_ui);
     EXPECT_EQ(m_ui.dialogs, 0);
     m_ui.previewRuns = {print};
@@ -165,7 +165,7 @@ TEST_F(PrintStatementFlow, ThePreviewsPdfButtonSavesUnderTheDebtorsNameAndDate)
 {
     const QString saved = m_folder.filePath(QStringLiteral("保存先"));
     m_ui.pdfName = saved; // ".pdf" is added
-    m_ui.previewRuns = {[](TTesPRVF& preview) {
+    m_ui.previewRuns = {[](PrintPreviewDialog& preview) {
         auto* button = preview.findChild<QToolButton*>(QStringLiteral("PdfSaveBtn"));
         EXPECT_NE(button, nullptr);
         if (button) {

@@ -1,8 +1,8 @@
 // The screen print: the picture's place and size on the page, the page text, the preview it is
 // shown in and the printout, read back from PDF; and the key that starts it.
+#include "statement/printpreviewdialog.h"
 #include "statement/screenprint.h"
 #include "statement/statementpainter.h"
-#include "statement/ttesprvf.h"
 #include "tests/statement/pdfreader.h"
 #include "tests/support/scriptedasker.h"
 
@@ -111,7 +111,7 @@ public:
     QSize shownPicture;
     QPageLayout::Orientation dialogOrientation = QPageLayout::Portrait;
 
-    int runPreview(TTesPRVF& preview) override
+    int runPreview(PrintPreviewDialog& preview) override
     {
         ++previews;
         zoomText = preview.zoomText();
@@ -194,12 +194,10 @@ TEST_F(ScreenPrintFlow, A500By400DialogIsPrintedPortraitFiveByFourInchesBelowThe
     expectNear(pictureBox(page, 200), QRect(100, 150, 750, 600), 2);
 
     const auto words = test::PdfWords(m_ui.outputPath, 1);
-    const auto date = std::find_if(words.begin(), words.end(), [](const test::PdfWord& w) {
-        return w.text == QStringLiteral("2026/12/16(水)");
-    });
-    const auto title = std::find_if(words.begin(), words.end(), [](const test::PdfWord& w) {
-        return w.text == QStringLiteral("バックアップと復元画面の印刷");
-    });
+    const auto date = std::find_if(
+        words.begin(), words.end(), [](const test::PdfWord& w) { return w.text == QStringLiteral("2026/12/16(水)"); });
+    const auto title = std::find_if(words.begin(), words.end(),
+        [](const test::PdfWord& w) { return w.text == QStringLiteral("バックアップと復元画面の印刷"); });
     ASSERT_NE(date, words.end());
     ASSERT_NE(title, words.end());
     EXPECT_NEAR(date->xMin, test::Points(200), 1.5);

@@ -4,7 +4,7 @@
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
 #include "tests/update/updatertestsupport.h"
-#include "update/trivolaupdatef.h"
+#include "update/updaterwindow.h"
 #include "update/versiontext.h"
 #include "util/fileversion.h"
 
@@ -146,11 +146,11 @@ TEST(UpdateEndToEnd, ARunningProgramIsReplacedByTheSignedNewerBuild)
     env.publicKey = site.publicKey();
     test::ScriptedAsker asker;
     {
-        TRivolaUpDateF window(env);
-        ASSERT_EQ(window.updateKinds(), int(TRivolaUpDateF::ProgramKind));
+        UpdaterWindow window(env);
+        ASSERT_EQ(window.updateKinds(), int(UpdaterWindow::ProgramKind));
         window.show();
         window.SpeedButton1Click();
-        EXPECT_EQ(window.downloadState(), TRivolaUpDateF::AllDownloaded) << window.logText().toStdString();
+        EXPECT_EQ(window.downloadState(), UpdaterWindow::AllDownloaded) << window.logText().toStdString();
     }
     EXPECT_EQ(asker.texts(), std::vector<QString>({QStringLiteral("完了しました。")}));
     ASSERT_TRUE(main.waitForFinished(20000));

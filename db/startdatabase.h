@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <stdexcept>
+
+namespace rivola {
+
+// Told while the start-up waits for another PC's creation lock, so the program can show that it
+// waits (the wait can last a minute).
+class LockWaitObserver {
+public:
+    virtual ~LockWaitObserver() = default;
+    // Before each pause: how long the start-up has waited so far.
+    virtual void waiting(int waitedMs) = 0;
+    // The wait is over (the lock went, or the start-up gives up), before any message is shown.
+    virtual void finished() = 0;
+};
+
+// The start-up could not write what it must (the creation lock, the database folder,
+// "DBPath.ini") and stopped there. The text, in Japanese, names the file or folder.
+struct StartUpError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct StartOptions {
+    // The program's folder; empty means the folder of the running program file.
+    QString programFolder;
+    // The pause between two looks at another PC's creation lock.
+    int lockWaitMs = 3000;
+    // How to pause; empty means sleeping. Tests count the pauses or release the lock meanwhile.
+    std::function<void(int milliseconds)> wait;
+    // Told about a wait for another PC's creation lock; may be null.
+    LockWaitObserver* lockWait = nullptr;
+    // The run that follows a repair, which may have moved the case table's damaged file out of
+    // the chosen folder: that folder then only needs to exist to be this PC's database.
+    bool afterRepair = false;
+};
+
+// The database start-up: finds the database folder, decides whether this PC is a client,
+// makes sure a client finds a server, waits while another PC holds the creation lock, and on a
+// server or stand-alone PC creates the folder and runs EnsureTables under the lock. Sets
+// ProgramFolder(), DatabaseFolder() and IsClient(). Messages go through Ask.
+//
+// Returns false when the program must end (a message has been shown; nothing else should run).
+// Engine errors (CSConM unreadable, EnsureTables failing) are raised as EngineError or
+// DataAccessError for the error reporting; the creation lock is released before they leave.
+// A file or folder that cannot be written raises StartUpError, a setting that cannot be stored
+// SettingsWriteError; the start-up stops there.
+bool StartDatabase(const StartOptions& options = {});
+
+// "DBPath.ini" in the program folder, and writing the database folder chosen for this PC into it
+// (false when the file cannot be written; the file is replaced whole or not at all).
+QString DbPathIniFile(const QString& programFolder);
+bool WriteDbPathIni(const QString& programFolder, const QString& databaseFolder);
+
+// The message for a file that cannot be written, naming it.
+QString CannotWriteFileMessage(const QString& file);
+
+// The texts the start-up shows.
+QString NotInKestrumFolderMessage();
+QString DriveUnavailableQuestion();
+QString NoServerQuestion();
+QString CreationLockWarning();
+
+} // namespace rivola

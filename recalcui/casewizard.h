@@ -1,0 +1,170 @@
+#pragma once
+
+#include "recalc/casemodel.h"
+#include "recalc/rirekilist.h"
+#include "statement/printstatement.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+
+namespace rivola {
+
+class HistoryGrid;
+class NumberEdit;
+class ResultTableModel;
+
+// How the case list opens the wizard (its mode values).
+enum class WizardMode { New = 0, Change = 1, Reference = 2 };
+
+// The choice of the start page.
+enum class WizardChoice { Reference, Change, Delete, New };
+
+// CaseWizard, "引直計算の入力ウイザード": the window in which a case is created, changed, looked
+// at or deleted. It leads page by page through the names, the start date and opening balance,
+// the calculation conditions, the history, the lender's calculation and the recalculation, and
+// on "完了" saves the case (new or change) and ends accepted. A save writes the whole case or
+// nothing; a failed save keeps the wizard open with everything typed.
+class CaseWizard : public QDialog {
+    Q_OBJECT
+
+public:
+    // reportError receives the storage's and the calculation's errors.
+    CaseWizard(int seq, WizardMode mode, const QString& databaseFolder,
+        std::function<void(const std::exception&)> reportError, QWidget* parent = nullptr);
+    ~CaseWizard() override;
+
+    // Loads the case for a change or a reference and shows the first page. False when loading
+    // failed (the error has been reported); the wizard must then not be shown.
+    bool Open();
+
+    int seq() const { return m_seq; }
+    WizardChoice choice() const;
+    // True after the case was deleted from the start page.
+    bool caseDeleted() const { return m_deleted; }
+    // The case as the inputs hold it now, and the history.
+    CaseAttributes attributes() const;
+    const RirekiList& historyList() const { return m_historyList; }
+    RirekiList& historyList() { return m_historyList; }
+    const RirekiList& recalcList() const { return m_recalcList; }
+    QWidget* currentPage() const;
+    HistoryGrid* historyGrid() const { return m_grid; }
+    // True while Enter moves the focus to the next field instead of reaching the control.
+    bool enterGoesToWindow() const { return m_enterToWindow; }
+
+    void NextBtnClick();
+    void PriorBtnClick();
+    // The tools of the history page, each a modal dialog on the history list and the grid.
+    void RateChangeBtnClick();
+    void GenerateBtnClick();
+    void RangeDeleteBtnClick();
+
+    // The printer dialogs and the preview the statement buttons use; tests script them.
+    void setStatementPrintUi(StatementPrintUi* ui) { m_printUi = ui; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildPages();
+    QWidget* makePage(const QString& name, const QString& title, const QString& subtitle);
+    QWidget* buildStartPage();
+    QWidget* buildNamesPage();
+    QWidget* buildStartDatePage();
+    QWidget* buildOpeningBalancePage();
+    QWidget* buildConditionsPage();
+    QWidget* buildHistoryPage();
+    QWidget* buildResultPage(bool recalc);
+
+    void goTo(QWidget* page);
+    void loadCase(const CaseAttributes& attributes, const std::vector<T_RIREKI_REC>& history);
+    void markCaseMissing();
+    bool saveCase();
+    bool deleteCase();
+    bool runLenderCalculation();
+    bool runRecalculation();
+    void askStartDate();
+    void clearStartDate();
+    void showTotals(qint64 kariire, qint64 hensai);
+    // The calculation statement of the recalculation page, previewed or printed directly.
+    void printStatement(StatementMode mode);
+    std::vector<T_RIREKI_REC> historyRows() const;
+
+    int m_seq;
+    WizardMode m_mode;
+    QString m_databaseFolder;
+    std::function<void(const std::exception&)> m_reportError;
+    bool m_deleted = false;
+    bool m_enterToWindow = true;
+    DayNumber m_startDay = 0;
+    StatementPrintUi* m_printUi = nullptr;
+
+    RirekiList m_historyList;
+    RirekiList m_recalcList;
+    std::vector<QWidget*> m_pageHistory;
+
+    QStackedWidget* m_pages = nullptr;
+    QPushButton* m_cancelBtn = nullptr;
+    QPushButton* m_nextBtn = nullptr;
+    QPushButton* m_priorBtn = nullptr;
+
+    QWidget* m_tabSheet1 = nullptr;
+    QWidget* m_tabSheet2 = nullptr;
+    QWidget* m_tabSheet7 = nullptr;
+    QWidget* m_tabSheet8 = nullptr;
+    QWidget* m_tabSheet3 = nullptr;
+    QWidget* m_tabSheet4 = nullptr;
+    QWidget* m_tabSheet5 = nullptr;
+    QWidget* m_tabSheet6 = nullptr;
+
+    QRadioButton* m_radioReference = nullptr; // RadioButton3
+    QRadioButton* m_radioChange = nullptr; // RadioButton4
+    QRadioButton* m_radioDelete = nullptr; // RadioButton5
+    QRadioButton* m_radioNew = nullptr; // RadioButton6
+
+    QLineEdit* m_creditor = nullptr; // LabeledEdit1
+    QLineEdit* m_debtor = nullptr; // LabeledEdit2
+    QLineEdit* m_remarks = nullptr; // LabeledEdit3
+
+    QLineEdit* m_startDateEdit = nullptr; // Edit2
+    QLabel* m_startDateBeside = nullptr;
+    NumberEdit* m_startBalance = nullptr; // NumEdit1
+    NumberEdit* m_referenceBorrowing = nullptr; // NumEdit3
+
+    NumberEdit* m_rate = nullptr; // NumEdit10
+    QButtonGroup* m_method = nullptr; // KeisanG
+    QCheckBox* m_borrowingDay = nullptr; // CheckBox2
+    NumberEdit* m_overpaymentRate = nullptr; // NumEdit2
+    QRadioButton* m_fixedOverpaymentRate = nullptr;
+    QRadioButton* m_statutoryOverpaymentRate = nullptr;
+    QRadioButton* m_settleAtEnd = nullptr; // RadioButton1
+    QRadioButton* m_settleEachTime = nullptr; // RadioButton2
+
+    HistoryGrid* m_grid = nullptr;
+    NumberEdit* m_kariireTotal = nullptr;
+    NumberEdit* m_hensaiTotal = nullptr;
+    QCheckBox* m_inputOrder = nullptr; // "同一日は入力順に表示する"
+    QPlainTextEdit* m_note = nullptr;
+
+    ResultTableModel* m_lenderModel = nullptr;
+    ResultTableModel* m_recalcModel = nullptr;
+    QTableView* m_lenderGrid = nullptr;
+    QTableView* m_recalcGrid = nullptr;
+};
+
+} // namespace rivola

@@ -1,0 +1,351 @@
+#include "update/updaterwindow.h"
+
+#include "platform/os/ask.h"
+#include "platform/os/instancechannel.h"
+#include "platform/os/productinfo.h"
+#include "platform/os/settings.h"
+#include "update/install.h"
+#include "update/versiontext.h"
+#include "util/fileversion.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocalSocket>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace rivola {
+
+namespace {
+
+const QString kConst = QStringLiteral("CONST");
+const QString kSetting = QStringLiteral("SETTING");
+const QString kMakerFolderName = QStringLiteral("/KESTRUM");
+
+QString withSeparator(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// True while the main program still answers on its local socket or keeps its instance marker.
+bool mainProgramRuns(const QString& programFile)
+{
+    QLocalSocket socket;
+    socket.connectToServer(InstanceServerName(programFile));
+    const bool answers = socket.waitForConnected(200);
+    socket.abort();
+    return answers || QFileInfo::exists(InstanceMarkerPath(programFile));
+}
+
+} // namespace
+
+QString MakerFolderOf(const QString& programFolder)
+{
+    const qsizetype at = programFolder.indexOf(kMakerFolderName, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return {};
+    // Cut after the character that follows the maker's folder name: its trailing separator.
+    return programFolder.left(at + kMakerFolderName.size() + 1);
+}
+
+UpdaterEnvironment ProgramUpdaterEnvironment()
+{
+    UpdaterEnvironment env;
+    env.programFolder = withSeparator(QApplication::applicationDirPath());
+    env.ownVersion = FileVersionText(QApplication::applicationFilePath());
+    env.today = [] { return DayNumberToday(); };
+    env.downloadBase = Product().downloadBase;
+    env.publicKey = Product().updatePublicKey;
+    // The main program may ask its user about unsaved work before it answers.
+    env.closeMainProgram
+        = [](const QString& programFile) { return InstanceRequest(programFile, QStringLiteral("close"), 600000); };
+    env.waitForMainProgramEnd = [](const QString& programFile) {
+        const QDeadlineTimer deadline(15000);
+        while (mainProgramRuns(programFile) && !deadline.hasExpired())
+            QThread::msleep(100);
+    };
+    env.startProgram = [](const QString& path) { QProcess::startDetached(path, {}, QFileInfo(path).absolutePath()); };
+    return env;
+}
+
+UpdaterWindow::UpdaterWindow(UpdaterEnvironment environment, QWidget* parent)
+    : QWidget(parent)
+    , m_env(std::move(environment))
+{
+    setObjectName(QStringLiteral("TRivolaUpDateF"));
+
+    auto* toolBar = new QWidget(this);
+    toolBar->setObjectName(QStringLiteral("ToolBar"));
+    toolBar->setAutoFillBackground(true);
+    QPalette grey = toolBar->palette();
+    grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    toolBar->setPalette(grey);
+    auto* tools = new QHBoxLayout(toolBar);
+    tools->setContentsMargins(4, 4, 4, 4);
+    m_runButton = new QToolButton(toolBar);
+    m_runButton->setObjectName(QStringLiteral("SpeedButton1"));
+    m_runButton->setText(QStringLiteral("アップデート実行(&R)"));
+    m_runButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_closeButton = new QToolButton(toolBar);
+    m_closeButton->setObjectName(QStringLiteral("CancelBtn"));
+    m_closeButton->setText(QStringLiteral("閉じる(&C)"));
+    m_closeButton->setToolTip(QStringLiteral("画面を閉じる"));
+    tools->addWidget(m_runButton);
+    tools->addWidget(m_closeButton);
+    tools->addStretch(1);
+
+    m_memo = new QPlainTextEdit(this);
+    m_memo->setObjectName(QStringLiteral("Memo1"));
+    m_memo->setReadOnly(true);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("ProgressBar1"));
+    m_panel = new QLabel(this);
+    m_panel->setObjectName(QStringLiteral("Panel1"));
+    m_panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_panel->setMinimumHeight(22);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(toolBar);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(8, 4, 8, 8);
+    body->addWidget(m_memo, 1);
+    body->addWidget(m_progress);
+    body->addWidget(m_panel);
+    layout->addLayout(body, 1);
+    resize(480, 320);
+
+    connect(m_runButton, &QToolButton::clicked, this, &UpdaterWindow::SpeedButton1Click);
+    connect(m_closeButton, &QToolButton::clicked, this, &UpdaterWindow::CancelBtnClick);
+
+    FormCreate();
+}
+
+QString UpdaterWindow::logText() const
+{
+    return m_memo->toPlainText();
+}
+
+void UpdaterWindow::log(const QString& line)
+{
+    m_memo->appendPlainText(line);
+}
+
+QString UpdaterWindow::appKey() const
+{
+    return QStringLiteral("Software\\Kestrum\\Rivola_") + m_major;
+}
+
+QUrl UpdaterWindow::addressOf(const QString& fileName) const
+{
+    QString base = m_env.downloadBase;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return QUrl(base + QStringLiteral("/ftp/") + fileName);
+}
+
+QString UpdaterWindow::localFileOf(const DownloadRecord& record) const
+{
+    if (record.targetKind == QStringLiteral("EXEDir"))
+        return m_programFolder + record.fileName;
+    if (record.targetKind == QStringLiteral("DownDir"))
+        return m_makerFolder + record.fileName;
+    // The archive entries belong with the program, not in whatever folder the updater was
+    // started from.
+    if (record.targetKind == QStringLiteral("ZIPDir"))
+        return m_programFolder + record.fileName;
+    return {};
+}
+
+void UpdaterWindow::FormCreate()
+{
+    m_programFolder = withSeparator(m_env.programFolder);
+    setWindowTitle(QStringLiteral("プログラムのアップデート(") + m_env.ownVersion + QStringLiteral(")"));
+    m_downloadState = NothingDownloaded;
+    m_downloadList.clear();
+
+    const Settings versions(VersionKey());
+    m_currentVersion = versions.readText(kConst, QStringLiteral("NowVersion"));
+    m_latestVersion = versions.readText(kConst, QStringLiteral("Version"));
+    m_csKind = versions.readInteger(kConst, QStringLiteral("CSKubun"), 0);
+    if (m_latestVersion.isEmpty()
+        && Ask(AskKind::Information,
+               QStringLiteral("プログラムのアップデートチェックが実行されていないため、サーバーの最新バージョンを確認"
+                              "できません。\r\nアップデートの強制実行を可能にしますか？"),
+               AskButtons::YesNo)
+            == AskAnswer::Yes)
+        m_latestVersion = QStringLiteral("最新バージョン不明");
+    log(QStringLiteral("保有Version: ") + m_currentVersion);
+    log(QStringLiteral("最新Version: ") + m_latestVersion);
+
+    m_makerFolder = MakerFolderOf(m_programFolder);
+    // Without a recorded version the major number is the updater's own: both are installed together.
+    m_major = MajorVersionOf(m_currentVersion.contains(QLatin1Char('.')) ? m_currentVersion : m_env.ownVersion);
+    m_programFile = QStringLiteral("Rivola") + m_major;
+    m_configFile = QStringLiteral("Rivola") + m_major + QStringLiteral("cfg.ini");
+
+    const Settings app(appKey());
+    if (app.readText(kSetting, QStringLiteral("PROXY"), QStringLiteral("NO")) != QStringLiteral("NO"))
+        m_http.setProxy(app.readText(kSetting, QStringLiteral("PROXY_ADDRESS")),
+            app.readInteger(kSetting, QStringLiteral("PROXY_PORT"), 80));
+    m_http.setTransferTimeout(m_env.transferTimeoutMs);
+
+    // Outside a maker folder the configuration is kept beside the program.
+    const QString configPath = (m_makerFolder.isEmpty() ? m_programFolder : m_makerFolder) + m_configFile;
+    m_http.setFollowRedirects(false);
+    try {
+        m_http.fetchSignedFile(addressOf(m_configFile), configPath, m_env.publicKey);
+    } catch (const SignatureError& error) {
+        log(error.text());
+    } catch (const FetchError&) {
+        // The copy of an earlier run, if any, is read below.
+    }
+    m_http.disconnect();
+
+    m_progress->setValue(0);
+    m_panel->clear();
+    m_panel->repaint();
+
+    QFile config(configPath);
+    if (config.open(QIODevice::ReadOnly)) {
+        const DownloadList list = ReadDownloadList(config.readAll(), m_currentVersion, m_csKind);
+        m_downloadList = list.records;
+        for (const QString& line : list.log)
+            log(line);
+    }
+
+    m_updateKinds = 0;
+    if (!m_downloadList.empty())
+        m_updateKinds |= ListKind;
+    if (!m_latestVersion.isEmpty() && VersionGreater(m_latestVersion, m_currentVersion) && !m_makerFolder.isEmpty())
+        m_updateKinds |= ProgramKind;
+    m_runButton->setEnabled(m_updateKinds != 0);
+}
+
+void UpdaterWindow::SpeedButton1Click()
+{
+    m_downloadState = DownloadFailed;
+    m_progress->setValue(0);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_http.setFollowRedirects(true);
+    std::vector<std::pair<QString, QString>> fetched; // temporary file, target
+    bool done = false;
+    try {
+        // Everything is fetched and checked first; only then is anything put in place.
+        if (m_updateKinds & ProgramKind) {
+            log(QStringLiteral("プログラムをダウンロードしています。"));
+            const QString target = m_makerFolder + m_programFile;
+            fetched.emplace_back(
+                m_http.fetchSignedToTemporary(addressOf(m_programFile), target, m_env.publicKey), target);
+        }
+        if (m_updateKinds & ListKind) {
+            for (const DownloadRecord& record : m_downloadList) {
+                const QString target = localFileOf(record);
+                if (target.isEmpty())
+                    continue;
+                fetched.emplace_back(
+                    m_http.fetchSignedToTemporary(addressOf(record.fileName), target, m_env.publicKey), target);
+            }
+        }
+        while (!fetched.empty()) {
+            const auto [temporary, target] = fetched.front();
+            fetched.erase(fetched.begin());
+            HttpFetch::PutInPlace(temporary, target);
+            if (target == m_makerFolder + m_programFile && (m_updateKinds & ProgramKind))
+                log(QStringLiteral("プログラムのダウンロードを完了しました。"));
+            else
+                log(QFileInfo(target).fileName() + QStringLiteral("ファイルをダウンロードしました。"));
+        }
+        m_panel->setText(QStringLiteral("ダウンロード終了"));
+        m_downloadState = AllDownloaded;
+        done = true;
+    } catch (const FetchError& error) {
+        for (const auto& [temporary, target] : fetched)
+            QFile::remove(temporary);
+        log(error.text());
+    }
+    QApplication::restoreOverrideCursor();
+    m_http.disconnect();
+    if (done)
+        close();
+    else
+        Ask(AskKind::Information, QStringLiteral("指定したURLに接続できませんでした。"), AskButtons::Ok);
+}
+
+void UpdaterWindow::CancelBtnClick()
+{
+    close();
+}
+
+void UpdaterWindow::closeEvent(QCloseEvent* event)
+{
+    // Closing is never refused; what it does runs once.
+    if (!m_closed) {
+        m_closed = true;
+        FormCloseQuery();
+    }
+    event->accept();
+}
+
+void UpdaterWindow::FormCloseQuery()
+{
+    if (m_downloadState == NothingDownloaded) {
+        Settings(appKey()).writeInteger(kConst, QStringLiteral("UP_KAKUNIN_DAY"), m_env.today());
+    } else if (m_downloadState == AllDownloaded) {
+        if (m_updateKinds & ProgramKind)
+            install();
+    } else {
+        log(QStringLiteral("ダウンロードファイルを削除しています。"));
+        if (m_updateKinds & ProgramKind)
+            QFile::remove(m_makerFolder + m_programFile);
+        log(QStringLiteral("ダウンロードファイルの削除を完了しました。"));
+        Ask(AskKind::Information,
+            QStringLiteral("アップデートに失敗しました。インターネットの接続を確認してください。"), AskButtons::Ok);
+    }
+}
+
+void UpdaterWindow::install()
+{
+    log(QStringLiteral("プログラムをインストールしています。"));
+    InstallPlan plan;
+    plan.programFolder = m_programFolder;
+    plan.makerFolder = m_makerFolder;
+    plan.programFile = m_programFile;
+    plan.backupFile = QStringLiteral("Rivola") + m_major + QStringLiteral(".bak");
+    plan.closeMainProgram
+        = [this] { return m_env.closeMainProgram ? m_env.closeMainProgram(m_programFile) : QString(); };
+    plan.waitForMainProgramEnd = [this] {
+        if (m_env.waitForMainProgramEnd)
+            m_env.waitForMainProgramEnd(m_programFile);
+    };
+    const InstallResult result = InstallProgram(plan);
+    if (!result.installed) {
+        // "Version" stays as it was, so the update is offered again.
+        log(result.error);
+        QFile::remove(m_makerFolder + m_programFile);
+        Ask(AskKind::Information,
+            QStringLiteral("プログラムのインストールに失敗しました。元のプログラムをそのまま使えます。"),
+            AskButtons::Ok);
+        if (result.mainProgramClosed && m_env.startProgram)
+            m_env.startProgram(m_programFolder + m_programFile);
+        return;
+    }
+    Settings(VersionKey()).writeText(kConst, QStringLiteral("Version"), result.newVersion);
+    log(QStringLiteral("プログラムのインストールを完了しました。"));
+    Ask(AskKind::Information, QStringLiteral("完了しました。"), AskButtons::Ok);
+    if (m_env.startProgram)
+        m_env.startProgram(m_programFolder + m_programFile);
+}
+
+} // namespace rivola
