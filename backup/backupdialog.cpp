@@ -17,6 +17,7 @@
 #include "util/helppage.h"
 #include "util/paths.h"
 #include "util/texttools.h"
+#include "util/waitcursor.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -122,24 +123,6 @@ QLabel* MakeLabel(const QString& name, const QString& text, QWidget* parent)
     label->setObjectName(name);
     return label;
 }
-
-// Restores the normal cursor however a command ends.
-class Hourglass {
-public:
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { release(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-    void release()
-    {
-        if (m_on)
-            QApplication::restoreOverrideCursor();
-        m_on = false;
-    }
-
-private:
-    bool m_on = true;
-};
 
 // Marks a command as running: the dialog's own controls and keys do nothing meanwhile (the folder
 // walks let pending events through).
@@ -556,7 +539,7 @@ void BackupDialog::SaveBtnClick()
 
     const BusyScope busy(m_busy, m_pages);
     m_saveBtn->setEnabled(false);
-    Hourglass hourglass;
+    WaitCursor hourglass;
     startAnimation();
     const auto fail = [&](const QString& text) {
         stopAnimation();
@@ -667,7 +650,7 @@ void BackupDialog::restoreFromFolder()
         return;
 
     const BusyScope busy(m_busy, m_pages);
-    Hourglass hourglass;
+    WaitCursor hourglass;
     startAnimation();
     bool keepSpare = false;
     const auto failureEnd = [&] {
@@ -727,7 +710,7 @@ void BackupDialog::restoreFromArchive()
     const BusyScope busy(m_busy, m_pages);
     const QString db = databaseFolder();
     const QString spare = ParentFolder(db) + kSpareName + PathSeparator();
-    Hourglass hourglass;
+    WaitCursor hourglass;
     if (QFileInfo::exists(spare))
         DeleteFolderTree(spare);
     if (!QDir().mkdir(QDir::cleanPath(spare))) {

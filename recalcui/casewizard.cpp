@@ -13,6 +13,7 @@
 #include "recalcui/ratechangedialog.h"
 #include "recalcui/repaymentscheduledialog.h"
 #include "recalcui/resulttablemodel.h"
+#include "util/waitcursor.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -40,15 +41,6 @@ constexpr int kClientHeight = 648;
 
 const QString kNextCaption = QStringLiteral("次へ(&N) >");
 const QString kDoneCaption = QStringLiteral("完了");
-
-// The hourglass while a long step runs.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 void ShowWarning(const std::string& text)
 {

@@ -5,6 +5,7 @@
 #include "shell/caselistwindow.h"
 #include "shell/databasefolderdialog.h"
 #include "shell/versiondialog.h"
+#include "util/waitcursor.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -36,14 +37,14 @@ void CaseListWindow::DataCopyClick()
         return;
     const int seq = CaseNumberAt(first);
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     std::exception_ptr failure;
     try {
         DuplicateCase(DatabaseFolder(), seq);
     } catch (...) {
         failure = std::current_exception();
     }
-    QApplication::restoreOverrideCursor();
+    wait.release();
     // The copy is made whole or not at all, and only a made copy is announced.
     if (!failure)
         Ask(AskKind::Plain, QStringLiteral("複製完了！"), AskButtons::Ok);

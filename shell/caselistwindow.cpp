@@ -9,6 +9,7 @@
 #include "recalc/displayformat.h"
 #include "shell/supportlinks.h"
 #include "util/fileversion.h"
+#include "util/waitcursor.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -194,15 +195,15 @@ void CaseListWindow::openExternal(const QUrl& url)
     QDesktopServices::openUrl(url);
 }
 
-void CaseListWindow::addLine(const CaseListLine& line)
+void CaseListWindow::addLine(const CaseListEntry& line)
 {
     const int row = m_listView->rowCount();
     m_listView->insertRow(row);
-    auto* caption = new QTableWidgetItem(CaseCaption(line.creditor, line.seq));
-    caption->setData(kSeqRole, line.seq);
+    auto* caption = new QTableWidgetItem(CaseCaption(line.GYOSYA_NAME, line.SEQ));
+    caption->setData(kSeqRole, line.SEQ);
     m_listView->setItem(row, 0, caption);
-    m_listView->setItem(row, 1, new QTableWidgetItem(DebtorCaption(line.debtor)));
-    auto* count = new QTableWidgetItem(QString::fromStdString(FormatAmount(line.historyRows)));
+    m_listView->setItem(row, 1, new QTableWidgetItem(DebtorCaption(line.NAME)));
+    auto* count = new QTableWidgetItem(QString::fromStdString(FormatAmount(line.rows)));
     count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_listView->setItem(row, 2, count);
 }
@@ -211,9 +212,9 @@ void CaseListWindow::FillCaseList()
 {
     m_listView->setRowCount(0);
     try {
-        const std::vector<CaseListLine> lines = m_store.readCases();
+        const std::vector<CaseListEntry> lines = m_store.readCases();
         m_listView->setUpdatesEnabled(false);
-        for (const CaseListLine& line : lines)
+        for (const CaseListEntry& line : lines)
             addLine(line);
         m_listView->setUpdatesEnabled(true);
     } catch (const std::exception& error) {
@@ -266,7 +267,7 @@ void CaseListWindow::DelBtn1Click()
         seqs.push_back(m_listView->item(row, 0)->data(kSeqRole).toInt());
 
     m_listView->setUpdatesEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     std::size_t deleted = 0;
     std::exception_ptr failure;
     {
@@ -291,7 +292,7 @@ void CaseListWindow::DelBtn1Click()
     // selection listed (and selected).
     removeLines(rows, std::min(deleted, rows.size()));
     m_listView->setUpdatesEnabled(true);
-    QApplication::restoreOverrideCursor();
+    wait.release();
     ListView1Change();
     // The error is reported once the window is whole again; one that is no std::exception goes on
     // to the caller.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/casestore.h"
+
 #include <QMainWindow>
 
 #include <cstddef>
@@ -13,24 +15,11 @@ class QTableWidget;
 
 namespace rivola {
 
-// The entry each line of the case list carries: the case number.
-struct T_SAIKEN_DATA_REC_NINI {
-    int SEQ = 0;
-};
-
-// One line of the case list as the tables give it.
-struct CaseListLine {
-    int seq = 0;
-    QString creditor;
-    QString debtor;
-    int historyRows = 0;
-};
-
 // Where the case list reads and deletes stored cases. The program's own reads the database folder.
 class CaseListStore {
 public:
     virtual ~CaseListStore() = default;
-    virtual std::vector<CaseListLine> readCases() = 0;
+    virtual std::vector<CaseListEntry> readCases() = 0;
     // Deletes the cases with all their history rows, in the order given, calling deleted with how
     // many from the front are gone whenever that grows. When it raises, exactly the cases counted
     // by the last call are deleted.
@@ -82,7 +71,7 @@ private:
     void VersionClick();
     void ListView1Change();
     void DelBtn1Click();
-    void addLine(const CaseListLine& line);
+    void addLine(const CaseListEntry& line);
     // Removes the first count of the selected lines (in ascending order); the others stay selected.
     void removeLines(const std::vector<int>& selectedRows, std::size_t count);
     void reportError(const std::exception& error);

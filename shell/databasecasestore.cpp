@@ -5,12 +5,9 @@
 
 namespace rivola {
 
-std::vector<CaseListLine> DatabaseCaseStore::readCases()
+std::vector<CaseListEntry> DatabaseCaseStore::readCases()
 {
-    std::vector<CaseListLine> lines;
-    for (const CaseListEntry& entry : ListCases(DatabaseFolder()))
-        lines.push_back({entry.SEQ, entry.GYOSYA_NAME, entry.NAME, static_cast<int>(entry.rows)});
-    return lines;
+    return ListCases(DatabaseFolder());
 }
 
 void DatabaseCaseStore::deleteCases(

@@ -10,6 +10,7 @@
 #include "shell/lockwaitwindow.h"
 #include "shell/singleinstance.h"
 #include "update/updatecheck.h"
+#include "util/waitcursor.h"
 
 #include <QMenu>
 #include <QTimer>
@@ -127,11 +128,9 @@ bool Program::startDatabase()
 
 int Program::run()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (!startDatabase()) {
-        QApplication::restoreOverrideCursor();
+    WaitCursor wait;
+    if (!startDatabase())
         return 0;
-    }
 
     CaseListWindow window(m_store, [this](const std::exception& error) {
         ReportError(error, reportContext());
@@ -148,7 +147,7 @@ int Program::run()
         },
         [&window] { return window.close(); });
     OnTerminationRequest([&window] { window.close(); });
-    QApplication::restoreOverrideCursor();
+    wait.release();
 
     int result = 0;
     if (!m_endRequested) {

@@ -5,7 +5,7 @@
 #include "statement/printpreviewdialog.h"
 #include "statement/statementpainter.h"
 #include "statement/statementpdf.h"
-#include "statement/waitcursor.h"
+#include "util/waitcursor.h"
 
 #include <QApplication>
 #include <QDir>

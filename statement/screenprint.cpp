@@ -7,7 +7,7 @@
 #include "statement/printpreviewdialog.h"
 #include "statement/statementlayout.h"
 #include "statement/statementpainter.h"
-#include "statement/waitcursor.h"
+#include "util/waitcursor.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

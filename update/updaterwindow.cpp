@@ -7,6 +7,7 @@
 #include "update/install.h"
 #include "update/versiontext.h"
 #include "util/fileversion.h"
+#include "util/waitcursor.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -237,7 +238,7 @@ void UpdaterWindow::SpeedButton1Click()
 {
     m_downloadState = DownloadFailed;
     m_progress->setValue(0);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WaitCursor wait;
     m_http.setFollowRedirects(true);
     std::vector<std::pair<QString, QString>> fetched; // temporary file, target
     bool done = false;
@@ -275,7 +276,7 @@ void UpdaterWindow::SpeedButton1Click()
             QFile::remove(temporary);
         log(error.text());
     }
-    QApplication::restoreOverrideCursor();
+    wait.release();
     m_http.disconnect();
     if (done)
         close();

@@ -24,7 +24,7 @@ namespace {
 class CountingStore : public CaseListStore {
 public:
     int reads = 0;
-    std::vector<CaseListLine> readCases() override
+    std::vector<CaseListEntry> readCases() override
     {
         ++reads;
         return {};

@@ -18,7 +18,7 @@ namespace {
 
 class EmptyStore : public CaseListStore {
 public:
-    std::vector<CaseListLine> readCases() override { return {}; }
+    std::vector<CaseListEntry> readCases() override { return {}; }
     void deleteCases(const std::vector<int>&, const std::function<void(std::size_t)>&) override { }
 };
 

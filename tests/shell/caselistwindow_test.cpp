@@ -27,7 +27,7 @@ namespace {
 // reported every reportEvery cases, and each such batch can be made slow.
 class MemoryStore : public CaseListStore {
 public:
-    std::map<int, CaseListLine> cases;
+    std::map<int, CaseListEntry> cases;
     int failingSeq = -1;
     bool failReading = false;
     std::vector<int> deleted;
@@ -35,11 +35,11 @@ public:
     std::chrono::milliseconds batchTime {0};
     std::function<void()> beforeBatch;
 
-    std::vector<CaseListLine> readCases() override
+    std::vector<CaseListEntry> readCases() override
     {
         if (failReading)
             throw std::runtime_error("table damaged");
-        std::vector<CaseListLine> lines;
+        std::vector<CaseListEntry> lines;
         for (const auto& [seq, line] : cases)
             lines.push_back(line);
         return lines;
