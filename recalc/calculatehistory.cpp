@@ -247,14 +247,6 @@ int ResultTable::columnCount() const
     return m_kind == ResultKind::Recalc ? 11 : 10;
 }
 
-int ResultTable::columnWidth(int column) const
-{
-    static constexpr int widths[] = {85, 80, 70, 34, 54, 70, 80, 80, 70, 70, 70};
-    if (column < 0 || column >= columnCount())
-        throw std::out_of_range("no such column");
-    return m_kind == ResultKind::Lender && column == 9 ? 1 : widths[column];
-}
-
 void ResultTable::prepare(std::size_t rowCount)
 {
     for (Line& line : m_lines) {

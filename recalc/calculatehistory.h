@@ -84,9 +84,8 @@ public:
         return line(lineIndex).cells.at(static_cast<std::size_t>(column));
     }
 
-    // Screen layout: widths in pixels, and whether a column's cells are centred (the others are
-    // right-aligned 4 pixels from the right edge; header cells are always centred).
-    int columnWidth(int column) const;
+    // Whether a column's cells are centred (the others are right-aligned; header cells are always
+    // centred).
     static bool isCentredColumn(int column) { return column == 0 || column == 3 || column == 4; }
 
 private:

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "caseedit/caseeditor.h"
 #include "recalc/casemodel.h"
 #include "recalc/rirekilist.h"
+#include "recalcui/historytooldialog.h"
 #include "statement/printstatement.h"
 
 #include <QDialog>
@@ -39,6 +41,8 @@ enum class WizardChoice { Reference, Change, Delete, New };
 // the calculation conditions, the history, the lender's calculation and the recalculation, and
 // on "完了" saves the case (new or change) and ends accepted. A save writes the whole case or
 // nothing; a failed save keeps the wizard open with everything typed.
+// The wizard is a view of a CaseEditor: its fields are loaded from the editor's value and every
+// change of a field is written into it; the result pages show the editor's tables.
 class CaseWizard : public QDialog {
     Q_OBJECT
 
@@ -52,15 +56,16 @@ public:
     // failed (the error has been reported); the wizard must then not be shown.
     bool Open();
 
-    int seq() const { return m_seq; }
+    int seq() const { return m_editor.seq(); }
     WizardChoice choice() const;
     // True after the case was deleted from the start page.
     bool caseDeleted() const { return m_deleted; }
-    // The case as the inputs hold it now, and the history.
-    CaseAttributes attributes() const;
-    const RirekiList& historyList() const { return m_historyList; }
-    RirekiList& historyList() { return m_historyList; }
-    const RirekiList& recalcList() const { return m_recalcList; }
+    // The case being edited: its attributes as the inputs hold them now, and the history.
+    const CaseEditor& editor() const { return m_editor; }
+    CaseAttributes attributes() const { return m_editor.attributes(); }
+    const RirekiList& historyList() const { return m_editor.history(); }
+    RirekiList& historyList() { return m_editor.history(); }
+    const RirekiList& recalcList() const { return m_editor.recalcList(); }
     QWidget* currentPage() const;
     HistoryGrid* historyGrid() const { return m_grid; }
     // True while Enter moves the focus to the next field instead of reaching the control.
@@ -69,6 +74,7 @@ public:
     void NextBtnClick();
     void PriorBtnClick();
     // The tools of the history page, each a modal dialog on the history list and the grid.
+    HistoryToolTarget historyTools() { return {this, &m_editor, m_grid}; }
     void RateChangeBtnClick();
     void GenerateBtnClick();
     void RangeDeleteBtnClick();
@@ -92,7 +98,10 @@ private:
     QWidget* buildResultPage(bool recalc);
 
     void goTo(QWidget* page);
-    void loadCase(const CaseAttributes& attributes, const std::vector<T_RIREKI_REC>& history);
+    // The fields from the editor's attributes, and the fields into them.
+    void loadFields();
+    void storeFields();
+    void connectFields();
     void markCaseMissing();
     bool saveCase();
     bool deleteCase();
@@ -103,19 +112,15 @@ private:
     void showTotals(qint64 kariire, qint64 hensai);
     // The calculation statement of the recalculation page, previewed or printed directly.
     void printStatement(StatementMode mode);
-    std::vector<T_RIREKI_REC> historyRows() const;
 
-    int m_seq;
+    CaseEditor m_editor;
     WizardMode m_mode;
-    QString m_databaseFolder;
     std::function<void(const std::exception&)> m_reportError;
     bool m_deleted = false;
     bool m_enterToWindow = true;
-    DayNumber m_startDay = 0;
+    bool m_loadingFields = false;
     StatementPrintUi* m_printUi = nullptr;
 
-    RirekiList m_historyList;
-    RirekiList m_recalcList;
     std::vector<QWidget*> m_pageHistory;
 
     QStackedWidget* m_pages = nullptr;

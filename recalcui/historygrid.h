@@ -2,62 +2,18 @@
 
 #include "recalc/casemodel.h"
 #include "recalc/rirekilist.h"
+#include "recalcui/historygridmodel.h"
 
-#include <QAbstractTableModel>
-#include <QPointer>
 #include <QTableView>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <set>
 #include <utility>
-#include <vector>
 
 namespace rivola {
 
 class HistoryCellDelegate;
-
-// The lines of the history grid: the texts of columns 1 to 4 of each data line and the history
-// row the line shows. Line n (1-based) is model row n - 1; column 0 is the fixed line number.
-// There are at least 999 data lines; the grid grows (never past 32,768 lines, the most a stored
-// case holds) so that a longer history is shown whole, with one empty line below it.
-class HistoryGridModel : public QAbstractTableModel {
-    Q_OBJECT
-
-public:
-    static constexpr int MinimumLines = 999;
-    static constexpr int MaximumLines = 32768;
-
-    explicit HistoryGridModel(QObject* parent = nullptr);
-
-    int lineCount() const { return static_cast<int>(m_lines.size()); }
-    const QString& cell(int line, int column) const;
-    void setCell(int line, int column, const QString& text);
-    T_RIREKI_REC* rowAt(int line) const;
-    void attach(int line, T_RIREKI_REC* row);
-
-    // Empties columns 1 to 4 and the references of every line.
-    void clearLines();
-    // Writes list row i into line i + 1 with its reference; lines below the list stay as they are.
-    void showList(const RirekiList& list);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-
-private:
-    struct Line {
-        std::array<QString, 4> cells; // columns 1 to 4
-        T_RIREKI_REC* row = nullptr;
-    };
-    void growTo(int lines);
-
-    std::vector<Line> m_lines;
-};
 
 // What the grid needs to know of the case while the history is typed.
 struct HistoryGridContext {
@@ -67,7 +23,8 @@ struct HistoryGridContext {
 };
 
 // StringGrid2: the spreadsheet in which the history is typed. Each committed line creates or
-// updates one row of the history list; the list is re-sorted and redrawn as the user goes.
+// updates one row of the history list by the line rules (CommitTypedLine); the list is re-sorted
+// and redrawn as the user goes. The grid only shows the rules' result.
 class HistoryGrid : public QTableView {
     Q_OBJECT
 
@@ -83,6 +40,8 @@ public:
     void ShowList();
     // Sorts the list by the same-day order of the check box, then shows it.
     void ResortAndShow();
+    // Writes the rate cells again from the list, from line firstLine on.
+    void ShowRates(int firstLine);
     // Commits line n from column c (1 to 4); key is the key that commits (Tab, Enter or Down).
     // Returns false when the line was not committed.
     bool CommitLine(int column, int line, CommitSource source, int key);
@@ -115,7 +74,6 @@ private:
     void commitFromKey(int key);
     // Writes the text of an open cell editor into its cell and closes it.
     void flushEditor();
-    bool refuseLine(int column, int line, const QString& message, bool emptyCell);
 
     RirekiList& m_history;
     HistoryGridContext m_context;

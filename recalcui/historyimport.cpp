@@ -1,13 +1,12 @@
 #include "recalcui/historyimport.h"
 
+#include "caseedit/caseeditor.h"
+#include "caseedit/historygridtext.h"
 #include "platform/os/ask.h"
 #include "platform/os/sjis.h"
 #include "recalc/csvtext.h"
 #include "recalc/displayformat.h"
-#include "recalc/rate.h"
-#include "recalcui/casewizard.h"
 #include "recalcui/historygrid.h"
-#include "recalcui/historygridtext.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -216,11 +215,11 @@ HistoryFileDialogs SetHistoryFileDialogs(HistoryFileDialogs dialogs)
     return previous;
 }
 
-void ImportHistoryText(CaseWizard& wizard, const QString& text)
+void ImportHistoryText(const HistoryToolTarget& target, const QString& text)
 {
     HistoryLines read = ReadHistoryLines(text.toStdString());
     // The grid refuses a date before the calculation start date; so does the preview.
-    const DayNumber startDay = wizard.attributes().START_DAY;
+    const DayNumber startDay = target.editor->attributes().START_DAY;
     if (startDay != 0) {
         std::vector<HistoryLine> kept;
         kept.reserve(read.rows.size());
@@ -238,14 +237,14 @@ void ImportHistoryText(CaseWizard& wizard, const QString& text)
         Ask(AskKind::Warning, QStringLiteral("取り込める取引履歴がありません。"), AskButtons::Ok);
         return;
     }
-    RirekiList& history = wizard.historyList();
-    const std::int64_t caseRate = RateFromPercent(wizard.attributes().RIRITSU);
+    RirekiList& history = target.editor->history();
+    const std::int64_t caseRate = target.editor->rate();
     // Appended rows continue from the last line of the grid, as typed lines do; a replacement
     // starts from the case rate like line 1.
     const std::vector<T_RIREKI_REC> appended
         = HistoryRowsFromLines(read.rows, history.empty() ? caseRate : history[history.size() - 1].RIRITSU,
             static_cast<std::int32_t>(history.size()) + 1);
-    HistoryImportDialog dialog(appended, read.rows, read.refused, &wizard);
+    HistoryImportDialog dialog(appended, read.rows, read.refused, target.window);
     const int choice = fileDialogs().runPreview(dialog);
     if (choice == HistoryImportDialog::Cancelled)
         return;
@@ -265,7 +264,7 @@ void ImportHistoryText(CaseWizard& wizard, const QString& text)
                AskButtons::YesCancel)
             != AskAnswer::Yes)
         return;
-    HistoryGrid* grid = wizard.historyGrid();
+    HistoryGrid* grid = target.grid;
     grid->ClearGrid();
     if (replace) {
         history.clear();
@@ -281,19 +280,19 @@ void ImportHistoryText(CaseWizard& wizard, const QString& text)
     grid->CheckLeapYears();
 }
 
-void ImportHistoryFromClipboard(CaseWizard& wizard)
+void ImportHistoryFromClipboard(const HistoryToolTarget& target)
 {
     const QString text = QApplication::clipboard()->text();
     if (text.isEmpty()) {
         Ask(AskKind::Warning, QStringLiteral("クリップボードに文字がありません。"), AskButtons::Ok);
         return;
     }
-    ImportHistoryText(wizard, text);
+    ImportHistoryText(target, text);
 }
 
-void ImportHistoryFromFile(CaseWizard& wizard)
+void ImportHistoryFromFile(const HistoryToolTarget& target)
 {
-    const QString path = fileDialogs().openHistory(&wizard);
+    const QString path = fileDialogs().openHistory(target.window);
     if (path.isEmpty())
         return;
     QFile file(path);
@@ -309,7 +308,7 @@ void ImportHistoryFromFile(CaseWizard& wizard)
         Ask(AskKind::Error, QStringLiteral("ファイルが大きすぎます（64MBまで）。\r\n%1").arg(path), AskButtons::Ok);
         return;
     }
-    ImportHistoryText(wizard, DecodeUtf8OrSjis(bytes));
+    ImportHistoryText(target, DecodeUtf8OrSjis(bytes));
 }
 
 std::string TableAsCsv(const QAbstractItemModel& model)

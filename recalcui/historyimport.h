@@ -2,6 +2,7 @@
 
 #include "recalc/casemodel.h"
 #include "recalc/historylines.h"
+#include "recalcui/historytooldialog.h"
 
 #include <QDialog>
 #include <QString>
@@ -13,8 +14,6 @@ class QAbstractItemModel;
 class QWidget;
 
 namespace rivola {
-
-class CaseWizard;
 
 // The preview of a history taken in: the rows read, as the grid would show them, and the refused
 // lines with their reasons. Nothing changes until the user chooses "追加" or "置換".
@@ -40,11 +39,11 @@ struct HistoryFileDialogs {
 HistoryFileDialogs SetHistoryFileDialogs(HistoryFileDialogs dialogs);
 
 // Reads the text as a transaction history and, after the preview and the user's choice, appends
-// the rows to the wizard's history or replaces the history with them, then re-sorts and shows it.
-void ImportHistoryText(CaseWizard& wizard, const QString& text);
+// the rows to the case's history or replaces the history with them, then re-sorts and shows it.
+void ImportHistoryText(const HistoryToolTarget& target, const QString& text);
 // The same for the text on the clipboard, and for a file the user chooses (UTF-8 or Shift-JIS).
-void ImportHistoryFromClipboard(CaseWizard& wizard);
-void ImportHistoryFromFile(CaseWizard& wizard);
+void ImportHistoryFromClipboard(const HistoryToolTarget& target);
+void ImportHistoryFromFile(const HistoryToolTarget& target);
 
 // The table as CSV: its header texts, then the text of every cell down to the last line that
 // holds any, lines ending in CR LF.

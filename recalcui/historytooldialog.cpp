@@ -2,7 +2,6 @@
 
 #include "platform/os/ask.h"
 #include "platform/os/fonts.h"
-#include "recalcui/casewizard.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -32,9 +31,10 @@ QToolButton* toolButton(const QString& name, const QString& caption, QWidget* pa
 } // namespace
 
 HistoryToolDialog::HistoryToolDialog(
-    CaseWizard& wizard, const QString& name, const QString& caption, const QString& saveCaption)
-    : QDialog(&wizard, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_wizard(wizard)
+    const HistoryToolTarget& target, const QString& name, const QString& caption, const QString& saveCaption)
+    : QDialog(
+        target.window, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , m_target(target)
 {
     setObjectName(name);
     setWindowTitle(caption);
@@ -75,9 +75,9 @@ void HistoryToolDialog::placeOnWizard()
 {
     adjustSize();
     setFixedSize(size());
-    // The frame of this dialog is taken to be that of the wizard, which is shown already.
-    const QRect wizardFrame = m_wizard.frameGeometry();
-    const QRect wizardClient = m_wizard.geometry();
+    // The frame of this dialog is taken to be that of the window, which is shown already.
+    const QRect wizardFrame = m_target.window->frameGeometry();
+    const QRect wizardClient = m_target.window->geometry();
     const int frameWidth = wizardFrame.width() - wizardClient.width();
     const int frameHeight = wizardFrame.height() - wizardClient.height();
     const int right = wizardFrame.x() + wizardFrame.width();

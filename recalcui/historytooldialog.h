@@ -8,7 +8,16 @@ class QVBoxLayout;
 
 namespace rivola {
 
-class CaseWizard;
+class CaseEditor;
+class HistoryGrid;
+
+// What a tool of the history page works on: the window it opens over, the case being edited and
+// the grid that shows its history.
+struct HistoryToolTarget {
+    QWidget* window = nullptr;
+    CaseEditor* editor = nullptr;
+    HistoryGrid* grid = nullptr;
+};
 
 // What the three tools of the history page share: a grey tool bar with the action button
 // (SBSave, disabled when the dialog opens) and "閉じる(&C)" (SpeedButton1), a fixed size, a place
@@ -21,7 +30,7 @@ public:
     QToolButton* saveButton() const { return m_saveButton; }
 
     // Fixes the size to the contents, then places the dialog so that its right edge meets the
-    // wizard's right edge and its bottom edge lies 30 pixels above the wizard's bottom edge.
+    // window's right edge and its bottom edge lies 30 pixels above the window's bottom edge.
     void placeOnWizard();
 
     // Closing: with pendingInput() asks whether to apply first (Yes applies and closes accepted,
@@ -29,11 +38,13 @@ public:
     void reject() override;
 
 protected:
-    HistoryToolDialog(CaseWizard& wizard, const QString& name, const QString& caption, const QString& saveCaption);
+    HistoryToolDialog(
+        const HistoryToolTarget& target, const QString& name, const QString& caption, const QString& saveCaption);
 
     // The layout below the tool bar, for the dialog's fields.
     QVBoxLayout* body() const { return m_body; }
-    CaseWizard& wizard() const { return m_wizard; }
+    CaseEditor& editor() const { return *m_target.editor; }
+    HistoryGrid& grid() const { return *m_target.grid; }
 
     // The action button was pressed.
     virtual void SBSaveClick() = 0;
@@ -44,7 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CaseWizard& m_wizard;
+    HistoryToolTarget m_target;
     QVBoxLayout* m_body = nullptr;
     QToolButton* m_saveButton = nullptr;
 };

@@ -1,15 +1,15 @@
 #include "recalcui/rangedeletedialog.h"
 
+#include "caseedit/caseeditor.h"
+#include "caseedit/historytools.h"
 #include "input/numberedit.h"
-#include "recalcui/casewizard.h"
+#include "recalcui/fieldvalues.h"
 #include "recalcui/historygrid.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace rivola {
 
@@ -28,9 +28,9 @@ NumberEdit* lineEdit(const QString& name, QWidget* parent)
 
 } // namespace
 
-RangeDeleteDialog::RangeDeleteDialog(CaseWizard& wizard)
+RangeDeleteDialog::RangeDeleteDialog(const HistoryToolTarget& target)
     : HistoryToolDialog(
-        wizard, QStringLiteral("Tessaro50ACF"), QStringLiteral("範囲選択データ一括削除"), QStringLiteral("削除(&D)"))
+        target, QStringLiteral("Tessaro50ACF"), QStringLiteral("範囲選択データ一括削除"), QStringLiteral("削除(&D)"))
 {
     m_first = lineEdit(QStringLiteral("NumEdit3"), this);
     m_last = lineEdit(QStringLiteral("NumEdit1"), this);
@@ -53,9 +53,7 @@ RangeDeleteDialog::RangeDeleteDialog(CaseWizard& wizard)
 
 void RangeDeleteDialog::fieldChanged()
 {
-    const long double first = m_first->Value();
-    const long double last = m_last->Value();
-    saveButton()->setEnabled(first != 0 && last != 0 && first <= last);
+    saveButton()->setEnabled(RangeDeleteOffered(LineFromField(m_first->Value()), LineFromField(m_last->Value())));
 }
 
 bool RangeDeleteDialog::pendingInput() const
@@ -71,15 +69,9 @@ QString RangeDeleteDialog::pendingQuestion() const
 
 void RangeDeleteDialog::SBSaveClick()
 {
-    RirekiList& history = wizard().historyList();
-    const auto first = static_cast<std::size_t>(m_first->Value());
-    const std::size_t last = std::min(static_cast<std::size_t>(m_last->Value()), history.size());
-    // A first line beyond the last row deletes nothing.
-    if (first >= 1 && first <= last)
-        history.removeRange(first - 1, last - first + 1);
-    HistoryGrid* grid = wizard().historyGrid();
-    grid->ClearGrid();
-    grid->ShowList();
+    DeleteLines(editor().history(), LineFromField(m_first->Value()), LineFromField(m_last->Value()));
+    grid().ClearGrid();
+    grid().ShowList();
     saveButton()->setEnabled(false);
     accept();
 }

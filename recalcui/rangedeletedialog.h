@@ -12,7 +12,7 @@ class RangeDeleteDialog : public HistoryToolDialog {
     Q_OBJECT
 
 public:
-    explicit RangeDeleteDialog(CaseWizard& wizard);
+    explicit RangeDeleteDialog(const HistoryToolTarget& target);
 
     void SBSaveClick() override;
 

@@ -1,11 +1,11 @@
 #include "recalcui/ratechangedialog.h"
 
+#include "caseedit/caseeditor.h"
+#include "caseedit/historytools.h"
 #include "input/numberedit.h"
 #include "platform/os/ask.h"
-#include "recalc/rate.h"
-#include "recalcui/casewizard.h"
+#include "recalcui/fieldvalues.h"
 #include "recalcui/historygrid.h"
-#include "recalcui/historygridtext.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,9 +15,9 @@
 
 namespace rivola {
 
-RateChangeDialog::RateChangeDialog(CaseWizard& wizard)
+RateChangeDialog::RateChangeDialog(const HistoryToolTarget& target)
     : HistoryToolDialog(
-        wizard, QStringLiteral("Tessaro50AAF"), QStringLiteral("利率の一括変換"), QStringLiteral("変更(&S)"))
+        target, QStringLiteral("Tessaro50AAF"), QStringLiteral("利率の一括変換"), QStringLiteral("変更(&S)"))
 {
     // The rate as the case's rate field takes it: two integer digits, three fixed decimals.
     m_rate = new NumberEdit(this);
@@ -71,26 +71,17 @@ QString RateChangeDialog::pendingQuestion() const
 
 void RateChangeDialog::SBSaveClick()
 {
-    if (m_rate->Value() == 0) {
-        Ask(AskKind::Warning, QStringLiteral("【変更後の利率】を入力して下さい。"), AskButtons::Ok);
+    const std::int64_t rate = RateFromField(m_rate->Value());
+    const int firstLine = LineFromField(m_line->Value());
+    const RateChangeProblem problem = CheckRateChange(rate, firstLine);
+    if (problem != RateChangeProblem::None) {
+        Ask(AskKind::Warning, RateChangeProblemMessage(problem), AskButtons::Ok);
         saveButton()->setEnabled(false);
-        m_rate->setFocus();
+        (problem == RateChangeProblem::NoRate ? m_rate : m_line)->setFocus();
         return;
     }
-    if (m_line->Value() == 0) {
-        Ask(AskKind::Warning, QStringLiteral("【何行目】を入力して下さい。"), AskButtons::Ok);
-        saveButton()->setEnabled(false);
-        m_line->setFocus();
-        return;
-    }
-    const std::int64_t rate = RateFromPercent(static_cast<double>(m_rate->Value()));
-    HistoryGridModel* lines = wizard().historyGrid()->gridModel();
-    for (int line = static_cast<int>(m_line->Value()); line <= lines->lineCount(); ++line) {
-        if (T_RIREKI_REC* row = lines->rowAt(line)) {
-            row->RIRITSU = rate;
-            lines->setCell(line, 4, GridRateText(rate));
-        }
-    }
+    ChangeRatesFrom(editor().history(), firstLine, rate);
+    grid().ShowRates(firstLine);
     saveButton()->setEnabled(false);
     accept();
 }

@@ -12,7 +12,7 @@ class RateChangeDialog : public HistoryToolDialog {
     Q_OBJECT
 
 public:
-    explicit RateChangeDialog(CaseWizard& wizard);
+    explicit RateChangeDialog(const HistoryToolTarget& target);
 
     void SBSaveClick() override;
 

@@ -1,11 +1,12 @@
 #include "recalcui/repaymentscheduledialog.h"
 
+#include "caseedit/caseeditor.h"
+#include "caseedit/historytools.h"
 #include "input/numberedit.h"
 #include "platform/os/ask.h"
 #include "recalc/daynumber.h"
 #include "recalc/displayformat.h"
-#include "recalc/rate.h"
-#include "recalcui/casewizard.h"
+#include "recalcui/fieldvalues.h"
 #include "recalcui/historygrid.h"
 
 #include <QButtonGroup>
@@ -65,11 +66,11 @@ QString HistoryDatePicker::textFromDateTime(const QDateTime& dateTime) const
     return QString::fromStdString(FormatDate("yyyy/mm/dd", DayNumberFromYmd(shown.year(), shown.month(), shown.day())));
 }
 
-RepaymentScheduleDialog::RepaymentScheduleDialog(CaseWizard& wizard)
+RepaymentScheduleDialog::RepaymentScheduleDialog(const HistoryToolTarget& target)
     : HistoryToolDialog(
-        wizard, QStringLiteral("Tessaro50ABF"), QStringLiteral("推定返済データ一括生成"), QStringLiteral("作成(&S)"))
+        target, QStringLiteral("Tessaro50ABF"), QStringLiteral("推定返済データ一括生成"), QStringLiteral("作成(&S)"))
 {
-    const RirekiList& history = wizard.historyList();
+    const RirekiList& history = target.editor->history();
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(8);
@@ -172,26 +173,25 @@ void RepaymentScheduleDialog::holidaySettingChanged()
 
 ScheduleRequest RepaymentScheduleDialog::request() const
 {
-    const CaseAttributes attributes = wizard().attributes();
     ScheduleRequest request;
     request.firstDate = m_first->day();
     request.lastDate = m_last->day();
     request.monthEnd = m_monthEnd->isChecked();
     request.contractDay = m_contractDay->value();
-    request.monthlyAmount = static_cast<std::int32_t>(m_amount->Value());
+    request.monthlyAmount = YenFromField(m_amount->Value());
     request.holidays = kSettings[m_holidays->currentIndex()];
     request.shift = m_shift->checkedId() == 1 ? HolidayShift::PreviousBusinessDay : HolidayShift::NextBusinessDay;
-    request.rate = RateFromPercent(attributes.RIRITSU);
-    request.startDay = attributes.START_DAY;
+    request.rate = editor().rate();
+    request.startDay = editor().attributes().START_DAY;
     request.keepExisting = m_keep->isChecked();
-    request.existingRows = wizard().historyList().size();
+    request.existingRows = editor().history().size();
     return request;
 }
 
 void RepaymentScheduleDialog::SBSaveClick()
 {
     const ScheduleRequest schedule = request();
-    const ScheduleProblem problem = CheckSchedule(schedule);
+    const ScheduleProblem problem = GenerateRepayments(editor().history(), schedule);
     if (problem != ScheduleProblem::None) {
         Ask(AskKind::Warning, QString::fromStdString(ScheduleProblemMessage(problem, schedule)), AskButtons::Ok);
         switch (problem) {
@@ -210,15 +210,8 @@ void RepaymentScheduleDialog::SBSaveClick()
         }
         return;
     }
-    const std::vector<T_RIREKI_REC> rows = RepaymentSchedule(schedule);
-    HistoryGrid* grid = wizard().historyGrid();
-    RirekiList& history = wizard().historyList();
-    grid->ClearGrid();
-    if (!schedule.keepExisting)
-        history.clear();
-    for (const T_RIREKI_REC& row : rows)
-        history.add(row);
-    grid->ShowList();
+    grid().ClearGrid();
+    grid().ShowList();
     accept();
 }
 

@@ -35,11 +35,11 @@ class RepaymentScheduleDialog : public HistoryToolDialog {
     Q_OBJECT
 
 public:
-    explicit RepaymentScheduleDialog(CaseWizard& wizard);
+    explicit RepaymentScheduleDialog(const HistoryToolTarget& target);
 
     void SBSaveClick() override;
 
-    // The request the controls describe, with the wizard's start date, rate and history size.
+    // The request the controls describe, with the case's start date, rate and history size.
     ScheduleRequest request() const;
 
 private:

@@ -6,25 +6,36 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <stdexcept>
+
 namespace rivola {
 
-ResultTableModel::ResultTableModel(ResultKind kind, QObject* parent)
+ResultTableModel::ResultTableModel(const ResultTable& table, QObject* parent)
     : QAbstractTableModel(parent)
-    , m_table(kind)
+    , m_table(table)
 {
 }
 
-void ResultTableModel::calculate(
-    RirekiList& list, const CaseAttributes& conditions, bool useWesternDates, const WarningHandler& onWarning)
+void ResultTableModel::refill(const std::function<void()>& refill)
 {
     beginResetModel();
     try {
-        CalculateHistory(m_table, list, conditions, useWesternDates, onWarning);
+        refill();
     } catch (...) {
         endResetModel();
         throw;
     }
     endResetModel();
+}
+
+int ResultTableModel::columnWidth(ResultKind kind, int column)
+{
+    static constexpr int widths[] = {85, 80, 70, 34, 54, 70, 80, 80, 70, 70, 70};
+    const int columns = kind == ResultKind::Recalc ? 11 : 10;
+    if (column < 0 || column >= columns)
+        throw std::out_of_range("no such column");
+    // The lender's tenth column is always empty and all but hidden.
+    return kind == ResultKind::Lender && column == 9 ? 1 : widths[column];
 }
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const
@@ -75,7 +86,7 @@ void ShowResultTable(QTableView* view, ResultTableModel* model)
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionMode(QAbstractItemView::ContiguousSelection);
     for (int column = 0; column < model->columnCount(); ++column)
-        view->setColumnWidth(column, model->table().columnWidth(column));
+        view->setColumnWidth(column, ResultTableModel::columnWidth(model->table().kind(), column));
     // The longest header ("未払過払利息") fits its 70-pixel column only at a slightly smaller size.
     QFont headerFont = view->font();
     headerFont.setPixelSize(11);

@@ -11,19 +11,22 @@ class QTableView;
 namespace rivola {
 
 // A result table of the calculation as the wizard's read-only grid shows it: the table's own cell
-// texts, header line as the view's header, nothing copied per cell.
+// texts, header line as the view's header, nothing copied per cell. The table belongs to the case
+// editor; the model only shows it.
 class ResultTableModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    explicit ResultTableModel(ResultKind kind, QObject* parent = nullptr);
+    explicit ResultTableModel(const ResultTable& table, QObject* parent = nullptr);
 
     const ResultTable& table() const { return m_table; }
 
-    // Runs the walk into the table (CalculateHistory) and shows the result. Exceptions of the
-    // walk pass on; the table is then shown cleared.
-    void calculate(
-        RirekiList& list, const CaseAttributes& conditions, bool useWesternDates, const WarningHandler& onWarning);
+    // Runs refill (a calculation into the table) and shows the table afresh. Exceptions of refill
+    // pass on; the table, left cleared by the calculation, is then shown.
+    void refill(const std::function<void()>& refill);
+
+    // The width in pixels of a column of the table's grid.
+    static int columnWidth(ResultKind kind, int column);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -32,7 +35,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    ResultTable m_table;
+    const ResultTable& m_table;
 };
 
 // Puts the model in the view with the table's column widths and the grids' look.

@@ -5,7 +5,6 @@
 
 #include "input/numberedit.h"
 #include "platform/os/fonts.h"
-#include "recalc/rate.h"
 #include "recalcui/historygrid.h"
 #include "recalcui/historyimport.h"
 #include "recalcui/resulttablemodel.h"
@@ -380,10 +379,10 @@ QWidget* CaseWizard::buildHistoryPage()
 
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
-    m_grid = new HistoryGrid(m_historyList,
+    m_grid = new HistoryGrid(m_editor.history(),
         HistoryGridContext {
-            [this] { return RateFromPercent(static_cast<double>(m_rate->Value())); },
-            [this] { return m_startDay; },
+            [this] { return m_editor.rate(); },
+            [this] { return m_editor.attributes().START_DAY; },
             [this] { return m_inputOrder->isChecked() ? SameDayOrder::B : SameDayOrder::A; },
         },
         body);
@@ -471,9 +470,9 @@ QWidget* CaseWizard::buildHistoryPage()
     auto* fromFile = importMenu->addAction(QStringLiteral("ファイルから(&F)..."));
     fromFile->setObjectName(QStringLiteral("ImportFileAction"));
     import->setMenu(importMenu);
-    connect(fromClipboard, &QAction::triggered, this, [this] { ImportHistoryFromClipboard(*this); });
-    connect(fromFile, &QAction::triggered, this, [this] { ImportHistoryFromFile(*this); });
-    connect(m_grid, &HistoryGrid::pasteRequested, this, [this] { ImportHistoryFromClipboard(*this); });
+    connect(fromClipboard, &QAction::triggered, this, [this] { ImportHistoryFromClipboard(historyTools()); });
+    connect(fromFile, &QAction::triggered, this, [this] { ImportHistoryFromFile(historyTools()); });
+    connect(m_grid, &HistoryGrid::pasteRequested, this, [this] { ImportHistoryFromClipboard(historyTools()); });
     right->addStretch();
     layout->addLayout(right, 1);
     return page;
@@ -505,11 +504,11 @@ QWidget* CaseWizard::buildResultPage(bool recalc)
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(6);
     auto* view = new QTableView(body);
-    auto* model = new ResultTableModel(recalc ? ResultKind::Recalc : ResultKind::Lender, this);
+    auto* model = new ResultTableModel(recalc ? m_editor.recalcTable() : m_editor.lenderTable(), this);
     ShowResultTable(view, model);
     int width = 0;
     for (int column = 0; column < model->columnCount(); ++column)
-        width += model->table().columnWidth(column);
+        width += ResultTableModel::columnWidth(model->table().kind(), column);
     view->setFixedWidth(width + 22);
     if (recalc) {
         view->setObjectName(QStringLiteral("StringGrid3"));

@@ -131,7 +131,6 @@ TEST(CalculateHistoryTest, LenderTableAtTheContractRates)
         (Cells {"09/07/01", "0", "10,000", "30", "29.200", "6,892", "2,450", "284,750", "-658", ""}));
     EXPECT_EQ(table.header(8), "未払利息");
     EXPECT_EQ(table.header(9), "");
-    EXPECT_EQ(table.columnWidth(9), 1);
 
     for (std::size_t i = 0; i < history.size(); ++i)
         EXPECT_EQ(history[i], before[i]) << i; // the lender's walk changes no row

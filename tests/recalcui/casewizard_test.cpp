@@ -98,10 +98,14 @@ void expectTableAsCalculated(
     const QAbstractItemModel* model = view->model();
     ASSERT_EQ(model->rowCount(), expected.lineCount());
     ASSERT_EQ(model->columnCount(), expected.columnCount());
+    // The column widths in pixels; the lender's empty tenth column is 1 pixel wide.
+    static constexpr int recalcWidths[] = {85, 80, 70, 34, 54, 70, 80, 80, 70, 70, 70};
+    static constexpr int lenderWidths[] = {85, 80, 70, 34, 54, 70, 80, 80, 70, 1};
     for (int column = 0; column < expected.columnCount(); ++column) {
         EXPECT_EQ(
             model->headerData(column, Qt::Horizontal).toString(), QString::fromStdString(expected.header(column)));
-        EXPECT_EQ(view->columnWidth(column), expected.columnWidth(column)) << column;
+        EXPECT_EQ(view->columnWidth(column), (kind == ResultKind::Recalc ? recalcWidths : lenderWidths)[column])
+            << column;
     }
     for (int line = 0; line < expected.lineCount(); ++line)
         for (int column = 0; column < expected.columnCount(); ++column)
@@ -458,6 +462,38 @@ TEST_F(StandaloneWizardTest, CancelOnAnyPageChangesNothingStored)
         EXPECT_EQ(after->attributes, before->attributes);
         EXPECT_EQ(after->history, before->history);
     }
+}
+
+TEST_F(StandaloneWizardTest, EscapeOnAnyPageKeepsTheWizardOpenWithEverythingTyped)
+{
+    storedCase(5, 3);
+    auto wizard = open(5, WizardMode::Change);
+    int finished = 0;
+    QObject::connect(wizard.get(), &QDialog::finished, [&finished] { ++finished; });
+    // The seven pages of a case without a start date, the last one included.
+    for (int page = 0; page < 7; ++page) {
+        const QString shown = pageName(*wizard);
+        SCOPED_TRACE(shown.toStdString());
+        if (shown == QStringLiteral("TabSheet4")) {
+            // In an open cell editor of the grid, and on the grid itself.
+            wizard->historyGrid()->selectCell(1, 4);
+            test::TypeText(QStringLiteral("07"));
+            test::PressKey(Qt::Key_Escape);
+            EXPECT_TRUE(wizard->isVisible());
+        }
+        test::PressKey(Qt::Key_Escape);
+        QTest::keyClick(wizard.get(), Qt::Key_Escape);
+        EXPECT_TRUE(wizard->isVisible());
+        EXPECT_EQ(finished, 0);
+        EXPECT_EQ(pageName(*wizard), shown);
+        EXPECT_EQ(wizard->historyList().size(), 3u);
+        EXPECT_EQ(wizard->attributes().GYOSYA_NAME, "テスト金融");
+        if (page < 6)
+            next(*wizard);
+    }
+    EXPECT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+    EXPECT_TRUE(m_asker.shown().empty());
+    EXPECT_TRUE(m_errors.empty());
 }
 
 TEST_F(StandaloneWizardTest, AFailedSaveKeepsTheStoredCaseAndTheWizardOpen)

@@ -1,5 +1,5 @@
 // How the history grid reads its cells and writes rows back.
-#include "recalcui/historygridtext.h"
+#include "caseedit/historygridtext.h"
 
 #include "recalc/daynumber.h"
 

@@ -1,5 +1,6 @@
 // The three tools of the history page, opened by their buttons in the real wizard, offscreen: the
 // bulk rate change, the range delete and the estimated repayments.
+#include "caseedit/historygridtext.h"
 #include "db/casestore.h"
 #include "db/ensuretables.h"
 #include "db/location.h"
@@ -8,7 +9,6 @@
 #include "recalc/daynumber.h"
 #include "recalcui/casewizard.h"
 #include "recalcui/historygrid.h"
-#include "recalcui/historygridtext.h"
 #include "recalcui/historyimport.h"
 #include "recalcui/rangedeletedialog.h"
 #include "recalcui/ratechangedialog.h"
@@ -405,7 +405,7 @@ TEST_F(HistoryToolsTest, RangeDeleteRemovesTheRowsAndShowsTheRestFromLineOne)
                 : Texts({"", "", "", ""});
             EXPECT_EQ(line(*wizard, static_cast<int>(n)), expected) << n;
             EXPECT_EQ(wizard->historyGrid()->gridModel()->rowAt(static_cast<int>(n)),
-                n <= c.after.size() ? wizard->historyList().row(n - 1) : nullptr);
+                n <= c.after.size() ? std::optional<std::size_t>(n - 1) : std::nullopt);
         }
         EXPECT_EQ(total(*wizard, "HensaiTotal"), QString::fromUtf8(c.hensaiTotal));
         EXPECT_EQ(total(*wizard, "KariireTotal"), c.after[0].KARIIRE ? QStringLiteral("500,000") : QStringLiteral("0"));
@@ -731,7 +731,7 @@ TEST_F(HistoryToolsTest, ImportAppendsOrReplacesOnlyAfterTheUsersChoice)
             m_asker->answer(answer);
         auto wizard = openHistoryPage(FiveRows());
         ImportDialogsScript script([&](HistoryImportDialog&) { return c.choice; });
-        ImportHistoryText(*wizard, text);
+        ImportHistoryText(wizard->historyTools(), text);
         EXPECT_EQ(script.previews, 1);
         std::vector<T_RIREKI_REC> expected = c.replacing ? std::vector<T_RIREKI_REC>() : FiveRows();
         expected.insert(expected.end(), c.added.begin(), c.added.end());
@@ -764,7 +764,7 @@ TEST_F(HistoryToolsTest, ImportRefusesDatesBeforeTheStartDateAndReadsShiftJisFil
             return int(HistoryImportDialog::Append);
         },
         path);
-    ImportHistoryFromFile(*wizard);
+    ImportHistoryFromFile(wizard->historyTools());
     EXPECT_EQ(rows(*wizard), (std::vector<T_RIREKI_REC> {Row(2008, 3, 10, 0, 2000, 292000, 1)}));
 }
 

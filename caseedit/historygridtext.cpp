@@ -1,4 +1,4 @@
-#include "recalcui/historygridtext.h"
+#include "caseedit/historygridtext.h"
 
 #include "recalc/daynumber.h"
 #include "recalc/displayformat.h"

@@ -1,0 +1,174 @@
+// The wizard as a view of its case editor: the fields loaded from the editor's value and written
+// back into it, and the editor's storage, calculations and statement called from the pages.
+#include "recalcui/casewizard.h"
+
+#include "input/dateinput.h"
+#include "input/numberedit.h"
+#include "input/usewesterndates.h"
+#include "platform/os/ask.h"
+#include "recalcui/fieldvalues.h"
+#include "recalcui/resulttablemodel.h"
+#include "util/waitcursor.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace rivola {
+
+namespace {
+
+void ShowWarning(const std::string& text)
+{
+    Ask(AskKind::Warning, QString::fromStdString(text), AskButtons::Ok);
+}
+
+} // namespace
+
+void CaseWizard::markCaseMissing()
+{
+    m_radioNew->setChecked(true);
+    m_radioReference->setEnabled(false);
+    m_radioChange->setEnabled(false);
+    m_radioDelete->setEnabled(false);
+    m_creditor->clear();
+    m_debtor->clear();
+    m_radioNew->setFocus();
+}
+
+void CaseWizard::loadFields()
+{
+    // Each field written here would store the half-loaded fields; they are stored once at the end.
+    const CaseAttributes attributes = m_editor.attributes();
+    m_loadingFields = true;
+    m_creditor->setText(QString::fromStdString(attributes.GYOSYA_NAME));
+    m_debtor->setText(QString::fromStdString(attributes.NAME));
+    m_remarks->setText(QString::fromStdString(attributes.BIKO));
+    if (attributes.START_DAY != 0) {
+        m_startDateEdit->setText(DateFieldText(attributes.START_DAY));
+        m_startDateBeside->setText(DateBesideText(attributes.START_DAY));
+    }
+    m_startBalance->setValue(attributes.START_KARI);
+    m_referenceBorrowing->setValue(attributes.HIKI_RIRITU);
+    m_rate->setValue(attributes.RIRITSU);
+    if (QAbstractButton* method = m_method->button(attributes.KEISAN_KIND))
+        method->setChecked(true);
+    m_borrowingDay->setChecked(attributes.SYONITI_UMU);
+    m_overpaymentRate->setValue(attributes.KABARAI_RIRITSU);
+    (attributes.KABARAI_HOUTEI == 1 ? m_statutoryOverpaymentRate : m_fixedOverpaymentRate)->setChecked(true);
+    (attributes.SEISAN_KIND != 0 ? m_settleAtEnd : m_settleEachTime)->setChecked(true);
+    m_inputOrder->setChecked(attributes.CHECKBOX == 1);
+    m_loadingFields = false;
+    storeFields();
+}
+
+void CaseWizard::storeFields()
+{
+    if (m_loadingFields)
+        return;
+    CaseAttributes& attributes = m_editor.attributes();
+    attributes.GYOSYA_NAME = m_creditor->text().toStdString();
+    attributes.NAME = m_debtor->text().toStdString();
+    attributes.BIKO = m_remarks->text().toStdString();
+    attributes.KEISAN_KIND = std::max(0, m_method->checkedId());
+    m_editor.setRate(RateFromField(m_rate->Value()));
+    m_editor.setOverpaymentRate(RateFromField(m_overpaymentRate->Value()));
+    attributes.START_KARI = YenFromField(m_startBalance->Value());
+    attributes.HIKI_RIRITU = YenFromField(m_referenceBorrowing->Value());
+    attributes.SYONITI_UMU = m_borrowingDay->isChecked();
+    attributes.SEISAN_KIND = m_settleEachTime->isChecked() ? 0 : 1;
+    attributes.CHECKBOX = m_inputOrder->isChecked() ? 1 : 0;
+    attributes.KABARAI_HOUTEI = m_statutoryOverpaymentRate->isChecked() ? 1 : 0;
+}
+
+void CaseWizard::connectFields()
+{
+    for (QLineEdit* field :
+        {static_cast<QLineEdit*>(m_creditor), static_cast<QLineEdit*>(m_debtor), static_cast<QLineEdit*>(m_remarks),
+            static_cast<QLineEdit*>(m_startBalance), static_cast<QLineEdit*>(m_referenceBorrowing),
+            static_cast<QLineEdit*>(m_rate), static_cast<QLineEdit*>(m_overpaymentRate)})
+        connect(field, &QLineEdit::textChanged, this, &CaseWizard::storeFields);
+    for (QAbstractButton* button :
+        {static_cast<QAbstractButton*>(m_borrowingDay), static_cast<QAbstractButton*>(m_statutoryOverpaymentRate),
+            static_cast<QAbstractButton*>(m_settleEachTime), static_cast<QAbstractButton*>(m_inputOrder)})
+        connect(button, &QAbstractButton::toggled, this, &CaseWizard::storeFields);
+    connect(m_method, &QButtonGroup::idToggled, this, &CaseWizard::storeFields);
+    storeFields();
+}
+
+void CaseWizard::askStartDate()
+{
+    AskDate(this, DateField {m_startDateEdit, m_startDateBeside, &m_editor.attributes().START_DAY});
+}
+
+void CaseWizard::clearStartDate()
+{
+    m_editor.attributes().START_DAY = 0;
+    m_startDateEdit->clear();
+    m_startDateBeside->clear();
+}
+
+void CaseWizard::showTotals(qint64 kariire, qint64 hensai)
+{
+    m_kariireTotal->setValue(static_cast<long double>(kariire));
+    m_hensaiTotal->setValue(static_cast<long double>(hensai));
+}
+
+bool CaseWizard::runLenderCalculation()
+{
+    try {
+        WaitCursor wait;
+        m_lenderModel->refill([this] { m_editor.runLenderCalculation(UseWesternDates(), ShowWarning); });
+        return true;
+    } catch (const std::exception& error) {
+        m_reportError(error);
+        return false;
+    }
+}
+
+bool CaseWizard::runRecalculation()
+{
+    try {
+        WaitCursor wait;
+        m_recalcModel->refill([this] { m_editor.runRecalculation(UseWesternDates(), ShowWarning); });
+        return true;
+    } catch (const std::exception& error) {
+        m_reportError(error);
+        return false;
+    }
+}
+
+bool CaseWizard::saveCase()
+{
+    try {
+        WaitCursor wait;
+        m_editor.save();
+        return true;
+    } catch (const std::exception& error) {
+        m_reportError(error);
+        return false;
+    }
+}
+
+bool CaseWizard::deleteCase()
+{
+    try {
+        WaitCursor wait;
+        m_editor.remove();
+        return true;
+    } catch (const std::exception& error) {
+        m_reportError(error);
+        return false;
+    }
+}
+
+void CaseWizard::printStatement(StatementMode mode)
+{
+    PrintStatement(mode, m_editor.statementValues(UseWesternDates()), this, m_printUi);
+}
+
+} // namespace rivola
