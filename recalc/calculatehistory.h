@@ -14,7 +14,7 @@
 namespace rivola {
 
 // The two walks over a history: the recalculation at the statutory ceiling rates (11 columns) and
-// the lender's calculation at the contract rates (9 columns and an empty, 1-pixel tenth).
+// the lender's calculation at the contract rates (9 columns and an empty tenth, which the window draws as a thin rule).
 enum class ResultKind { Recalc, Lender };
 
 // One row's figures from a walk, before they become display texts. Amounts are whole yen.

@@ -18,7 +18,7 @@ SameDayOrder SameDayOrderFor(std::int32_t checkbox);
 bool ComesBefore(const T_RIREKI_REC& a, const T_RIREKI_REC& b, SameDayOrder order);
 
 // A list of history rows that owns them: the wizard's HistoryList and RecalcList. Each row is
-// allocated on its own, so a pointer to it (kept by a grid line) stays valid until the row is
+// allocated on its own, so a pointer to it (kept by a result line) stays valid until the row is
 // removed from this list or the list is cleared or destroyed.
 class RirekiList {
 public:
