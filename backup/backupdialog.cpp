@@ -11,11 +11,11 @@
 #include "platform/os/productinfo.h"
 #include "platform/os/settings.h"
 #include "platform/os/sjis.h"
-#include "statement/screenprint.h"
 #include "util/browseforfolder.h"
 #include "util/folderwalk.h"
 #include "util/helppage.h"
 #include "util/paths.h"
+#include "util/screenprint.h"
 #include "util/texttools.h"
 #include "util/waitcursor.h"
 

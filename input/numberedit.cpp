@@ -1,5 +1,7 @@
 #include "input/numberedit.h"
 
+#include "recalc/displayformat.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -12,135 +14,13 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QRegularExpression>
 
-#include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
-#include <string_view>
 
 namespace rivola {
 namespace {
-
-// The significant digits an extended float carries; texts are built from these and then rounded.
-constexpr int kExtendedDigits = 18;
-// The precision of the shortest form and of the fixed texts that are parsed back.
-constexpr int kShortDigits = 15;
-
-// A non-negative decimal number: the digits, and how many of them stand before the decimal point
-// (0 or less for a number below 0.1, more than digits.size() for trailing zeros).
-struct Decimal {
-    std::string digits;
-    int point = 1;
-};
-
-Decimal decimalOf(long double x)
-{
-    x = std::fabs(x);
-    if (x == 0)
-        return {"0", 1};
-    char buffer[64];
-    const auto result
-        = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::scientific, kExtendedDigits - 1);
-    const std::string_view text(buffer, result.ptr - buffer); // "d.ddd…e±xx"
-    const auto e = text.find('e');
-    Decimal d;
-    d.digits = std::string(1, text[0]) + std::string(text.substr(2, e - 2));
-    int exponent = 0;
-    const std::string_view exponentText = text.substr(e + 1);
-    std::from_chars(
-        exponentText.data() + (exponentText[0] == '+' ? 1 : 0), exponentText.data() + exponentText.size(), exponent);
-    d.point = exponent + 1;
-    return d;
-}
-
-// Keeps the first `keep` digits, rounding halves away from zero.
-void roundTo(Decimal& d, int keep)
-{
-    if (keep >= static_cast<int>(d.digits.size()))
-        return;
-    if (keep < 0) {
-        d = {"0", 1};
-        return;
-    }
-    const bool up = d.digits[keep] >= '5';
-    d.digits.resize(keep);
-    if (up) {
-        int i = keep - 1;
-        while (i >= 0 && d.digits[i] == '9')
-            d.digits[i--] = '0';
-        if (i >= 0) {
-            ++d.digits[i];
-        } else {
-            d.digits.insert(0, 1, '1');
-            ++d.point;
-        }
-    }
-    if (d.digits.find_first_not_of('0') == std::string::npos)
-        d = {"0", 1};
-}
-
-// The number in plain notation, never with an exponent: the integer part, and the fraction with
-// exactly `decimals` digits.
-std::string plainText(const Decimal& d, int decimals)
-{
-    std::string text;
-    if (d.point <= 0)
-        text = "0";
-    for (int i = 0; i < d.point; ++i)
-        text += i < static_cast<int>(d.digits.size()) ? d.digits[i] : '0';
-    if (decimals > 0) {
-        text += '.';
-        for (int i = d.point; i < d.point + decimals; ++i)
-            text += i >= 0 && i < static_cast<int>(d.digits.size()) ? d.digits[i] : '0';
-    }
-    return text;
-}
-
-bool isZero(const Decimal& d)
-{
-    return d.digits == "0";
-}
-
-// Decimals of the shortest form of x with 15 significant digits (trailing zeros dropped).
-int shortestDecimals(long double x)
-{
-    Decimal d = decimalOf(x);
-    roundTo(d, kShortDigits);
-    const auto last = d.digits.find_last_not_of('0');
-    const int used = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
-    return std::max(0, used - d.point);
-}
-
-// x in fixed notation: rounded to `significant` digits, then to `decimals` decimals.
-std::string fixedText(long double x, int significant, int decimals)
-{
-    Decimal d = decimalOf(x);
-    roundTo(d, significant);
-    roundTo(d, d.point + decimals);
-    return (x < 0 && !isZero(d) ? "-" : "") + plainText(d, decimals);
-}
-
-long double parseNumber(std::string text)
-{
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    long double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
-
-std::string groupThousands(const std::string& integer)
-{
-    std::string grouped;
-    const int size = static_cast<int>(integer.size());
-    for (int i = 0; i < size; ++i) {
-        if (i > 0 && (size - i) % 3 == 0)
-            grouped += ',';
-        grouped += integer[i];
-    }
-    return grouped;
-}
 
 int digitValue(QChar c)
 {
@@ -274,8 +154,8 @@ void NumberEdit::setAutoSelect(bool on)
 void NumberEdit::render(long double x)
 {
     // Without decimals to type, a fraction is rounded away, halves away from zero.
-    if (m_fixDecimal == 0 && shortestDecimals(x) > 0)
-        x = parseNumber(fixedText(x, kShortDigits, 0));
+    if (m_fixDecimal == 0 && EditNumberDecimals(x) > 0)
+        x = RoundEditNumber(x, 0);
     if (x == 0)
         x = 0; // minus zero counts as not negative
     m_value = x;
@@ -296,26 +176,15 @@ void NumberEdit::render(long double x)
             if (!m_typing && m_fixZeroFormat && x != 0)
                 m_shownDecimals = m_fixDecimal;
             else
-                m_shownDecimals = shortestDecimals(x);
+                m_shownDecimals = EditNumberDecimals(x);
         }
         m_keepDecimals = false;
         m_typing = false;
         if (m_shownDecimals > 0)
             m_pointTyped = true;
 
-        Decimal d = decimalOf(x);
-        roundTo(d, d.point + m_shownDecimals);
-        std::string text = plainText(d, m_shownDecimals);
-        if (m_comma) {
-            const auto point = text.find('.');
-            const std::string integer = text.substr(0, point);
-            text = groupThousands(integer) + (point == std::string::npos ? std::string() : text.substr(point));
-        } else if (m_zeroFormat) {
-            std::string integer = plainText(d, 0);
-            if (static_cast<int>(integer.size()) < m_maxDegits)
-                integer.insert(0, m_maxDegits - integer.size(), '0');
-            text = integer;
-        }
+        const std::string text
+            = FormatEditNumber(x, m_shownDecimals, EditNumberStyle {m_comma, m_zeroFormat, m_maxDegits});
         digits = QString::fromLatin1(text);
     }
 
@@ -397,10 +266,8 @@ void NumberEdit::backspaceKey()
         const int k = m_shownDecimals;
         m_shownDecimals = k - 1;
         m_keepDecimals = true;
-        std::string text = fixedText(m_value, kShortDigits, k);
-        text.pop_back();
         m_typing = true;
-        render(parseNumber(text));
+        render(DropLastEditDecimal(m_value, k));
     }
     // A pending point without decimal digits is withdrawn.
     if (m_shownDecimals == 0)
@@ -420,45 +287,21 @@ bool NumberEdit::takeNumberText(const QString& text)
     if (isReadOnly())
         return false;
     // Full-width digits and signs, as Japanese text often has them, read as their ASCII forms.
-    QString s = text.normalized(QString::NormalizationForm_KC).trimmed();
-    const bool negative = s.startsWith(QLatin1Char('-'));
-    if (negative)
-        s.remove(0, 1);
-    if (m_leadingChar > QLatin1Char(' ')) {
-        const QString leading = QString(m_leadingChar).normalized(QString::NormalizationForm_KC);
-        if (s.startsWith(leading))
-            s.remove(0, leading.size());
-    }
-    static const QRegularExpression number(QStringLiteral("^([0-9]{1,3}(?:,[0-9]{3})+|[0-9]*)(\\.([0-9]*))?$"));
-    const QRegularExpressionMatch match = number.match(s);
-    QString integer = match.captured(1);
-    integer.remove(QLatin1Char(','));
-    const bool point = match.hasMatch() && match.capturedLength(2) > 0;
-    const QString decimals = match.captured(3);
-    if (!match.hasMatch() || (integer.isEmpty() && decimals.isEmpty()) || (negative && !m_canNegative)
-        || (point && m_fixDecimal == 0) || decimals.size() > m_fixDecimal) {
+    const QString s = text.normalized(QString::NormalizationForm_KC).trimmed();
+    const QString leading = m_leadingChar > QLatin1Char(' ')
+        ? QString(m_leadingChar).normalized(QString::NormalizationForm_KC)
+        : QString();
+    const std::optional<EditNumberText> number = ParseEditNumber(s.toStdString(), leading.toStdString());
+    if (!number || (number->negative && !m_canNegative) || (number->point && m_fixDecimal == 0)
+        || number->decimals > m_fixDecimal || !(number->value < m_valueLimit)) {
         beep();
         return false;
     }
-
-    // The value the same digits give when typed one by one.
-    long double value = 0;
-    for (const QChar c : integer)
-        value = value * 10 + digitValue(c);
-    long double scale = 1;
-    for (const QChar c : decimals) {
-        scale *= 0.1L;
-        value += digitValue(c) * scale;
-    }
-    if (!(value < m_valueLimit)) {
-        beep();
-        return false;
-    }
-    m_pointTyped = point;
-    m_shownDecimals = static_cast<int>(decimals.size());
+    m_pointTyped = number->point;
+    m_shownDecimals = number->decimals;
     m_keepDecimals = true;
     m_typing = true;
-    render(negative ? -value : value);
+    render(number->negative ? -number->value : number->value);
     return true;
 }
 

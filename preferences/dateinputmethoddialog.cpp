@@ -6,8 +6,8 @@
 #include "platform/os/fonts.h"
 #include "platform/os/settings.h"
 #include "preferences/toolbar.h"
-#include "statement/screenprint.h"
 #include "util/helppage.h"
+#include "util/screenprint.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "recalc/casemodel.h"
+#include "recalc/editnumberformat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 // Display patterns shared by the grids, the statement and the command-line tool. Texts are UTF-8.
+// The number edit control's texts are the family in editnumberformat.h.
 namespace rivola {
 
 // A UTF-8 literal (u8"...") as the char text the rest of the system uses.

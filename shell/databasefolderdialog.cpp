@@ -7,9 +7,9 @@
 #include "platform/os/fonts.h"
 #include "platform/os/settings.h"
 #include "shell/supportlinks.h"
-#include "statement/screenprint.h"
 #include "util/browseforfolder.h"
 #include "util/paths.h"
+#include "util/screenprint.h"
 
 #include <QButtonGroup>
 #include <QDesktopServices>

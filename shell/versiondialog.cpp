@@ -8,9 +8,9 @@
 #include "shell/dialogkeys.h"
 #include "shell/reporterror.h"
 #include "shell/supportlinks.h"
-#include "statement/screenprint.h"
 #include "util/fileversion.h"
 #include "util/programicon.h"
+#include "util/screenprint.h"
 #include "util/texttools.h"
 
 #include <QApplication>

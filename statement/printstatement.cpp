@@ -2,16 +2,15 @@
 
 #include "platform/os/ask.h"
 #include "statement/pageimages.h"
-#include "statement/printpreviewdialog.h"
 #include "statement/statementpainter.h"
 #include "statement/statementpdf.h"
+#include "util/printpreviewdialog.h"
 #include "util/waitcursor.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QPageLayout>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -39,28 +38,10 @@ bool StatementPrintUi::printerAvailable()
     return !QPrinterInfo::availablePrinters().isEmpty();
 }
 
-bool StatementPrintUi::askPrintDialog(QPrinter& printer, QWidget* parent)
-{
-    QPrintDialog dialog(&printer, parent);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setMinMax(1, std::max(1, printer.toPage()));
-    return dialog.exec() == QDialog::Accepted;
-}
-
-int StatementPrintUi::runPreview(PrintPreviewDialog& preview)
-{
-    return preview.exec();
-}
-
 QString StatementPrintUi::askPdfFileName(QWidget* parent, const QString& suggested)
 {
     return QFileDialog::getSaveFileName(
         parent, QStringLiteral("PDF保存"), QDir::home().filePath(suggested), QStringLiteral("PDFファイル (*.pdf)"));
-}
-
-QDate StatementPrintUi::today()
-{
-    return QDate::currentDate();
 }
 
 QString SuggestedPdfName(const QString& debtor, const QDate& date)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "statement/statementvalues.h"
+#include "util/printui.h"
 
 #include <QDate>
 #include <QString>
 
-class QPrinter;
 class QWidget;
 
 // The calculation statement from the recalculation page: "印刷プレビュー（&V）" runs
@@ -23,23 +23,16 @@ class QWidget;
 // The table must stay alive and unchanged until the call returns.
 namespace rivola {
 
-class PrintPreviewDialog;
-
 enum class StatementMode { Preview, Direct };
 
-// The ways out to the user and to the printer system, replaced in tests.
-class StatementPrintUi {
+// The ways out to the user and to the printer system, replaced in tests: those of any print
+// through the preview, and the statement's own.
+class StatementPrintUi : public PrintUi {
 public:
-    virtual ~StatementPrintUi() = default;
     // Whether the printer settings can be had (a printer is installed).
     virtual bool printerAvailable();
-    // The print dialog with its page range; true when the user confirmed it.
-    virtual bool askPrintDialog(QPrinter& printer, QWidget* parent);
-    // Runs the preview modally; QDialog::Accepted is its print command.
-    virtual int runPreview(PrintPreviewDialog& preview);
     // The PDF file to save to, suggested as a name; empty when cancelled.
     virtual QString askPdfFileName(QWidget* parent, const QString& suggested);
-    virtual QDate today();
 };
 
 // Preview: shows the pages in the print preview; its print command asks for the print dialog

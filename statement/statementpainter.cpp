@@ -21,21 +21,6 @@ namespace {
 const QString Mincho = QStringLiteral("ＭＳ 明朝");
 const QString Gothic = QStringLiteral("ＭＳ ゴシック");
 
-// value * numerator / denominator rounded to the nearest integer, halves to even.
-int roundHalfEven(std::int64_t value, std::int64_t numerator, std::int64_t denominator)
-{
-    const std::int64_t product = value * numerator;
-    std::int64_t quotient = product / denominator;
-    std::int64_t remainder = product % denominator;
-    if (remainder < 0) { // floor division
-        remainder += denominator;
-        quotient -= 1;
-    }
-    if (2 * remainder > denominator || (2 * remainder == denominator && (quotient & 1) != 0))
-        quotient += 1;
-    return static_cast<int>(quotient);
-}
-
 // The shading brush: rows 77 DD FF FF 77 DD FF FF, most significant bit leftmost, a 0 bit black.
 // A bitmap brush paints its 1 bits, so the bits are inverted here.
 QBrush shadingBrush()
@@ -65,11 +50,6 @@ QString toText(const std::string& utf8)
 }
 
 } // namespace
-
-int LogicalToDevice(int value, int dotsPerInch)
-{
-    return roundHalfEven(value, dotsPerInch, 300);
-}
 
 StatementCanvas::StatementCanvas(QPainter& painter, int dotsPerInchX, int dotsPerInchY)
     : m_painter(painter)
@@ -442,12 +422,12 @@ QImage RenderStatementPage(const StatementValues& values, int pageNumber)
 
 int DeviceDotsPerInchX(const QPagedPaintDevice& device)
 {
-    return roundHalfEven(device.width(), 254, std::int64_t(device.widthMM()) * 10);
+    return RoundHalfEven(device.width(), 254, std::int64_t(device.widthMM()) * 10);
 }
 
 int DeviceDotsPerInchY(const QPagedPaintDevice& device)
 {
-    return roundHalfEven(device.height(), 254, std::int64_t(device.heightMM()) * 10);
+    return RoundHalfEven(device.height(), 254, std::int64_t(device.heightMM()) * 10);
 }
 
 QString PrintStatementPages(QPagedPaintDevice& device, const StatementValues& values, const PageRange& range)

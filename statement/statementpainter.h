@@ -2,6 +2,7 @@
 
 #include "statement/statementlayout.h"
 #include "statement/statementvalues.h"
+#include "util/printunits.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -29,9 +30,6 @@ struct DeviceRect {
     int width() const { return right - left; }
     int height() const { return bottom - top; }
 };
-
-// Logical units to device pixels: round(value * dotsPerInch / 300), halves to even.
-int LogicalToDevice(int value, int dotsPerInch);
 
 // The drawing routines of the statement on one painter at one resolution. The painter's device
 // must give fonts the same resolution (a page image is set to 120 dots per inch for this).

@@ -5,8 +5,8 @@
 #include "recalc/daynumber.h"
 #include "recalc/rirekilist.h"
 #include "statement/pageimages.h"
-#include "statement/printpreviewdialog.h"
 #include "statement/statementpdf.h"
+#include "util/printpreviewdialog.h"
 
 #include <QApplication>
 #include <QSpinBox>

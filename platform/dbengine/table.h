@@ -130,6 +130,8 @@ private:
     // is waited for up to the busy timeout.
     void waitUntilWhole() const;
     void requireBrowse() const;
+    // The text of the refusal to write a field or post while neither editing nor appending.
+    QString notEditingText() const;
     // Refuses key values that are not a non-empty start of the primary key; what names the use.
     void requireKeyPrefix(std::size_t count, const QString& what) const;
 

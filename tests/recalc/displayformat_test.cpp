@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 namespace rivola {
@@ -116,6 +118,155 @@ TEST(DisplayFormatTest, DatePatterns)
     }
     EXPECT_EQ(FormatTableDate(DayNumberFromYmd(2009, 4, 1), true), "09/04/01");
     EXPECT_EQ(FormatTableDate(DayNumberFromYmd(2009, 4, 1), false), "平21/04/01");
+}
+
+// The number edit control's value written as its digits: decimals rounded half away from zero,
+// the integer grouped or zero padded, never a sign (the control puts it in front).
+TEST(DisplayFormatTest, EditNumberTexts)
+{
+    const EditNumberStyle grouped {true, false, 9};
+    const EditNumberStyle plain {false, false, 9};
+    const EditNumberStyle padded {false, true, 5};
+    struct Case {
+        long double value;
+        int decimals;
+        EditNumberStyle style;
+        const char* expected;
+    } const cases[] = {
+        {0, 0, grouped, "0"},
+        {999, 0, grouped, "999"},
+        {1000, 0, grouped, "1,000"},
+        {1234567, 0, grouped, "1,234,567"},
+        {123456789012345, 0, grouped, "123,456,789,012,345"},
+        {-1500, 0, grouped, "1,500"},
+        {1234.5678L, 4, grouped, "1,234.5678"},
+        {1234.5L, 2, grouped, "1,234.50"},
+        {999.5L, 0, grouped, "1,000"},
+        {18.5L, 3, plain, "18.500"},
+        {2.25L, 2, plain, "2.25"},
+        {1234.5L, 0, plain, "1235"},
+        {0.125L, 2, plain, "0.13"},
+        {0.005L, 2, plain, "0.01"},
+        {0.001L, 2, plain, "0.00"},
+        {1e-7L, 8, plain, "0.00000010"},
+        {1e14L, 0, plain, "100000000000000"},
+        {42, 0, padded, "00042"},
+        {0, 0, padded, "00000"},
+        {123456, 0, padded, "123456"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatEditNumber(c.value, c.decimals, c.style), c.expected)
+            << static_cast<double>(c.value) << " with " << c.decimals << " decimals";
+}
+
+// The shortest form keeps 15 significant digits, so a binary fraction just below a decimal one
+// still shows as that decimal.
+TEST(DisplayFormatTest, EditNumberDecimalsAndRounding)
+{
+    struct Case {
+        long double value;
+        int shortestDecimals;
+    } const shortest[] = {
+        {0, 0},
+        {100, 0},
+        {-7, 0},
+        {0.1L, 1},
+        {1234.5678L, 4},
+        {2.345, 3}, // the double nearest 2.345 lies below it
+        {0.000001L, 6},
+        {1.0L / 3, 15},
+        {-2.5L, 1},
+    };
+    for (const Case& c : shortest)
+        EXPECT_EQ(EditNumberDecimals(c.value), c.shortestDecimals) << static_cast<double>(c.value);
+
+    struct Rounded {
+        long double value;
+        int decimals;
+        long double expected;
+    } const rounded[] = {
+        {2.5L, 0, 3},
+        {-2.5L, 0, -3},
+        {2.4999L, 0, 2},
+        {0.4L, 0, 0},
+        {1e15L - 0.5L, 0, 1e15L},
+        {2.345, 2, 2.35L}, // rounded at 15 digits first, then at the decimals
+        {-1.005L, 2, -1.01L},
+    };
+    for (const Rounded& c : rounded)
+        EXPECT_EQ(RoundEditNumber(c.value, c.decimals), c.expected)
+            << static_cast<double>(c.value) << " to " << c.decimals << " decimals";
+    EXPECT_FALSE(std::signbit(RoundEditNumber(-0.4L, 0) + 0.0L));
+
+    // Backspace cuts the last shown decimal; it never rounds.
+    struct Dropped {
+        long double value;
+        int decimals;
+        long double expected;
+    } const dropped[] = {
+        {1.25L, 2, 1.2L},
+        {1.29L, 2, 1.2L},
+        {-3.75L, 2, -3.7L},
+        {1.5L, 1, 1},
+        {12.345L, 3, 12.34L},
+        {7, 2, 7},
+    };
+    for (const Dropped& c : dropped)
+        EXPECT_EQ(DropLastEditDecimal(c.value, c.decimals), c.expected)
+            << static_cast<double>(c.value) << " with " << c.decimals << " decimals";
+}
+
+// Number texts as the control takes them from the clipboard or a drop (after the control has
+// turned full-width characters into ASCII and trimmed the spaces).
+TEST(DisplayFormatTest, EditNumberTextsReadBack)
+{
+    struct Case {
+        const char* text;
+        const char* leading;
+        bool parses;
+        bool negative;
+        bool point;
+        int decimals;
+        long double value;
+    } const cases[] = {
+        {"1234", "", true, false, false, 0, 1234},
+        {"0", "", true, false, false, 0, 0},
+        {"1,234,567", "", true, false, false, 0, 1234567},
+        {"12,345", "", true, false, false, 0, 12345},
+        {"-12.50", "", true, true, true, 2, 12.5L},
+        {"5.", "", true, false, true, 0, 5},
+        {".25", "", true, false, true, 2, 0.25L},
+        {"1,000.125", "", true, false, true, 3, 1000.125L},
+        {"\u00a51,000", "\u00a5", true, false, false, 0, 1000},
+        {"-\u00a5300", "\u00a5", true, true, false, 0, 300},
+        {"300", "\u00a5", true, false, false, 0, 300}, // the leading character may be left out
+        {"\u00a5-300", "\u00a5", false, false, false, 0, 0},
+        {"", "", false, false, false, 0, 0},
+        {".", "", false, false, false, 0, 0},
+        {"-", "", false, false, false, 0, 0},
+        {"--5", "", false, false, false, 0, 0},
+        {"1,2345", "", false, false, false, 0, 0},
+        {"12,34", "", false, false, false, 0, 0},
+        {"1234,567", "", false, false, false, 0, 0},
+        {",123", "", false, false, false, 0, 0},
+        {"1,234,", "", false, false, false, 0, 0},
+        {"1.2.3", "", false, false, false, 0, 0},
+        {"1.2,5", "", false, false, false, 0, 0},
+        {"1e5", "", false, false, false, 0, 0},
+        {" 12", "", false, false, false, 0, 0},
+        {"12a", "", false, false, false, 0, 0},
+        {"+12", "", false, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::optional<EditNumberText> number = ParseEditNumber(c.text, c.leading);
+        ASSERT_EQ(number.has_value(), c.parses) << c.text;
+        if (!number)
+            continue;
+        EXPECT_EQ(number->negative, c.negative) << c.text;
+        EXPECT_EQ(number->point, c.point) << c.text;
+        EXPECT_EQ(number->decimals, c.decimals) << c.text;
+        EXPECT_NEAR(static_cast<double>(number->value), static_cast<double>(c.value), 1e-12) << c.text;
+    }
 }
 
 } // namespace

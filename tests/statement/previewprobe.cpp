@@ -1,6 +1,6 @@
 #include "tests/statement/previewprobe.h"
 
-#include "statement/printpreviewdialog.h"
+#include "util/printpreviewdialog.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,9 +1,9 @@
 // PrintStatement's flows through a scripted printer system: no printer, cancelled dialogs, page
 // ranges, the preview's print command and its PDF button.
-#include "statement/printpreviewdialog.h"
 #include "statement/printstatement.h"
 #include "tests/statement/pdfreader.h"
 #include "tests/support/scriptedasker.h"
+#include "util/printpreviewdialog.h"
 
 #include <QFile>
 #include <QPageLayout>

@@ -1,15 +1,15 @@
 #pragma once
 
-#include <cstddef>
-#include <memory>
+#include "tools/rivola-calc/jsontokenizer.h"
+
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
 // A reader of JSON text that checks it as it goes and hands its values over one by one, for a
 // reader of one kind of document that takes the fields it knows as it meets them: nothing is built
-// for the document as a whole, and text read from a file passes through one small buffer, so the
-// memory used is what the caller keeps, whatever the text holds.
+// for the document as a whole, so the memory used is what the caller keeps, whatever the text
+// holds. Its tokens come from the tokenizer (jsontokenizer.h).
 namespace rivola::json {
 
 // Where a value sits in the document, for messages: "history[3].date". Lives on the stack of the
@@ -22,19 +22,6 @@ struct Path {
     std::string text() const;
 };
 
-// A fault of the document (its JSON, a key given twice, a file that cannot be read or is too
-// large): the one message about it, which never holds a control character.
-struct BadDocument {
-    std::string message;
-};
-
-// The messages of a file that cannot be read (errno error) or is longer than limit bytes.
-std::string CannotRead(int error);
-std::string TooLarge(std::size_t limit);
-
-// A text from the document made fit for a one-line message: control characters as "\xHH".
-std::string Printable(std::string_view text);
-
 // A scalar as found in the document, before it is checked against what it stands for. Arrays and
 // objects are only noted (as Other).
 struct Raw {
@@ -45,21 +32,11 @@ struct Raw {
     std::string text; // String, decoded (UTF-8)
 };
 
-class Reader {
+class Reader : public Tokenizer {
 public:
-    // All of the text at once.
-    explicit Reader(std::string_view text);
-    // The file open as fd, at most limit bytes of it: one byte more is refused, unread beyond it.
-    Reader(int fd, std::size_t limit);
+    using Tokenizer::Tokenizer;
 
-    // A UTF-8 byte order mark at the start is skipped in both cases; offsets count it.
-    std::size_t offset() const { return m_offset + static_cast<std::size_t>(m_p - m_start); }
-    [[noreturn]] void syntax(std::size_t at, const char* what) const;
     [[noreturn]] static void givenTwice(const Path& path);
-
-    // The next character after white space, or -1 at the end of the text.
-    int peek();
-    bool atEnd() { return peek() < 0; }
 
     // Members of the object at the cursor: onMember(key) is called with the cursor at each value
     // and must read the value. Keys are given decoded.
@@ -75,40 +52,13 @@ public:
     static void noteKey(std::unordered_set<std::string>& keys, const Path& member);
 
     static constexpr std::size_t MaxKeysPerObject = 10000;
-    // The string at the cursor (at its '"'), decoded into out.
-    void readString(std::string& out);
-
-private:
-    static constexpr std::size_t BufferSize = 64 * 1024;
-
-    void skipSpace();
-    char next(); // the character after white space, taken; the end of the text is a fault
-    void skipByteOrderMark();
-    bool refill();
-    bool available(std::size_t n);
-    void readLiteral(std::string_view word);
-    double readNumber();
-    unsigned hex4(std::size_t escapeAt);
-    void readEscape(std::string& out);
-    void readUtf8Sequence(std::string& out);
-
-    int m_fd = -1;
-    std::size_t m_limit = 0;
-    std::size_t m_read = 0; // bytes read from the file
-    bool m_atFileEnd = false;
-    std::unique_ptr<char[]> m_buffer;
-    const char* m_start; // the first character at hand, at m_offset in the text
-    const char* m_p;
-    const char* m_end;
-    std::size_t m_offset = 0;
-    std::string m_number;
 };
 
 template <typename OnMember> void Reader::readMembers(OnMember&& onMember)
 {
-    ++m_p; // '{'
+    take(); // '{'
     if (peek() == '}') {
-        ++m_p;
+        take();
         return;
     }
     std::string key;
@@ -118,7 +68,7 @@ template <typename OnMember> void Reader::readMembers(OnMember&& onMember)
         readString(key);
         if (peek() != ':')
             syntax(offset(), atEnd() ? "unexpected end of the text" : "expected ':' after a key");
-        ++m_p;
+        take();
         onMember(std::string_view(key));
         switch (next()) {
         case ',':
@@ -133,9 +83,9 @@ template <typename OnMember> void Reader::readMembers(OnMember&& onMember)
 
 template <typename OnElement> void Reader::readElements(OnElement&& onElement)
 {
-    ++m_p; // '['
+    take(); // '['
     if (peek() == ']') {
-        ++m_p;
+        take();
         return;
     }
     for (long long index = 0;; ++index) {

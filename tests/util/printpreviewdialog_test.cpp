@@ -1,6 +1,6 @@
 // The print preview driven as the user drives it: zoom, page stepping, magnifier, clipboard, result.
-#include "statement/printpreviewdialog.h"
 #include "tests/support/scriptedasker.h"
+#include "util/printpreviewdialog.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,18 +1,20 @@
-#include "statement/screenprint.h"
+#include "util/screenprint.h"
 
 #include "platform/os/ask.h"
+#include "platform/os/fonts.h"
 #include "recalc/daynumber.h"
 #include "recalc/displayformat.h"
-#include "statement/pageimages.h"
-#include "statement/printpreviewdialog.h"
-#include "statement/statementlayout.h"
-#include "statement/statementpainter.h"
+#include "util/pageimages.h"
+#include "util/printpreviewdialog.h"
+#include "util/printunits.h"
 #include "util/waitcursor.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPageLayout>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QPrinter>
 #include <QScreen>
@@ -116,12 +118,19 @@ QRect ScreenPrintPictureRect(QSize dialogOuter, QSize pageSize, int dotsPerInchX
 void ComposeScreenPrintPage(
     QPainter& painter, int dotsPerInchX, int dotsPerInchY, QSize pageSize, const ScreenPrintContent& content)
 {
-    StatementCanvas canvas(painter, dotsPerInchX, dotsPerInchY);
-    canvas.setFont(Gothic, 10);
-    const int left = canvas.deviceX(TextLeft);
-    // Left-aligned from the left position; a text never fits between x and x, so it starts there.
-    canvas.DrawTextBetween(left, left, canvas.deviceY(DateTop), content.dateLine, AlignLeftEdge, 0);
-    canvas.DrawTextBetween(left, left, canvas.deviceY(TitleTop), content.title, AlignLeftEdge, 0);
+    // The two lines in "ＭＳ ゴシック" 10 point, whole black pixels as a printer driver draws them,
+    // each from its top edge at the text's left position.
+    QFont font(FontFamilyFor(Gothic));
+    font.setPointSize(10);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setKerning(false);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black));
+    painter.setFont(font);
+    const QFontMetrics metrics(painter.font(), painter.device());
+    const int left = LogicalToDevice(TextLeft, dotsPerInchX);
+    painter.drawText(QPoint(left, LogicalToDevice(DateTop, dotsPerInchY) + metrics.ascent()), content.dateLine);
+    painter.drawText(QPoint(left, LogicalToDevice(TitleTop, dotsPerInchY) + metrics.ascent()), content.title);
     const QRect target = ScreenPrintPictureRect(content.dialogOuter, pageSize, dotsPerInchX, dotsPerInchY);
     if (!content.picture.isNull() && !target.isEmpty())
         painter.drawImage(target, content.picture);
@@ -159,10 +168,10 @@ QImage CaptureDialogWindow(QWidget* dialog)
     return window->grab().toImage();
 }
 
-void ScreenPrint(QWidget* dialog, StatementPrintUi* ui)
+void ScreenPrint(QWidget* dialog, PrintUi* ui)
 {
-    StatementPrintUi plainUi;
-    StatementPrintUi& out = ui ? *ui : plainUi;
+    PrintUi plainUi;
+    PrintUi& out = ui ? *ui : plainUi;
     QWidget* window = dialog->window();
 
     ScreenPrintContent content;
@@ -194,7 +203,7 @@ void ScreenPrint(QWidget* dialog, StatementPrintUi* ui)
         Ask(AskKind::Error, QStringLiteral("印刷できませんでした。\n") + problem);
 }
 
-ScreenPrintKey::ScreenPrintKey(QWidget* dialog, StatementPrintUi* ui)
+ScreenPrintKey::ScreenPrintKey(QWidget* dialog, PrintUi* ui)
     : QObject(dialog)
     , m_dialog(dialog)
     , m_ui(ui)

@@ -1,4 +1,4 @@
-#include "statement/magnifierwindow.h"
+#include "util/magnifierwindow.h"
 
 #include <QLabel>
 #include <QPixmap>

@@ -1,10 +1,9 @@
 // The screen print: the picture's place and size on the page, the page text, the preview it is
 // shown in and the printout, read back from PDF; and the key that starts it.
-#include "statement/printpreviewdialog.h"
-#include "statement/screenprint.h"
-#include "statement/statementpainter.h"
 #include "tests/statement/pdfreader.h"
 #include "tests/support/scriptedasker.h"
+#include "util/printpreviewdialog.h"
+#include "util/screenprint.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -99,7 +98,7 @@ void expectNear(const QRect& actual, const QRect& expected, int tolerance)
 
 // The printer system: the preview's answer, and a print dialog that prints to a PDF on A4
 // without margins when confirmed, so the printable area is the sheet.
-class ScriptedPrintUi : public StatementPrintUi {
+class ScriptedPrintUi : public PrintUi {
 public:
     int previewAnswer = QDialog::Rejected;
     bool dialogAnswer = false;

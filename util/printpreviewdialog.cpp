@@ -1,7 +1,7 @@
-#include "statement/printpreviewdialog.h"
+#include "util/printpreviewdialog.h"
 
 #include "platform/os/ask.h"
-#include "statement/magnifierwindow.h"
+#include "util/magnifierwindow.h"
 
 #include <QApplication>
 #include <QClipboard>

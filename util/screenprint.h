@@ -1,6 +1,6 @@
 #pragma once
 
-#include "statement/printstatement.h"
+#include "util/printui.h"
 
 #include <QDate>
 #include <QImage>
@@ -59,14 +59,14 @@ QImage CaptureDialogWindow(QWidget* dialog);
 // Shows the screen print of dialog in the print preview; its print command leads to the print
 // dialog and the printout. Returns when the preview is closed, the print dialog cancelled or the
 // page printed.
-void ScreenPrint(QWidget* dialog, StatementPrintUi* ui = nullptr);
+void ScreenPrint(QWidget* dialog, PrintUi* ui = nullptr);
 
 // Runs ScreenPrint(dialog) on Ctrl+P (Ctrl alone with P) in the dialog and any of its controls
 // that exist when this is made, and consumes the key; other keys, Ctrl+Shift+P and Ctrl+Alt+P
 // among them, pass on. Owned by the dialog.
 class ScreenPrintKey : public QObject {
 public:
-    explicit ScreenPrintKey(QWidget* dialog, StatementPrintUi* ui = nullptr);
+    explicit ScreenPrintKey(QWidget* dialog, PrintUi* ui = nullptr);
 
     static bool isScreenPrintKey(const QKeyEvent& key);
 
@@ -75,7 +75,7 @@ protected:
 
 private:
     QWidget* m_dialog;
-    StatementPrintUi* m_ui;
+    PrintUi* m_ui;
 };
 
 } // namespace rivola

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "statement/magnifierwindow.h"
-#include "statement/pageimages.h"
+#include "util/magnifierwindow.h"
+#include "util/pageimages.h"
 
 #include <QDialog>
 #include <QImage>

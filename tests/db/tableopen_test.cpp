@@ -1,0 +1,279 @@
+// Opening, creating and deleting tables: their files, damaged and missing files, tables another
+// process is still creating, and no file left open.
+#include "tests/db/tabletestfixture.h"
+#include "tests/support/testpaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <thread>
+
+namespace rivola {
+namespace {
+
+TEST_F(TableTest, CreatesOneDatFileNamedAfterTheTableAndReadsItsLayoutBack)
+{
+    Database database(folder());
+    EXPECT_FALSE(database.tableExists(QStringLiteral("Keyed")));
+    database.createTable(keyedDef());
+    EXPECT_TRUE(database.tableExists(QStringLiteral("Keyed")));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Keyed.dat")});
+
+    Table table(database, QStringLiteral("Keyed"));
+    table.open();
+    EXPECT_EQ(table.fields(), keyedDef().fields);
+    EXPECT_TRUE(table.hasPrimaryKey());
+    table.close();
+
+    Table plain(database, QStringLiteral("Plain"));
+    database.createTable(plainDef());
+    plain.open();
+    EXPECT_EQ(plain.fields(), plainDef().fields);
+    EXPECT_FALSE(plain.hasPrimaryKey());
+}
+
+TEST_F(TableTest, AGarbageFileIsADamagedTableNamedInTheError)
+{
+    Database database(folder());
+    QByteArray garbage;
+    for (int i = 0; i < 8192; ++i)
+        garbage.append(static_cast<char>((i * 7919 + 13) % 251));
+    for (const QByteArray& content : {garbage, QByteArray("SQLite format 3")}) {
+        QFile file(folder() + QStringLiteral("SinseiT32.dat"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        Table table(database, QStringLiteral("SinseiT32"));
+        try {
+            table.open();
+            table.recordCount();
+            FAIL() << "a garbage table file must not open";
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.code, EngineCode::DamagedTable);
+            EXPECT_EQ(error.table, QStringLiteral("SinseiT32"));
+            EXPECT_EQ(error.message,
+                QStringLiteral("テーブル 'SinseiT32' が破損しています（ファイル '%1SinseiT32.dat' "
+                               "はテーブルファイルとして読めません）")
+                    .arg(folder()));
+        }
+        EXPECT_FALSE(table.isOpen());
+    }
+}
+
+TEST_F(TableTest, AMissingFolderOrTableFileIsFileNotFound)
+{
+    Database missing(folder() + QStringLiteral("gone/RivolaDB"));
+    Table table(missing, QStringLiteral("Keyed"));
+    try {
+        table.open();
+        FAIL();
+    } catch (const EngineError& error) {
+        EXPECT_EQ(error.code, EngineCode::FileNotFound);
+        EXPECT_EQ(error.table, QStringLiteral("Keyed"));
+    }
+    try {
+        missing.createTable(keyedDef());
+        FAIL();
+    } catch (const EngineError& error) {
+        EXPECT_EQ(error.code, EngineCode::FileNotFound);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("gone")));
+
+    Database present(folder());
+    Table absent(present, QStringLiteral("Keyed"));
+    try {
+        absent.open();
+        FAIL();
+    } catch (const EngineError& error) {
+        EXPECT_EQ(error.code, EngineCode::FileNotFound);
+    }
+    // Opening never makes the file.
+    EXPECT_FALSE(present.tableExists(QStringLiteral("Keyed")));
+}
+
+TEST_F(TableTest, LeftOverIndexOrBlobFilesMakeCreationFailWithTableExists)
+{
+    Database database(folder());
+    for (const char* extension : {".idx", ".blb"}) {
+        const QString leftOver = folder() + QStringLiteral("CSConM") + QString::fromLatin1(extension);
+        QFile file(leftOver);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.close();
+        TableDef definition = keyedDef();
+        definition.name = QStringLiteral("CSConM");
+        try {
+            database.createTable(definition);
+            FAIL() << extension;
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.code, EngineCode::TableExists);
+            EXPECT_EQ(error.table, QStringLiteral("CSConM"));
+            EXPECT_EQ(error.message,
+                QStringLiteral("テーブル 'CSConM' を作成できません（以前のファイル '%1' が残っています）")
+                    .arg(leftOver));
+        }
+        EXPECT_FALSE(database.tableExists(QStringLiteral("CSConM")));
+        QFile::remove(leftOver);
+    }
+}
+
+TEST_F(TableTest, DeleteTableRemovesEveryFileOfTheTable)
+{
+    Database database(folder());
+    database.createTable(keyedDef());
+    for (const char* extension : {".idx", ".blb"}) {
+        QFile file(folder() + QStringLiteral("Keyed") + QString::fromLatin1(extension));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    database.deleteTable(QStringLiteral("Keyed"));
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    try {
+        database.deleteTable(QStringLiteral("Keyed"));
+        FAIL();
+    } catch (const EngineError& error) {
+        EXPECT_EQ(error.code, EngineCode::FileNotFound);
+    }
+}
+
+TEST_F(TableTest, ATableAnotherProcessIsStillWritingIsWaitedForAndNeverReadAsDamaged)
+{
+    Database database(folder());
+    database.setBusyTimeout(300);
+    const QString file = folder() + QStringLiteral("Keyed.dat");
+    // Empty, or no more of it written than zeros where the header goes.
+    for (const QByteArray& content : {QByteArray(), QByteArray(64, '\0'), QByteArray(4096, '\0')}) {
+        test::WriteFile(file, content);
+        Table table(database, QStringLiteral("Keyed"));
+        try {
+            table.open();
+            FAIL() << "a table still being written must not open";
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.code, EngineCode::SharingViolation);
+            EXPECT_EQ(error.table, QStringLiteral("Keyed"));
+            EXPECT_EQ(error.message,
+                QStringLiteral("テーブル 'Keyed' は他のプログラムが作成中です（ファイル '%1'）").arg(file));
+        }
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), content) << "the file is left as it is";
+    }
+
+    // Once the other process has put the whole table there, the wait ends with it open.
+    test::WriteFile(file, QByteArray());
+    Database other(folder() + QStringLiteral("other/"));
+    ASSERT_TRUE(QDir().mkpath(other.folder()));
+    other.createTable(keyedDef());
+    database.setBusyTimeout(10000);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        QFile::remove(file);
+        QFile::rename(other.tableFile(QStringLiteral("Keyed"), QStringLiteral(".dat")), file);
+    });
+    Table table(database, QStringLiteral("Keyed"));
+    EXPECT_NO_THROW(table.open());
+    writer.join();
+    EXPECT_EQ(table.fields(), keyedDef().fields);
+}
+
+TEST_F(TableTest, ANewTableFileNeverReplacesATableAnotherProcessPutThereFirst)
+{
+    Database database(folder());
+    NewTableFile mine(database, keyedDef());
+    EXPECT_FALSE(database.tableExists(QStringLiteral("Keyed"))) << "the new file is not yet a table";
+    {
+        // Meanwhile another process makes the table and stores a row in it.
+        Database other(folder());
+        EXPECT_TRUE(other.createTable(keyedDef()));
+        Table table(other, QStringLiteral("Keyed"));
+        table.open();
+        addKeyed(table, 1, 1, QStringLiteral("theirs"));
+    }
+    EXPECT_FALSE(mine.putInPlace());
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Keyed.dat")});
+    Table table(database, QStringLiteral("Keyed"));
+    table.open();
+    ASSERT_TRUE(table.findKey({1, 1}));
+    EXPECT_EQ(table.asString(QStringLiteral("S")), QStringLiteral("theirs"));
+    table.close();
+    // Asked again, creation finds the table there and keeps it.
+    EXPECT_FALSE(database.createTable(keyedDef()));
+    table.open();
+    EXPECT_EQ(table.recordCount(), 1);
+}
+
+TEST_F(TableTest, ANewTableFileIsFilledUnderItsTemporaryNameAndPutInPlaceWhole)
+{
+    Database database(folder());
+    NewTableFile built(database, keyedDef());
+    {
+        Table filling(database, built.temporaryName());
+        filling.open();
+        for (int b = 0; b < 3; ++b)
+            addKeyed(filling, 1, b);
+    }
+    EXPECT_FALSE(database.tableExists(QStringLiteral("Keyed")));
+    EXPECT_TRUE(built.putInPlace());
+    Table table(database, QStringLiteral("Keyed"));
+    table.open();
+    EXPECT_EQ(table.recordCount(), 3);
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Keyed.dat")});
+}
+
+TEST_F(TableTest, OnlyTheBuildsOfEndedProcessesAreRemovedAsLeftOvers)
+{
+    Database database(folder());
+    database.createTable(plainDef());
+    NewTableFile running(database, keyedDef());
+    const QString runningFile = database.tableFile(running.temporaryName(), QStringLiteral(".dat"));
+    // What a process that ended during a build leaves: its unclaimed file and journal.
+    const QString leftOver = folder() + QStringLiteral(".Keyed~0123abcd.dat");
+    test::WriteFile(leftOver, QByteArray(4096, 'x'));
+    test::WriteFile(leftOver + QStringLiteral("-journal"), QByteArray(512, 'j'));
+    test::WriteFile(folder() + QStringLiteral(".Keyed~89abcdef.dat-journal"), QByteArray(512, 'j'));
+
+    database.removeLeftOverBuilds();
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList {QFileInfo(runningFile).fileName(), QStringLiteral("Plain.dat")}));
+    EXPECT_TRUE(running.putInPlace());
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
+        (QStringList {QStringLiteral("Keyed.dat"), QStringLiteral("Plain.dat")}));
+}
+
+// The files this process holds open in the folder, as the system lists them.
+QStringList openFilesIn(const QString& folder)
+{
+    QStringList open;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& entry : descriptors.entryList(QDir::Files | QDir::System)) {
+        const QString target = QFileInfo(descriptors.filePath(entry)).symLinkTarget();
+        if (target.startsWith(QDir(folder).canonicalPath()))
+            open << QFileInfo(target).fileName();
+    }
+    return open;
+}
+
+TEST_F(TableTest, NoFileStaysOpenAfterTheLastTableCloses)
+{
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/fd")))
+        GTEST_SKIP() << "no /proc on this system";
+    Database database(folder());
+    database.createTable(keyedDef());
+    database.createTable(plainDef());
+    EXPECT_EQ(openFilesIn(folder()), QStringList());
+    {
+        Table table(database, QStringLiteral("Keyed"));
+        Table plain(database, QStringLiteral("Plain"));
+        table.open();
+        plain.open();
+        addKeyed(table, 1, 1);
+        table.first();
+        EXPECT_FALSE(openFilesIn(folder()).isEmpty());
+        table.close();
+        EXPECT_FALSE(openFilesIn(folder()).isEmpty()) << "Plain is still open";
+    }
+    EXPECT_EQ(openFilesIn(folder()), QStringList());
+}
+
+} // namespace
+} // namespace rivola
