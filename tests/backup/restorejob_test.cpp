@@ -267,6 +267,40 @@ TEST_F(RestoreJobTest, ARestoredDatabaseThatCannotBeOpenedIsPutBack)
     }
 }
 
+// A file lying where the safety copy goes stops the restore before the database is touched.
+TEST_F(RestoreJobTest, NoSafetyCopyFolderStopsBeforeTheDatabaseChanges)
+{
+    const QString backup = m_backupDir + QStringLiteral("B") + QDir::separator();
+    QDir().mkpath(backup);
+    ASSERT_TRUE(CopyFolderFiles(m_db, backup));
+    WriteFile(m_backupDir + QStringLiteral("BAK.LZH"),
+        lzh::LzhMember("SinseiT13.dat", ReadAll(m_db + QStringLiteral("SinseiT13.dat")), 0) + '\0');
+    WriteFile(spare(), "in the way");
+    const auto before = TreeOf(m_db);
+    const struct {
+        const char* name;
+        bool archive;
+        QString source;
+        bool removeSafetyCopy; // a folder restore clears up after itself, an archive restore leaves it
+    } cases[] = {
+        {"folder", false, backup, true},
+        {"archive", true, m_backupDir + QStringLiteral("BAK.LZH"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreJob job({c.source, m_db});
+        const RestoreResult result = c.archive ? job.fromArchive(prompts()) : job.fromFolder(prompts());
+        EXPECT_EQ(result.outcome, RestoreOutcome::NoSpareFolder);
+        EXPECT_EQ(result.messages,
+            (std::vector<JobMessage> {
+                {AskKind::Warning, QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。"), AskButtons::Ok}}));
+        EXPECT_EQ(result.removeSafetyCopy, c.removeSafetyCopy);
+        job.finish(result);
+        EXPECT_EQ(TreeOf(m_db), before);
+        EXPECT_EQ(ReadAll(spare()), QByteArray("in the way"));
+    }
+}
+
 // The program killed while a folder restore runs, once the database folder has been emptied: the
 // safety copy in "TES_TEMP" is whole.
 TEST_F(RestoreJobTest, KilledDuringAFolderRestoreLeavesAWholeSafetyCopy)
