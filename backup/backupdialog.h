@@ -1,5 +1,8 @@
 #pragma once
 
+#include "backup/backupdialogui.h"
+#include "backup/restorejob.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QString>
@@ -7,16 +10,6 @@
 
 #include <exception>
 #include <functional>
-
-class QButtonGroup;
-class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QTabWidget;
 
 namespace rivola {
 
@@ -44,7 +37,9 @@ struct BackupContext {
 };
 
 // The dialog that backs the database folder up into a backup folder (as copies or one LZH or
-// CAB archive) and restores a backup into the database folder. No table may be open while it runs.
+// CAB archive) and restores a backup into the database folder. The work is done by BackupJob and
+// RestoreJob; the dialog asks their questions, shows their messages and moves the focus. No table
+// may be open while it runs.
 class BackupDialog : public QDialog {
     Q_OBJECT
 
@@ -76,11 +71,6 @@ private:
     void DirName2EditChange();
     void restoreFromFolder();
     void restoreFromArchive();
-    // The steps after a restore: the restored folder gets no PC registrations and its tables are
-    // made sure of. The error's text when they fail, else empty.
-    QString afterRestore();
-    // Puts the safety copy back over the database folder; false when a file could not be copied.
-    bool putSafetyCopyBack(const QString& spare);
     void startAnimation();
     void stopAnimation();
     void report(const std::exception& error);
@@ -88,31 +78,9 @@ private:
     QDate today() const;
 
     BackupContext m_context;
+    BackupDialogUi m_ui;
     QString m_previousCurrentFolder;
     bool m_busy = false;
-
-    QTabWidget* m_pages = nullptr;
-    QPushButton* m_closeBtn = nullptr;
-    QPushButton* m_helpBtn = nullptr;
-    QLabel* m_backDateLabel = nullptr;
-    QProgressBar* m_animate = nullptr;
-    QLineEdit* m_dirName1Edit = nullptr;
-    QPushButton* m_browse1Btn = nullptr;
-    QLineEdit* m_folderNameEdit = nullptr;
-    QPushButton* m_saveBtn = nullptr;
-    QLabel* m_message1Label = nullptr;
-    QCheckBox* m_checkBox1 = nullptr;
-    QGroupBox* m_radioGroup1 = nullptr;
-    QRadioButton* m_lzhRadio = nullptr;
-    QRadioButton* m_cabRadio = nullptr;
-    QLabel* m_label2 = nullptr;
-    QLabel* m_label4 = nullptr;
-    QLabel* m_edit1 = nullptr;
-    QCheckBox* m_checkBox2 = nullptr;
-    QLineEdit* m_dirName2Edit = nullptr;
-    QPushButton* m_browse2Btn = nullptr;
-    QPushButton* m_openBtn = nullptr;
-    QLabel* m_message2Label = nullptr;
 };
 
 // Runs the dialog modally; the caller has closed every table.
@@ -120,8 +88,5 @@ void OpenBackupDialog(QWidget* parent, BackupContext context);
 // The same for the case list: it is refilled after a restore and reports the errors.
 void OpenBackupDialog(
     QWidget* parent, std::function<void()> fillCaseList, std::function<void(const std::exception&)> reportError);
-
-// The texts the dialog shows.
-QString RestoreFailedArchiveMessage();
 
 } // namespace rivola

@@ -11,6 +11,8 @@
 #include "util/fileversion.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <limits>
@@ -99,6 +101,25 @@ std::vector<RegisteredPc> RegisteredPcs(const QString& databaseFolder)
             pcs.asString(QStringLiteral("VERSION"))});
     }
     return list;
+}
+
+std::vector<QString> UpToDateServerVersions(const QString& databaseFolder)
+{
+    Database database(databaseFolder);
+    Table pcs(database, TableName::CSConM());
+    pcs.open();
+    std::vector<QString> versions;
+    for (bool more = pcs.first(); more; more = pcs.next()) {
+        if (!pcs.asBoolean(QStringLiteral("CS_KUBUN")) && pcs.asBoolean(QStringLiteral("VERUPFLG")))
+            versions.push_back(pcs.asString(QStringLiteral("VERSION")));
+    }
+    return versions;
+}
+
+void DeletePcRegistry(const QString& databaseFolder)
+{
+    if (QFileInfo(QDir(databaseFolder).filePath(TableName::CSConM() + QStringLiteral(".dat"))).isFile())
+        Database(databaseFolder).deleteTable(TableName::CSConM());
 }
 
 } // namespace rivola

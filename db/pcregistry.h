@@ -39,4 +39,13 @@ struct RegisteredPc {
 // again on every path; raises the engine's error.
 std::vector<RegisteredPc> RegisteredPcs(const QString& databaseFolder);
 
+// The versions run by the servers and stand-alone PCs of CSConM in the folder that run the newest
+// version they know of (VERUPFLG), every row in key order: what a client PC of the folder is
+// offered. The table is closed again on every path; raises the engine's error.
+std::vector<QString> UpToDateServerVersions(const QString& databaseFolder);
+
+// Deletes CSConM of the folder when its file is there: a restored backup does not bring back the
+// PCs registered where it was made. Raises the engine's error.
+void DeletePcRegistry(const QString& databaseFolder);
+
 } // namespace rivola

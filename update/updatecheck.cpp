@@ -3,9 +3,6 @@
 #include "db/location.h"
 #include "db/pcregistry.h"
 #include "db/storedvalues.h"
-#include "db/tables.h"
-#include "platform/dbengine/database.h"
-#include "platform/dbengine/table.h"
 #include "platform/os/ask.h"
 #include "platform/os/productinfo.h"
 #include "platform/os/settings.h"
@@ -233,24 +230,13 @@ void UpdateCheck::StartUpStep()
 
 void UpdateCheck::checkPcRegistry()
 {
-    struct Offer {
-        QString version;
-    };
-    std::vector<Offer> offers;
-    {
-        Database database(DatabaseFolder());
-        Table pcs(database, TableName::CSConM());
-        pcs.open();
-        for (bool more = pcs.first(); more; more = pcs.next()) {
-            const QString version = pcs.asString(QStringLiteral("VERSION"));
-            if (!pcs.asBoolean(QStringLiteral("CS_KUBUN")) && pcs.asBoolean(QStringLiteral("VERUPFLG"))
-                && version != m_env.runningVersion)
-                offers.push_back(Offer {version});
-        }
-    }
+    std::vector<QString> offers;
+    for (const QString& version : UpToDateServerVersions(DatabaseFolder()))
+        if (version != m_env.runningVersion)
+            offers.push_back(version);
     // The table is closed before any question waits for the user.
-    for (const Offer& offer : offers) {
-        Settings(VersionKey()).writeText(kConst, kVersion, offer.version);
+    for (const QString& version : offers) {
+        Settings(VersionKey()).writeText(kConst, kVersion, version);
         offerUpdate();
     }
 }

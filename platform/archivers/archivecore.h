@@ -8,8 +8,9 @@
 
 #include <vector>
 
-// The working part of the two archiver libraries: command lines, packing, safe extraction and the
-// lookup handles. The exported entries of each library forward here.
+// The working part of the two archiver libraries: command lines (archivecore.cpp), packing
+// (archivepack.cpp), safe extraction (archiveextract.cpp) and reading archives for the lookup
+// handles (archivereader.cpp). The exported entries of each library forward here.
 namespace rivola::arc {
 
 enum class Format { Lzh, Cab };

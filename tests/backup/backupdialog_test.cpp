@@ -1,22 +1,19 @@
 // The backup dialog driven offscreen through its controls and the Ask seam.
 #include "backup/archiverdll.h"
 #include "backup/backupdialog.h"
-#include "backup/diskfree.h"
 #include "db/casestore.h"
-#include "db/ensuretables.h"
 #include "platform/archivers/lzhwriter.h"
 #include "platform/os/settings.h"
+#include "tests/backup/backupfixture.h"
 #include "tests/db/dbtestsupport.h"
 #include "tests/statement/previewprobe.h"
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
-#include "tests/support/unprivileged.h"
 #include "util/folderwalk.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -28,16 +25,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
-
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace rivola {
 namespace {
@@ -45,64 +36,16 @@ namespace {
 using test::ScriptedAsker;
 using test::WriteFile;
 
+using test::ReadAll;
+using test::TreeOf;
+
 QString Sep()
 {
     return QDir::separator();
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Every file under a folder with its bytes.
-std::map<QString, QByteArray> TreeOf(const QString& folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(folder).relativeFilePath(path)] = ReadAll(path);
-    }
-    return files;
-}
-
-// The cases of a folder as the command-line tool prints them.
-QString CasesAsPrinted(const QString& db)
-{
-    QString all;
-    for (const CaseListEntry& entry : ListCases(db)) {
-        const test::ProgramOutput out = test::RunProgram(QStringLiteral("rivola-calc"),
-            {QStringLiteral("--db"), db, QStringLiteral("--load"), QString::number(entry.SEQ)});
-        EXPECT_EQ(out.exitCode, 0) << out.err.toStdString();
-        all += out.out;
-    }
-    return all;
-}
-
-const QDate kToday(2026, 6, 1);
-
-class BackupDialogTest : public ::testing::Test {
+class BackupDialogTest : public test::BackupFixture {
 protected:
-    void SetUp() override
-    {
-        test::ResetDbSettings();
-        Settings(AppKey()).deleteValue(QStringLiteral("BACKUP"), QStringLiteral("DATE"));
-        Settings(AppKey()).deleteValue(QStringLiteral("BACKUP"), QStringLiteral("BackDir"));
-        Settings(AppKey()).deleteValue(QStringLiteral("BACKUP"), QStringLiteral("BackFld"));
-        SetArchiverLibraryFolder(test::ProgramDir());
-        m_db = path(QStringLiteral("Kestrum/Rivola/RivolaDB")) + Sep();
-        QDir().mkpath(m_db);
-        EnsureTables(m_db);
-        for (int seq = 0; seq < 3; ++seq)
-            SaveCase(m_db, test::VersionedAttributes(seq, seq + 1), test::VersionedHistory(4, seq + 1));
-        m_backupDir = path(QStringLiteral("backups")) + Sep();
-        QDir().mkpath(m_backupDir);
-    }
-
-    QString path(const QString& name) const { return QDir(m_root.path()).filePath(name); }
-
     std::unique_ptr<BackupDialog> open()
     {
         BackupContext context;
@@ -115,7 +58,7 @@ protected:
             m_freeAskedFor = folder;
             return m_free;
         };
-        context.today = [] { return kToday; };
+        context.today = [] { return test::kBackupToday; };
         context.browseFolder = [this](QString& folder) {
             m_pickerStart = folder;
             folder = m_pick;
@@ -141,15 +84,6 @@ protected:
         find<QLineEdit>(dialog, "FolderNameEdit")->setText(folder);
     }
 
-    static QString backupSetting(const char* name)
-    {
-        return Settings(AppKey()).readText(
-            QStringLiteral("BACKUP"), QString::fromLatin1(name), QStringLiteral("<unset>"));
-    }
-
-    QTemporaryDir m_root;
-    QString m_db;
-    QString m_backupDir;
     qint64 m_free = qint64(1) << 40;
     QString m_freeAskedFor;
     QString m_pick;
@@ -308,7 +242,7 @@ TEST_F(BackupDialogTest, OverwritingMovesTheOldBackupToTheTemporaryFolder)
 // Backups of each kind restored over a changed database give back every case.
 TEST_F(BackupDialogTest, EveryKindOfBackupRestoresTheSameCases)
 {
-    const QString original = CasesAsPrinted(m_db);
+    const QString original = test::CasesAsPrinted(m_db);
     ASSERT_FALSE(original.isEmpty());
     const struct {
         const char* name;
@@ -339,7 +273,7 @@ TEST_F(BackupDialogTest, EveryKindOfBackupRestoresTheSameCases)
         // The database changes after the backup: a case goes, another is added.
         DeleteCase(m_db, 1);
         SaveCase(m_db, test::VersionedAttributes(7, 9), test::VersionedHistory(2, 9));
-        ASSERT_NE(CasesAsPrinted(m_db), original);
+        ASSERT_NE(test::CasesAsPrinted(m_db), original);
 
         ScriptedAsker asker;
         asker.answer(AskAnswer::Ok);
@@ -358,40 +292,12 @@ TEST_F(BackupDialogTest, EveryKindOfBackupRestoresTheSameCases)
             (std::vector<QString> {
                 QStringLiteral("復元することにより、現在のﾃﾞｰﾀﾍﾞｰｽの内容が\r\n書き換えられます。よろしいですか？"),
                 QStringLiteral("復元が完了しました。")}));
-        EXPECT_EQ(CasesAsPrinted(m_db), original);
+        EXPECT_EQ(test::CasesAsPrinted(m_db), original);
         EXPECT_EQ(m_fills, fillsBefore + 1);
         EXPECT_EQ(dialog->result(), QDialog::Accepted);
         EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Kestrum/Rivola/TES_TEMP"))));
         EXPECT_EQ(m_reported, QStringList());
     }
-}
-
-TEST_F(BackupDialogTest, FolderRestoreLeavesOutLzhAndNetFilesAndMakesFilesWritable)
-{
-    const QString backup = m_backupDir + QStringLiteral("B") + Sep();
-    ASSERT_TRUE(QDir().mkpath(backup));
-    ASSERT_TRUE(CopyFolderFiles(m_db, backup));
-    WriteFile(backup + QStringLiteral("B.LZH"), "archive");
-    WriteFile(backup + QStringLiteral("other.NET"), "net");
-    for (const QString& name : QDir(backup).entryList(QDir::Files))
-        QFile::setPermissions(backup + name, QFile::ReadOwner | QFile::ReadGroup);
-    WriteFile(m_db + QStringLiteral("notes.NET"), "net");
-    // A PC registration of the backup does not come back.
-    ASSERT_TRUE(QFileInfo::exists(backup + QStringLiteral("CSConM.dat")));
-
-    ScriptedAsker asker;
-    asker.answer(AskAnswer::Ok);
-    auto dialog = open();
-    find<QLineEdit>(*dialog, "DirName2Edit")->setText(backup);
-    dialog->OpenBtnClick();
-    ASSERT_EQ(asker.texts().back(), QStringLiteral("復元が完了しました。"));
-    EXPECT_FALSE(QFileInfo::exists(m_db + QStringLiteral("B.LZH")));
-    EXPECT_FALSE(QFileInfo::exists(m_db + QStringLiteral("other.NET")));
-    EXPECT_FALSE(QFileInfo::exists(m_db + QStringLiteral("notes.NET")));
-    for (const QString& name : QDir(m_db).entryList(QDir::Files))
-        EXPECT_TRUE(QFileInfo(m_db + name).permissions() & QFile::WriteOwner) << name.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(m_db + QStringLiteral("CSConM.dat")));
-    EXPECT_EQ(ListCases(m_db).size(), 3u);
 }
 
 TEST_F(BackupDialogTest, FolderRestoreInputChecksChangeNothing)
@@ -430,78 +336,6 @@ TEST_F(BackupDialogTest, FolderRestoreInputChecksChangeNothing)
     EXPECT_EQ(asker.texts().size(), 1u);
     EXPECT_EQ(TreeOf(m_db), before);
     EXPECT_EQ(m_fills, 0);
-}
-
-// Bad archives never cost the current database: it stays as it was and nothing is written
-// outside it.
-TEST_F(BackupDialogTest, ArchiveRestoreOfABadArchiveKeepsTheDatabase)
-{
-    const QByteArray table = ReadAll(m_db + QStringLiteral("SinseiT13.dat"));
-    QByteArray good = lzh::LzhMember("SinseiT13.dat", table, 0) + '\0';
-    const int headerSize = static_cast<unsigned char>(good[0]);
-    QByteArray flipped = good;
-    for (int i = headerSize + 40; i < headerSize + 60 && i < flipped.size() - 1; ++i)
-        flipped[i] = static_cast<char>(flipped[i] ^ 0x33);
-    QByteArray wrongCrc = good;
-    wrongCrc[21] = static_cast<char>(wrongCrc[21] ^ 0x10);
-
-    const struct {
-        const char* name;
-        QByteArray archive;
-        bool asksFirst; // the archive reads and holds the case table, so the user is asked
-    } cases[] = {
-        {"truncated", good.left(good.size() / 2), false},
-        {"flipped bytes", flipped, false},
-        {"wrong CRC", wrongCrc, false},
-        {"text file", QByteArray("not an archive\r\n"), false},
-        {"empty archive", QByteArray(1, '\0'), false},
-        {"no case table", lzh::LzhMember("../x", "up", 0) + lzh::LzhMember("/etc/x", "abs", 0) + '\0', false},
-        {"a link after the case table",
-            lzh::LzhMember("SinseiT13.dat", "new cases", 0) + lzh::LzhMember("../../x", "x", 0)
-                + lzh::LzhMember("link|/etc/passwd", "", 0, {13, 0120777}) + '\0',
-            true},
-    };
-    const auto databaseBefore = TreeOf(m_db);
-    const auto outsideBefore = TreeOf(path(QStringLiteral("Kestrum")));
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString archive = m_backupDir + QStringLiteral("BAK.LZH");
-        WriteFile(archive, c.archive);
-        ScriptedAsker asker;
-        asker.answer(AskAnswer::Ok);
-        auto dialog = open();
-        find<QCheckBox>(*dialog, "CheckBox2")->setChecked(true);
-        find<QLineEdit>(*dialog, "DirName2Edit")->setText(archive);
-        dialog->OpenBtnClick();
-        std::vector<QString> expected;
-        if (c.asksFirst)
-            expected.push_back(
-                QStringLiteral("復元することにより、現在のﾃﾞｰﾀﾍﾞｰｽの内容が\r\n書き換えられます。よろしいですか？"));
-        expected.push_back(RestoreFailedArchiveMessage());
-        EXPECT_EQ(asker.texts(), expected);
-        EXPECT_EQ(TreeOf(m_db), databaseBefore);
-        auto outside = TreeOf(path(QStringLiteral("Kestrum")));
-        // The safety copy stays after a failed extraction.
-        for (auto it = outside.begin(); it != outside.end();)
-            it = it->first.startsWith(QStringLiteral("Rivola/TES_TEMP/")) ? outside.erase(it) : std::next(it);
-        EXPECT_EQ(outside, outsideBefore);
-        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x"))));
-        EXPECT_FALSE(QFileInfo::exists(m_backupDir + QStringLiteral("x")));
-        EXPECT_EQ(m_fills, 0);
-        EXPECT_NE(dialog->result(), QDialog::Accepted);
-    }
-    // A declined question changes nothing: the spare folder is not even made.
-    QDir(path(QStringLiteral("Kestrum/Rivola/TES_TEMP"))).removeRecursively();
-    WriteFile(m_backupDir + QStringLiteral("BAK.LZH"), good);
-    ScriptedAsker asker;
-    asker.answer(AskAnswer::Cancel);
-    auto dialog = open();
-    find<QCheckBox>(*dialog, "CheckBox2")->setChecked(true);
-    find<QLineEdit>(*dialog, "DirName2Edit")->setText(m_backupDir + QStringLiteral("BAK.LZH"));
-    dialog->OpenBtnClick();
-    EXPECT_EQ(asker.texts().size(), 1u);
-    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Kestrum/Rivola/TES_TEMP"))));
-    EXPECT_EQ(TreeOf(m_db), databaseBefore);
 }
 
 // A backup whose case table this program cannot open is not left in place of the database.
@@ -560,30 +394,6 @@ TEST_F(BackupDialogTest, MissingArchiverLibraryIsShownAndNothingIsStored)
     EXPECT_EQ(backupSetting("DATE"), QStringLiteral("<unset>"));
     EXPECT_FALSE(find<QPushButton>(*dialog, "SaveBtn")->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-}
-
-TEST_F(BackupDialogTest, BackupIntoAReadOnlyDirectoryKeepsThePreviousBackup)
-{
-    WriteFile(m_backupDir + QStringLiteral("TES_TEMP/old.txt"), "previous");
-    ASSERT_TRUE(test::HandToUnprivileged(m_root.path()));
-    test::OpenFoldersDownTo(m_root.path(), m_db);
-    test::OpenFoldersDownTo(m_root.path(), m_backupDir);
-    ASSERT_TRUE(test::SetFolderWritable(m_backupDir, false));
-    ScriptedAsker asker;
-    auto dialog = open();
-    setBackupTarget(*dialog, m_backupDir, QStringLiteral("NEW"));
-    {
-        const test::UnprivilegedScope nobody;
-        ASSERT_FALSE(nobody.failed());
-        dialog->SaveBtnClick();
-    }
-    test::SetFolderWritable(m_backupDir, true);
-    EXPECT_EQ(asker.texts(),
-        std::vector<QString> {QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。\r\nバックアップ先がネットワーク上のパソ"
-                                             "コンの場合\r\n【アクセス権】を適正にして下さい。")});
-    EXPECT_EQ(ReadAll(m_backupDir + QStringLiteral("TES_TEMP/old.txt")), QByteArray("previous"));
-    EXPECT_FALSE(find<QPushButton>(*dialog, "SaveBtn")->isEnabled());
-    EXPECT_EQ(backupSetting("DATE"), QStringLiteral("<unset>"));
 }
 
 TEST_F(BackupDialogTest, RestorePageFindsTheArchiveOrTheCaseTable)
@@ -715,50 +525,6 @@ TEST_F(BackupDialogTest, ControlsFollowTheChoicesAndKeysMoveTheFocus)
     EXPECT_EQ(m_opened[2].scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(m_opened[2].path(), QStringLiteral("support@rivola.example.com"));
     EXPECT_EQ(m_opened[2].query(QUrl::FullyDecoded), QStringLiteral("subject=【重要】データ修復依頼"));
-}
-
-TEST(DiskFreeBytes, AsksTheVolumeOfTheFolder)
-{
-    QTemporaryDir dir;
-    EXPECT_GT(DiskFreeBytes(dir.path()), 0);
-    EXPECT_EQ(DiskFreeBytes(dir.filePath(QStringLiteral("missing/folder"))), 0);
-}
-
-// The program killed while a folder restore runs, once the database folder has been emptied: the
-// safety copy in "TES_TEMP" is whole.
-TEST_F(BackupDialogTest, KilledDuringAFolderRestoreLeavesAWholeSafetyCopy)
-{
-    for (int i = 0; i < 40; ++i)
-        WriteFile(m_db + QStringLiteral("extra%1.blb").arg(i), QByteArray(5000, char('a' + i % 26)));
-    const QString backup = m_backupDir + QStringLiteral("B") + Sep();
-    QDir().mkpath(backup);
-    ASSERT_TRUE(CopyFolderFiles(m_db, backup));
-    const auto before = TreeOf(m_db);
-    const QString spare = path(QStringLiteral("Kestrum/Rivola/TES_TEMP"));
-
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ScriptedAsker asker;
-        asker.answer(AskAnswer::Ok);
-        auto dialog = open();
-        find<QLineEdit>(*dialog, "DirName2Edit")->setText(backup);
-        // The folder walks let events through before each file: the kill comes as soon as the
-        // database folder has lost a file.
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (QDir(m_db).entryList(QDir::Files | QDir::Hidden).size() < static_cast<qsizetype>(before.size()))
-                ::kill(::getpid(), SIGKILL);
-        });
-        watch.start(0);
-        dialog->OpenBtnClick();
-        ::_exit(3);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the restore ended before the kill";
-    EXPECT_EQ(TreeOf(spare), before);
-    EXPECT_LT(TreeOf(m_db).size(), before.size());
 }
 
 TEST_F(BackupDialogTest, ClosingPutsTheCurrentFolderBack)

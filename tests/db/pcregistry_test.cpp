@@ -9,6 +9,7 @@
 #include "platform/os/sjis.h"
 #include "tests/db/dbtestsupport.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,56 @@ TEST_F(PcRegistryTest, ARowOfAnotherComputerUnderTheSameCodeIsLeftAlone)
     EXPECT_EQ(registered[0].pcName, QStringLiteral("OTHER-PC"));
     EXPECT_TRUE(registered[0].client);
     EXPECT_EQ(registered[0].version, QStringLiteral("0.9"));
+}
+
+TEST_F(PcRegistryTest, UpToDateServerVersionsAreThoseOfServersOnTheirNewestVersionInKeyOrder)
+{
+    {
+        Database database(folder());
+        Table table(database, TableName::CSConM());
+        table.open();
+        const struct {
+            int ver;
+            int code;
+            bool client;
+            bool upToDate;
+            const char* version;
+        } rows[] = {
+            {0, 30, false, true, "1.0.3"}, // listed
+            {0, 10, false, true, "1.0.1"}, // listed, before code 30
+            {0, 20, false, false, "1.0.2"}, // not on its newest version
+            {0, 40, true, true, "1.0.4"}, // a client
+            {1, 5, false, true, "1.1.0"}, // every row counts, not only those of VER 0
+        };
+        for (const auto& row : rows) {
+            table.append();
+            table.setInteger(QStringLiteral("VER"), row.ver);
+            table.setInteger(QStringLiteral("CODE"), row.code);
+            table.setString(QStringLiteral("PCNAME"), QStringLiteral("PC%1").arg(row.code));
+            table.setBoolean(QStringLiteral("CS_KUBUN"), row.client);
+            table.setString(QStringLiteral("VERSION"), QString::fromLatin1(row.version));
+            table.setBoolean(QStringLiteral("VERUPFLG"), row.upToDate);
+            table.post();
+        }
+    }
+    EXPECT_EQ(UpToDateServerVersions(folder()),
+        (std::vector<QString> {QStringLiteral("1.0.1"), QStringLiteral("1.0.3"), QStringLiteral("1.1.0")}));
+    EXPECT_EQ(UpToDateServerVersions(m_dir.path()).size(), 3u) << "the folder without a trailing separator";
+}
+
+TEST_F(PcRegistryTest, DeletingTheRegistryRemovesOnlyItsTable)
+{
+    RegisterThisPc(QStringLiteral("1.0.1.2"), 45000);
+    ASSERT_TRUE(QFileInfo::exists(folder() + QStringLiteral("CSConM.dat")));
+    DeletePcRegistry(folder());
+    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("CSConM.dat")));
+    EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("SinseiT13.dat")));
+    EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("SinseiT32.dat")));
+    // A folder without the table is left as it is.
+    EXPECT_NO_THROW(DeletePcRegistry(folder()));
+    // The table made again is empty: the old registrations are gone.
+    EnsureTables(folder());
+    EXPECT_TRUE(rows().empty());
 }
 
 } // namespace

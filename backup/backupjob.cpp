@@ -1,0 +1,152 @@
+#include "backup/backupjob.h"
+
+#include "backup/archives.h"
+#include "backup/diskfree.h"
+#include "platform/os/settings.h"
+#include "util/folderwalk.h"
+#include "util/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace rivola {
+
+namespace {
+
+const QString kSection = QStringLiteral("BACKUP");
+const QString kSpareName = QStringLiteral("TES_TEMP");
+// Room kept free on the backup volume beyond the database's own size.
+constexpr qint64 kSpareRoom = 2000000;
+
+bool SamePath(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+BackupResult Ended(BackupOutcome outcome, AskKind kind, const QString& text, BackupField focus = BackupField::None)
+{
+    BackupResult result;
+    result.outcome = outcome;
+    result.message = {kind, text, AskButtons::Ok};
+    result.focus = focus;
+    return result;
+}
+
+BackupResult Refused(const QString& text, BackupField focus)
+{
+    return Ended(BackupOutcome::Refused, AskKind::Warning, text, focus);
+}
+
+} // namespace
+
+BackupJob::BackupJob(BackupRequest request)
+    : m_request(std::move(request))
+{
+}
+
+QString BackupJob::targetFolder() const
+{
+    return FixSlashes(FixSlashes(m_request.directory, 1) + m_request.folderName, 1);
+}
+
+QString BackupJob::spareFolder() const
+{
+    return FixSlashes(m_request.directory, 1) + kSpareName + PathSeparator();
+}
+
+BackupResult BackupJob::check() const
+{
+    const QString& d = m_request.directory;
+    if (d.isEmpty())
+        return Refused(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘを入力して下さい。"), BackupField::Directory);
+    if (m_request.folderName.isEmpty())
+        return Refused(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ名を入力して下さい。"), BackupField::FolderName);
+    const QString target = targetFolder();
+    if (SamePath(target, m_request.databaseFolder))
+        return Refused(QStringLiteral("既存の引直計算ﾃﾞｰﾀﾍﾞｰｽと、指定したﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘ\r\n及びﾌｫﾙﾀﾞ名が重複します"
+                                      "。\r\n何れかを変更して下さい。"),
+            BackupField::FolderName);
+    if (SamePath(target, spareFolder()))
+        return Refused(QStringLiteral("引直計算ﾃﾝﾎﾟﾗﾘｰﾌｫﾙﾀﾞにﾊﾞｯｸｱｯﾌﾟすることはできません。"), BackupField::Directory);
+    if (!QFileInfo(FixSlashes(d, 1)).isDir())
+        return Refused(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘが存在しません。"), BackupField::Directory);
+    const qint64 free = m_request.diskFreeBytes ? m_request.diskFreeBytes(d) : DiskFreeBytes(d);
+    if (free < FolderFilesSize(m_request.databaseFolder) + kSpareRoom)
+        return Refused(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。"), BackupField::None);
+    return {};
+}
+
+BackupResult BackupJob::run(const JobPrompts& prompts)
+{
+    if (BackupResult checked = check(); checked.outcome != BackupOutcome::Ready)
+        return checked;
+    const QString target = targetFolder();
+    if (QFileInfo::exists(target)) {
+        const QString question = m_request.folderName + QStringLiteral(" ﾌｫﾙﾀﾞ は既に存在します。")
+            + QStringLiteral("\r\n") + QStringLiteral("上書きしますか？");
+        if (!prompts.confirm || !prompts.confirm(question)) {
+            BackupResult declined;
+            declined.outcome = BackupOutcome::Declined;
+            return declined;
+        }
+        const QString spare = spareFolder();
+        if (QFileInfo::exists(spare))
+            DeleteFolderTree(spare);
+        QDir().rename(QDir::cleanPath(target), QDir::cleanPath(spare));
+    }
+    if (prompts.started)
+        prompts.started();
+    return makeBackup();
+}
+
+BackupResult BackupJob::makeBackup()
+{
+    const QString target = targetFolder();
+    const QString& db = m_request.databaseFolder;
+    // The folder must be made here: one still lying there (it could not be moved aside) is not
+    // written into.
+    if (!QDir().mkdir(QDir::cleanPath(target)))
+        return Ended(BackupOutcome::Failed, AskKind::Warning,
+            QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。\r\nバックアップ先がネットワーク上のパソコンの場合\r\n"
+                           "【アクセス権】を適正にして下さい。"));
+    const QString failed = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟに失敗しました。");
+    if (m_request.kind == BackupKind::Folder) {
+        if (!CopyFolderFiles(db, target))
+            return Ended(BackupOutcome::Failed, AskKind::Warning, failed);
+    } else {
+        try {
+            TArchiveFile archive;
+            archive.setFileName(target + m_request.folderName
+                + (m_request.kind == BackupKind::Cab ? QStringLiteral(".CAB") : QStringLiteral(".LZH")));
+            archive.setOutputSize(8192);
+            archive.Options().set(Sw::c, 0);
+            archive.Options().set(Sw::m, 0);
+            archive.Options().set(Sw::n, 1);
+            archive.Options().set(Sw::jso, 1);
+            const int result = archive.PackFiles(m_request.ownerWindow, nullptr,
+                {db + QStringLiteral("*.dat"), db + QStringLiteral("*.idx"), db + QStringLiteral("*.blb")}, QString());
+            if (result != 0)
+                return Ended(BackupOutcome::Failed, AskKind::Warning, failed);
+        } catch (const std::exception& error) {
+            return Ended(BackupOutcome::Failed, AskKind::Error, QString::fromUtf8(error.what()));
+        }
+    }
+
+    BackupResult result;
+    try {
+        Settings settings(AppKey());
+        settings.writeText(kSection, QStringLiteral("DATE"), m_request.today.toString(QStringLiteral("yyyyMMdd")));
+        result.dateRecorded = true;
+        settings.writeText(kSection, QStringLiteral("BackDir"), m_request.directory);
+        settings.writeText(kSection, QStringLiteral("BackFld"), m_request.folderName);
+    } catch (const std::exception&) {
+        result.outcome = BackupOutcome::SettingsFailed;
+        result.error = std::current_exception();
+        return result;
+    }
+    result.outcome = BackupOutcome::Done;
+    result.message = {AskKind::Information, QStringLiteral("保存が完了しました。"), AskButtons::Yes};
+    return result;
+}
+
+} // namespace rivola

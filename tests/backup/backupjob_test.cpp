@@ -1,0 +1,199 @@
+// The backup job run directly, without the dialog.
+#include "backup/archiverdll.h"
+#include "backup/backupjob.h"
+#include "backup/diskfree.h"
+#include "tests/backup/backupfixture.h"
+#include "tests/support/scriptedasker.h"
+#include "tests/support/testpaths.h"
+#include "tests/support/unprivileged.h"
+#include "util/folderwalk.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace rivola {
+namespace {
+
+using test::ReadAll;
+using test::TreeOf;
+using test::WriteFile;
+
+class BackupJobTest : public test::BackupFixture {
+protected:
+    BackupRequest request(const QString& dir, const QString& folder, BackupKind kind = BackupKind::Folder)
+    {
+        BackupRequest r;
+        r.directory = dir;
+        r.folderName = folder;
+        r.kind = kind;
+        r.databaseFolder = m_db;
+        r.today = test::kBackupToday;
+        r.diskFreeBytes = [this](const QString& asked) {
+            m_freeAskedFor = asked;
+            return m_free;
+        };
+        return r;
+    }
+
+    // Runs the job answering the overwrite question with yes.
+    BackupResult run(const BackupRequest& r, bool overwrite = true)
+    {
+        JobPrompts prompts;
+        prompts.confirm = [this, overwrite](const QString& question) {
+            m_questions << question;
+            return overwrite;
+        };
+        prompts.started = [this] { ++m_starts; };
+        return BackupJob(r).run(prompts);
+    }
+
+    qint64 m_free = qint64(1) << 40;
+    QString m_freeAskedFor;
+    QStringList m_questions;
+    int m_starts = 0;
+};
+
+TEST_F(BackupJobTest, InputChecksRefuseWithTheirMessageAndFieldAndChangeNothing)
+{
+    const qint64 needed = FolderFilesSize(m_db) + 2000000;
+    const struct {
+        const char* name;
+        QString dir;
+        QString folder;
+        qint64 free;
+        const char* message;
+        BackupField focus;
+    } cases[] = {
+        {"no directory", QString(), QStringLiteral("BAK"), needed, "ﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘを入力して下さい。",
+            BackupField::Directory},
+        {"no folder name", m_backupDir, QString(), needed, "ﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞ名を入力して下さい。",
+            BackupField::FolderName},
+        {"the database folder", path(QStringLiteral("Kestrum/Rivola")), QStringLiteral("rivoladb"), needed,
+            "既存の引直計算ﾃﾞｰﾀﾍﾞｰｽと、指定したﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘ\r\n及びﾌｫﾙﾀﾞ名が重複します。\r\n何れかを変更して下さ"
+            "い。",
+            BackupField::FolderName},
+        {"the temporary folder", m_backupDir, QStringLiteral("tes_Temp"), needed,
+            "引直計算ﾃﾝﾎﾟﾗﾘｰﾌｫﾙﾀﾞにﾊﾞｯｸｱｯﾌﾟすることはできません。", BackupField::Directory},
+        {"missing directory", path(QStringLiteral("nowhere")), QStringLiteral("BAK"), needed,
+            "ﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘが存在しません。", BackupField::Directory},
+        {"one byte short", m_backupDir, QStringLiteral("BAK"), needed - 1, "ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。",
+            BackupField::None},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_free = c.free;
+        const BackupRequest r = request(c.dir, c.folder);
+        const BackupResult checked = BackupJob(r).check();
+        EXPECT_EQ(checked.outcome, BackupOutcome::Refused);
+        EXPECT_EQ(checked.message, (JobMessage {AskKind::Warning, QString::fromUtf8(c.message), AskButtons::Ok}));
+        EXPECT_EQ(checked.focus, c.focus);
+
+        const BackupResult result = run(r);
+        EXPECT_EQ(result.outcome, BackupOutcome::Refused);
+        EXPECT_EQ(result.message, checked.message);
+        EXPECT_EQ(m_starts, 0);
+        EXPECT_EQ(QDir(m_backupDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        EXPECT_EQ(backupSetting("DATE"), QStringLiteral("<unset>"));
+    }
+    EXPECT_EQ(m_freeAskedFor, m_backupDir) << "the free space of the typed directory is asked";
+    m_free = needed;
+    EXPECT_EQ(BackupJob(request(m_backupDir, QStringLiteral("BAK"))).check().outcome, BackupOutcome::Ready);
+}
+
+TEST_F(BackupJobTest, PlainBackupWithExactlyEnoughSpaceCopiesTheFolder)
+{
+    WriteFile(m_db + QStringLiteral("notes.NET"), "net");
+    m_free = FolderFilesSize(m_db) + 2000000;
+    test::ScriptedAsker asker;
+    const BackupResult result = run(request(m_backupDir, QStringLiteral("BAK_R260601")));
+
+    EXPECT_EQ(result.outcome, BackupOutcome::Done);
+    EXPECT_EQ(
+        result.message, (JobMessage {AskKind::Information, QStringLiteral("保存が完了しました。"), AskButtons::Yes}));
+    EXPECT_TRUE(result.dateRecorded);
+    EXPECT_EQ(m_starts, 1);
+    EXPECT_TRUE(m_questions.isEmpty());
+    EXPECT_TRUE(asker.texts().empty()) << "the job shows nothing itself";
+    auto expected = TreeOf(m_db);
+    expected.erase(QStringLiteral("notes.NET"));
+    EXPECT_EQ(TreeOf(m_backupDir + QStringLiteral("BAK_R260601")), expected);
+    EXPECT_EQ(backupSetting("DATE"), QStringLiteral("20260601"));
+    EXPECT_EQ(backupSetting("BackDir"), m_backupDir);
+    EXPECT_EQ(backupSetting("BackFld"), QStringLiteral("BAK_R260601"));
+}
+
+TEST_F(BackupJobTest, OverwritingMovesTheOldBackupToTheTemporaryFolder)
+{
+    WriteFile(m_backupDir + QStringLiteral("BAK/old.txt"), "old backup");
+    WriteFile(m_backupDir + QStringLiteral("TES_TEMP/older.txt"), "older backup");
+    const auto before = TreeOf(m_backupDir);
+    // Declined, or with nobody to ask, nothing changes.
+    EXPECT_EQ(run(request(m_backupDir, QStringLiteral("BAK")), false).outcome, BackupOutcome::Declined);
+    EXPECT_EQ(m_questions, QStringList {QStringLiteral("BAK ﾌｫﾙﾀﾞ は既に存在します。\r\n上書きしますか？")});
+    EXPECT_EQ(BackupJob(request(m_backupDir, QStringLiteral("BAK"))).run({}).outcome, BackupOutcome::Declined);
+    EXPECT_EQ(TreeOf(m_backupDir), before);
+    EXPECT_EQ(m_starts, 0);
+    EXPECT_EQ(backupSetting("DATE"), QStringLiteral("<unset>"));
+
+    const BackupResult result = run(request(m_backupDir, QStringLiteral("BAK")));
+    EXPECT_EQ(result.outcome, BackupOutcome::Done);
+    EXPECT_EQ(TreeOf(m_backupDir + QStringLiteral("TES_TEMP")),
+        (std::map<QString, QByteArray> {{QStringLiteral("old.txt"), "old backup"}}));
+    EXPECT_FALSE(QFileInfo::exists(m_backupDir + QStringLiteral("BAK/old.txt")));
+    EXPECT_TRUE(QFileInfo::exists(m_backupDir + QStringLiteral("BAK/SinseiT13.dat")));
+}
+
+TEST_F(BackupJobTest, MissingArchiverLibraryFailsAndNothingIsStored)
+{
+    QTemporaryDir empty;
+    LhaDll().FreeDLL();
+    SetArchiverLibraryFolder(empty.path());
+    const BackupResult result = run(request(m_backupDir, QStringLiteral("BAK"), BackupKind::Lzh));
+    SetArchiverLibraryFolder(test::ProgramDir());
+    LhaDll().FreeDLL();
+    EXPECT_EQ(result.outcome, BackupOutcome::Failed);
+    EXPECT_EQ(result.message,
+        (JobMessage {
+            AskKind::Error, QStringLiteral("LHA 形式書庫 を扱うには UNLHA32.DLL が 必要です。"), AskButtons::Ok}));
+    EXPECT_FALSE(result.dateRecorded);
+    EXPECT_EQ(m_starts, 1);
+    EXPECT_EQ(
+        QDir(m_backupDir + QStringLiteral("BAK")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(backupSetting("DATE"), QStringLiteral("<unset>"));
+}
+
+TEST_F(BackupJobTest, BackupIntoAReadOnlyDirectoryKeepsThePreviousBackup)
+{
+    WriteFile(m_backupDir + QStringLiteral("TES_TEMP/old.txt"), "previous");
+    ASSERT_TRUE(test::HandToUnprivileged(m_root.path()));
+    test::OpenFoldersDownTo(m_root.path(), m_db);
+    test::OpenFoldersDownTo(m_root.path(), m_backupDir);
+    ASSERT_TRUE(test::SetFolderWritable(m_backupDir, false));
+    BackupResult result;
+    {
+        const test::UnprivilegedScope nobody;
+        ASSERT_FALSE(nobody.failed());
+        result = run(request(m_backupDir, QStringLiteral("NEW")));
+    }
+    test::SetFolderWritable(m_backupDir, true);
+    EXPECT_EQ(result.outcome, BackupOutcome::Failed);
+    EXPECT_EQ(result.message,
+        (JobMessage {AskKind::Warning,
+            QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。\r\nバックアップ先がネットワーク上のパソコンの場合\r\n【"
+                           "アクセス権】を適正にして下さい。"),
+            AskButtons::Ok}));
+    EXPECT_EQ(ReadAll(m_backupDir + QStringLiteral("TES_TEMP/old.txt")), QByteArray("previous"));
+    EXPECT_EQ(backupSetting("DATE"), QStringLiteral("<unset>"));
+}
+
+TEST(DiskFreeBytes, AsksTheVolumeOfTheFolder)
+{
+    QTemporaryDir dir;
+    EXPECT_GT(DiskFreeBytes(dir.path()), 0);
+    EXPECT_EQ(DiskFreeBytes(dir.filePath(QStringLiteral("missing/folder"))), 0);
+}
+
+} // namespace
+} // namespace rivola
