@@ -114,8 +114,7 @@ StatementValues CaseEditor::statementValues(bool useWesternDates) const
 
 QString StartDateText(DayNumber day, bool useWesternDates)
 {
-    return QString::fromStdString(
-        FormatDate(U8(useWesternDates ? u8"yyyy\"年\"mm\"月\"dd\"日\"" : u8"gggee\"年\"mm\"月\"dd\"日\""), day));
+    return QString::fromStdString(FormatFieldDate(day, useWesternDates));
 }
 
 } // namespace rivola

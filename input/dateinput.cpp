@@ -31,9 +31,6 @@ QString Formatted(std::u8string_view pattern, DayNumber day)
     return QString::fromStdString(FormatDate(U8(pattern), day));
 }
 
-constexpr std::u8string_view kWesternDate = u8"yyyy\"年\"mm\"月\"dd\"日\"";
-constexpr std::u8string_view kEraDate = u8"gggee\"年\"mm\"月\"dd\"日\"";
-
 } // namespace
 
 DateInputWindows& DateInput()
@@ -77,12 +74,13 @@ DayNumber DayFromLibraryText(const QString& text, int dayForMonthOnly)
 
 QString DateFieldText(DayNumber day)
 {
-    return Formatted(UseWesternDates() ? kWesternDate : kEraDate, day);
+    return QString::fromStdString(FormatFieldDate(day, UseWesternDates()));
 }
 
 QString DateBesideText(DayNumber day)
 {
-    return QStringLiteral("（") + Formatted(UseWesternDates() ? kEraDate : kWesternDate, day) + QStringLiteral("）");
+    return QStringLiteral("（") + QString::fromStdString(FormatFieldDate(day, !UseWesternDates()))
+        + QStringLiteral("）");
 }
 
 QString YearMonthText(DayNumber day)

@@ -342,6 +342,11 @@ std::string FormatRatePercent(std::int64_t rate)
 }
 
 // "yy/mm/dd" or "gee/mm/dd" without reading a pattern: the result tables show one per row.
+std::string FormatFieldDate(DayNumber day, bool useWesternDates)
+{
+    return FormatDate(U8(useWesternDates ? u8"yyyy\"年\"mm\"月\"dd\"日\"" : u8"gggee\"年\"mm\"月\"dd\"日\""), day);
+}
+
 std::string FormatTableDate(DayNumber day, bool useWesternDates)
 {
     const YearMonthDay ymd = YmdFromDayNumber(day);

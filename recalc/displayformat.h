@@ -41,6 +41,8 @@ std::string FormatCount(std::int64_t value); // "#0"
 std::string FormatRate(std::int64_t rate); // "#0.000" of percent x 10,000
 std::string FormatRatePercent(std::int64_t rate); // "##0.000%" of percent x 10,000
 std::string FormatTableDate(DayNumber day, bool useWesternDates); // "yy/mm/dd" or "gee/mm/dd"
+// A date field's text, also the statement's start date: "yyyy年mm月dd日" or "gggee年mm月dd日".
+std::string FormatFieldDate(DayNumber day, bool useWesternDates);
 
 // The same number patterns written into the caller's buffer, for output of many cells without an
 // allocation each: out needs room for kMaxCellChars characters; each returns the end of the text.

@@ -75,6 +75,27 @@ TEST(DisplayFormatTest, TableFormatsAgreeWithTheirPatterns)
     EXPECT_EQ(FormatTableDate(DayNumberFromYmd(2118, 1, 1), false), "令100/01/01");
 }
 
+// The text of a date field and of the statement's start date, in both calendars.
+TEST(DisplayFormatTest, FieldDates)
+{
+    const struct {
+        int y, m, d;
+        const char8_t* western;
+        const char8_t* era;
+    } cases[] = {
+        {2006, 3, 1, u8"2006年03月01日", u8"平成18年03月01日"},
+        {1989, 1, 7, u8"1989年01月07日", u8"昭和64年01月07日"},
+        {1989, 1, 8, u8"1989年01月08日", u8"平成01年01月08日"},
+        {2019, 4, 30, u8"2019年04月30日", u8"平成31年04月30日"},
+        {2019, 5, 1, u8"2019年05月01日", u8"令和01年05月01日"},
+    };
+    for (const auto& c : cases) {
+        const DayNumber day = DayNumberFromYmd(c.y, c.m, c.d);
+        EXPECT_EQ(FormatFieldDate(day, true), U8(c.western)) << c.y << "-" << c.m << "-" << c.d;
+        EXPECT_EQ(FormatFieldDate(day, false), U8(c.era)) << c.y << "-" << c.m << "-" << c.d;
+    }
+}
+
 TEST(DisplayFormatTest, RefusesPatternsItCannotApply)
 {
     EXPECT_THROW(FormatNumber("abc", 1), std::invalid_argument);
