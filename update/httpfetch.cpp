@@ -168,11 +168,6 @@ void HttpFetch::PutInPlace(const QString& temporary, const QString& target)
     }
 }
 
-void HttpFetch::fetchToFile(const QUrl& url, const QString& target)
-{
-    PutInPlace(fetchToTemporary(url, target), target);
-}
-
 QString HttpFetch::fetchSignedToTemporary(const QUrl& url, const QString& target, const QString& publicKeyBase64)
 {
     const QString name = fileNameOf(url);

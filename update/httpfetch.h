@@ -47,12 +47,9 @@ public:
 
     // HEAD, then GET into target. The body is written beside the target under a temporary name
     // and put in place only when whole; an existing target is never replaced by a partial body.
+    // The file must also carry a detached signature at its address + ".sig" that publicKeyBase64
+    // verifies; otherwise nothing is put in place and the error says the signature failed.
     // Raises FetchError.
-    void fetchToFile(const QUrl& url, const QString& target);
-
-    // As fetchToFile, but the file must also carry a detached signature at its address + ".sig"
-    // that publicKeyBase64 verifies; otherwise nothing is put in place and the error says the
-    // signature failed.
     void fetchSignedFile(const QUrl& url, const QString& target, const QString& publicKeyBase64);
 
     // The first half of fetchSignedFile: the checked file under a temporary name beside target,

@@ -405,11 +405,6 @@ std::uint16_t Crc16(const unsigned char* data, std::size_t size, std::uint16_t c
     return crc;
 }
 
-std::vector<unsigned char> EncodeLh5(const unsigned char* data, std::size_t size)
-{
-    return EncodeLhWindow(data, size, kLh5WindowBits);
-}
-
 std::vector<unsigned char> EncodeLhWindow(const unsigned char* data, std::size_t size, int windowBits)
 {
     windowBits = std::clamp(windowBits, kLh5WindowBits, kMaxWindowBits);

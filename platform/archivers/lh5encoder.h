@@ -12,11 +12,9 @@ namespace rivola::lzh {
 // CRC-16 as LZH archives use it (polynomial 0x8005 reflected, initial value 0), continued from crc.
 std::uint16_t Crc16(const unsigned char* data, std::size_t size, std::uint16_t crc = 0);
 
-// The -lh5- coded form of the bytes.
-std::vector<unsigned char> EncodeLh5(const unsigned char* data, std::size_t size);
-
-// The same coding over a larger window: 15 bits for -lh6-, 16 bits for -lh7- (archives of other
-// programs use them; the tests make such archives with it).
+// The coded form of the bytes over a window of windowBits: 13 bits for -lh5-, 15 bits for -lh6-,
+// 16 bits for -lh7- (archives of other programs use the larger two; the tests make such archives
+// with it).
 std::vector<unsigned char> EncodeLhWindow(const unsigned char* data, std::size_t size, int windowBits);
 
 } // namespace rivola::lzh
