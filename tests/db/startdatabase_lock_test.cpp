@@ -1,0 +1,106 @@
+// The start-up of the database: the lock that keeps two PCs from building the tables at once.
+#include "tests/db/startdatabasetest.h"
+
+#include "platform/dbengine/engineerror.h"
+#include "platform/os/pcname.h"
+#include "tests/support/scriptedasker.h"
+#include "tests/support/testpaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace rivola {
+namespace {
+
+using namespace test::startdatabase;
+
+TEST_F(StartDatabaseTest, AStaleLockOfThisPcIsRemovedWithoutWaiting)
+{
+    test::WriteFile(localDatabase() + QStringLiteral("DBCreate.ini"),
+        (QStringLiteral("[CONST]\r\nDBCreate=") + PcName() + QStringLiteral("\r\n")).toUtf8());
+    test::ScriptedAsker asker;
+    ASSERT_TRUE(StartDatabase(options()));
+    EXPECT_EQ(m_waits, 0);
+    EXPECT_TRUE(asker.shown().empty());
+    EXPECT_FALSE(QFileInfo::exists(localDatabase() + QStringLiteral("DBCreate.ini")));
+    EXPECT_TRUE(QFileInfo::exists(localDatabase() + QStringLiteral("SinseiT13.dat")));
+}
+
+TEST_F(StartDatabaseTest, ALockOfAnotherPcIsWaitedForTwentyOneTimesThenTheProgramEnds)
+{
+    const QString lock = localDatabase() + QStringLiteral("DBCreate.ini");
+    test::WriteFile(lock, "[CONST]\r\nDBCreate=OTHER-PC\r\n");
+    test::ScriptedAsker asker;
+    EXPECT_FALSE(StartDatabase(options()));
+    EXPECT_EQ(m_waits, 21);
+    ASSERT_EQ(asker.shown().size(), 1u);
+    EXPECT_EQ(asker.shown()[0].kind, AskKind::Warning);
+    EXPECT_EQ(asker.shown()[0].buttons, AskButtons::Ok);
+    EXPECT_EQ(asker.shown()[0].text,
+        QStringLiteral("他のパソコンがRivolaソフトのデータベース環境設定構築を実行中です。\r\n"
+                       "しばらくしてからプログラムの再起動を行って下さい。\r\n\r\n"
+                       "他のパソコンが起動していない場合には、\r\n"
+                       "Kestrum共有フォルダ内の【DBCreate.ini】を削除して下さい。"));
+    // The other PC's lock stays, and nothing was built.
+    EXPECT_EQ(ReadIniText(lock, kConst, QStringLiteral("DBCreate")), QStringLiteral("OTHER-PC"));
+    EXPECT_EQ(test::FilesIn(localDatabase()), QStringList {QStringLiteral("DBCreate.ini")});
+}
+
+TEST_F(StartDatabaseTest, ALockReleasedWhileWaitingLetsTheStartGoOn)
+{
+    const QString lock = localDatabase() + QStringLiteral("DBCreate.ini");
+    test::WriteFile(lock, "[CONST]\r\nDBCreate=OTHER-PC\r\n");
+    m_onWait = [&](int waits) {
+        if (waits == 3)
+            QFile::remove(lock);
+    };
+    test::ScriptedAsker asker;
+    ASSERT_TRUE(StartDatabase(options()));
+    EXPECT_EQ(m_waits, 3);
+    EXPECT_TRUE(asker.shown().empty());
+    EXPECT_EQ(test::FilesIn(localDatabase()).size(), 4);
+
+    // On the 21st look a lock that has just gone counts as gone.
+    test::WriteFile(lock, "[CONST]\r\nDBCreate=OTHER-PC\r\n");
+    m_waits = 0;
+    m_onWait = [&](int waits) {
+        if (waits == 21)
+            QFile::remove(lock);
+    };
+    ASSERT_TRUE(StartDatabase(options()));
+    EXPECT_EQ(m_waits, 21);
+    EXPECT_TRUE(asker.shown().empty());
+}
+
+TEST_F(StartDatabaseTest, TheLockIsTakenWhileTheTablesAreBuiltAndReleasedAlsoOnFailure)
+{
+    ASSERT_TRUE(QDir().mkpath(localDatabase()));
+    test::WriteFile(localDatabase() + QStringLiteral("Opcfg.dat"), QByteArray(4096, '\x33'));
+    try {
+        StartDatabase(options());
+        FAIL() << "a damaged table must be reported";
+    } catch (const EngineError& error) {
+        EXPECT_EQ(error.code, EngineCode::DamagedTable);
+        EXPECT_EQ(error.table, QStringLiteral("Opcfg"));
+    }
+    EXPECT_FALSE(QFileInfo::exists(localDatabase() + QStringLiteral("DBCreate.ini")));
+    // "DBPath.ini" is written only after the tables are in order.
+    EXPECT_FALSE(QFileInfo::exists(programFolder() + QStringLiteral("DBPath.ini")));
+
+    // A left-over index file makes the creation fail; the lock goes all the same.
+    QFile::remove(localDatabase() + QStringLiteral("Opcfg.dat"));
+    test::WriteFile(localDatabase() + QStringLiteral("Opcfg.idx"), QByteArray());
+    try {
+        StartDatabase(options());
+        FAIL();
+    } catch (const EngineError& error) {
+        EXPECT_EQ(error.code, EngineCode::TableExists);
+    }
+    EXPECT_FALSE(QFileInfo::exists(localDatabase() + QStringLiteral("DBCreate.ini")));
+}
+
+} // namespace
+} // namespace rivola

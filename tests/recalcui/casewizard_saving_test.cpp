@@ -1,0 +1,186 @@
+// The wizard opened alone, offscreen: saving the case, and printing the statement of its result.
+#include "tests/recalcui/wizardtest.h"
+
+#include "recalcui/historygrid.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+namespace rivola {
+namespace {
+
+using namespace test::wizard;
+
+TEST_F(StandaloneWizardTest, AFailedSaveKeepsTheStoredCaseAndTheWizardOpen)
+{
+    storedCase(4, 3);
+    const std::optional<StoredCase> before = LoadCase(folder(), 4);
+    // The history table refuses every new row, after the case row has been written in the same save.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder() + QStringLiteral("SinseiT32.dat")).toUtf8().constData(), &db), SQLITE_OK);
+    auto exec = [&](const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; };
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON records BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+    auto wizard = open(4, WizardMode::Change);
+    child<QLineEdit>(wizard.get(), "LabeledEdit1")->setText(QStringLiteral("新しい名前"));
+    for (int i = 0; i < 6; ++i)
+        next(*wizard);
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+    next(*wizard);
+    EXPECT_EQ(m_errors.size(), 1u);
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+    std::optional<StoredCase> stored = LoadCase(folder(), 4);
+    EXPECT_EQ(stored->attributes, before->attributes);
+    EXPECT_EQ(stored->history, before->history);
+
+    exec("DROP TRIGGER refuse");
+    sqlite3_close(db);
+    next(*wizard);
+    EXPECT_FALSE(wizard->isVisible());
+    stored = LoadCase(folder(), 4);
+    EXPECT_EQ(stored->attributes.GYOSYA_NAME, "新しい名前");
+    EXPECT_EQ(stored->history.size(), 3u);
+}
+
+TEST_F(StandaloneWizardTest, ACaseDeletedElsewhereIsSavedAgain)
+{
+    storedCase(5, 2);
+    auto wizard = open(5, WizardMode::Change);
+    DeleteCase(folder(), 5);
+    for (int i = 0; i < 7; ++i)
+        next(*wizard);
+    EXPECT_FALSE(wizard->isVisible());
+    const std::optional<StoredCase> stored = LoadCase(folder(), 5);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->attributes.GYOSYA_NAME, "テスト金融");
+    EXPECT_EQ(stored->history.size(), 2u);
+
+    // Missing when opened: an empty new case under the same number.
+    auto missing = open(6, WizardMode::Change);
+    EXPECT_TRUE(child<QRadioButton>(missing.get(), "RadioButton6")->isChecked());
+    for (const char* name : {"RadioButton3", "RadioButton4", "RadioButton5"})
+        EXPECT_FALSE(child<QRadioButton>(missing.get(), name)->isEnabled()) << name;
+}
+
+TEST_F(StandaloneWizardTest, ANewCaseWithTheChangeChoiceIsSavedAsNewAndTheInputOrderIsKept)
+{
+    auto wizard = open(7, WizardMode::New);
+    click(wizard.get(), "RadioButton4");
+    next(*wizard);
+    next(*wizard);
+    next(*wizard);
+    test::TypeText(QStringLiteral("18"));
+    next(*wizard);
+    // A repayment typed before a borrowing of the same day.
+    typeRows({{"060310", "", "1000", ""}, {"060310", "50000", "", ""}});
+    EXPECT_EQ(wizard->historyGrid()->gridModel()->cell(1, 2), QStringLiteral("50,000"));
+    click(wizard.get(), "CheckBox1"); // same-day rows in input order
+    EXPECT_EQ(wizard->historyGrid()->gridModel()->cell(1, 3), QStringLiteral("1,000"));
+    for (int i = 0; i < 3; ++i)
+        next(*wizard);
+    EXPECT_FALSE(wizard->isVisible());
+    const std::optional<StoredCase> stored = LoadCase(folder(), 7);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->attributes.CHECKBOX, 1);
+    ASSERT_EQ(stored->history.size(), 2u);
+    EXPECT_EQ(stored->history[0].HENSAI, 1000);
+    EXPECT_EQ(stored->history[1].KARIIRE, 50000);
+}
+
+// Prints to a PDF file instead of a printer; the preview is closed at once.
+class PdfPrintUi final : public StatementPrintUi {
+public:
+    explicit PdfPrintUi(QString path)
+        : m_path(std::move(path))
+    {
+    }
+    bool printerAvailable() override { return true; }
+    bool askPrintDialog(QPrinter& printer, QWidget*) override
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_path);
+        return true;
+    }
+    int runPreview(PrintPreviewDialog&) override
+    {
+        ++previews;
+        return QDialog::Rejected;
+    }
+    int previews = 0;
+
+private:
+    QString m_path;
+};
+
+TEST_F(StandaloneWizardTest, TheStatementButtonsPrintTheRecalculationAsShown)
+{
+    storedCase(4, 3);
+    auto wizard = open(4, WizardMode::Reference);
+    next(*wizard);
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+    const QString pdf = m_dir.filePath(QStringLiteral("statement.pdf"));
+    PdfPrintUi ui(pdf);
+    wizard->setStatementPrintUi(&ui);
+
+    click(wizard.get(), "PreviewBtn");
+    EXPECT_EQ(ui.previews, 1);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    click(wizard.get(), "PrintBtn");
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("山田太郎"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("テスト金融"))) << printed.toStdString();
+    // Every cell of the last line of the recalculation page is on the paper.
+    const QAbstractItemModel* shown = child<QTableView>(wizard.get(), "StringGrid3")->model();
+    for (int column = 0; column < 11; ++column) {
+        const QString cell = test::CellText(shown, 2, column);
+        if (!cell.isEmpty()) {
+            EXPECT_TRUE(printed.contains(cell)) << column << " " << cell.toStdString();
+        }
+    }
+    EXPECT_TRUE(m_errors.empty());
+}
+
+TEST_F(StandaloneWizardTest, TheStatutoryOverpaymentRateChoiceIsShownChangedAndSaved)
+{
+    CaseAttributes attributes = storedCase(9, 3);
+    attributes.KABARAI_HOUTEI = 1;
+    SaveCase(folder(), attributes, LoadCase(folder(), 9)->history);
+    auto wizard = open(9, WizardMode::Change);
+    for (int i = 0; i < 4 && pageName(*wizard) != QStringLiteral("TabSheet3"); ++i)
+        next(*wizard);
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet3"));
+    auto* statutory = child<QRadioButton>(wizard.get(), "KabaraiHoutei");
+    auto* fixed = child<QRadioButton>(wizard.get(), "KabaraiFixed");
+    auto* rate = child<QWidget>(wizard.get(), "NumEdit2");
+    EXPECT_TRUE(statutory->isChecked());
+    EXPECT_FALSE(rate->isEnabled());
+
+    fixed->click();
+    EXPECT_TRUE(rate->isEnabled());
+    EXPECT_EQ(wizard->attributes().KABARAI_HOUTEI, 0);
+    statutory->click();
+    EXPECT_FALSE(rate->isEnabled());
+    EXPECT_EQ(wizard->attributes().KABARAI_HOUTEI, 1);
+
+    for (int i = 0; i < 4; ++i)
+        next(*wizard);
+    EXPECT_FALSE(wizard->isVisible());
+    EXPECT_EQ(LoadCase(folder(), 9)->attributes.KABARAI_HOUTEI, 1);
+    EXPECT_TRUE(m_errors.empty());
+}
+
+} // namespace
+} // namespace rivola
