@@ -25,6 +25,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace rivola {
 
 namespace {
@@ -205,12 +207,22 @@ void UpdaterWindow::FormCreate()
     // Outside a maker folder the configuration is kept beside the program.
     const QString configPath = (m_makerFolder.isEmpty() ? m_programFolder : m_makerFolder) + m_configFile;
     m_http.setFollowRedirects(false);
+    // Only the configuration verified in this run is read, from the bytes that were checked: a copy
+    // an earlier run left on disk could have been changed since by anyone who can write there.
+    std::optional<QByteArray> verifiedConfig;
     try {
-        m_http.fetchSignedFile(addressOf(m_configFile), configPath, m_env.publicKey);
+        const QString temporary = m_http.fetchSignedToTemporary(addressOf(m_configFile), configPath, m_env.publicKey);
+        QFile checked(temporary);
+        const bool read = checked.open(QIODevice::ReadOnly);
+        const QByteArray bytes = read ? checked.readAll() : QByteArray();
+        checked.close();
+        HttpFetch::PutInPlace(temporary, configPath);
+        if (read)
+            verifiedConfig = bytes;
     } catch (const SignatureError& error) {
         log(error.text());
     } catch (const FetchError&) {
-        // The copy of an earlier run, if any, is read below.
+        // No configuration this run: nothing beyond the main program is offered.
     }
     m_http.disconnect();
 
@@ -218,9 +230,8 @@ void UpdaterWindow::FormCreate()
     m_panel->clear();
     m_panel->repaint();
 
-    QFile config(configPath);
-    if (config.open(QIODevice::ReadOnly)) {
-        const DownloadList list = ReadDownloadList(config.readAll(), m_currentVersion, m_csKind);
+    if (verifiedConfig) {
+        const DownloadList list = ReadDownloadList(*verifiedConfig, m_currentVersion, m_csKind);
         m_downloadList = list.records;
         for (const QString& line : list.log)
             log(line);

@@ -181,20 +181,29 @@ TEST_F(UpdaterTest, ClosingWithoutDownloadingRecordsTodayAsTheCheckDay)
     EXPECT_EQ(m_closeRequests, 0);
 }
 
-TEST_F(UpdaterTest, AConfigurationWithAWrongSignatureIsNotTakenAndTheEarlierCopyIsRead)
+// Only a configuration verified in this run is read: a copy an earlier run left in the shared
+// folder could have been changed since, so neither a wrongly signed one nor a missing one lets the
+// old copy decide what is downloaded.
+TEST_F(UpdaterTest, AConfigurationNotVerifiedInThisRunIsNeverRead)
 {
-    setVersions("1.0.0.0", "1.0.0.0");
     const QByteArray earlier = "[1.0.0.1]\nOld.dat=DownDir\n";
-    test::WriteFile(m_maker + QStringLiteral("Rivola1cfg.ini"), earlier);
-    m_site.publish(QStringLiteral("Rivola1cfg.ini"), "[1.0.0.1]\nEvil.so=EXEDir\n", SignedSite::Signature::Wrong);
-    test::ScriptedAsker asker;
-    UpdaterWindow window(environment());
-    EXPECT_EQ(contents(m_maker + QStringLiteral("Rivola1cfg.ini")), earlier);
-    ASSERT_EQ(window.downloadList().size(), 1u);
-    EXPECT_EQ(window.downloadList()[0].fileName, QStringLiteral("Old.dat"));
-    EXPECT_TRUE(window.logText().contains(QStringLiteral("Rivola1cfg.ini: 署名が正しくない")))
-        << window.logText().toStdString();
-    window.CancelBtnClick();
+    for (const bool published : {true, false}) {
+        SetUp();
+        setVersions("1.0.0.0", "1.0.0.0");
+        test::WriteFile(m_maker + QStringLiteral("Rivola1cfg.ini"), earlier);
+        m_site.server().remove(SignedSite::pathOf(QStringLiteral("Rivola1cfg.ini")));
+        if (published)
+            m_site.publish(
+                QStringLiteral("Rivola1cfg.ini"), "[1.0.0.1]\nEvil.so=EXEDir\n", SignedSite::Signature::Wrong);
+        test::ScriptedAsker asker;
+        UpdaterWindow window(environment());
+        EXPECT_EQ(contents(m_maker + QStringLiteral("Rivola1cfg.ini")), earlier) << published;
+        EXPECT_TRUE(window.downloadList().empty()) << published;
+        EXPECT_EQ(window.updateKinds(), 0) << published;
+        EXPECT_EQ(window.logText().contains(QStringLiteral("Rivola1cfg.ini: 署名が正しくない")), published)
+            << window.logText().toStdString();
+        window.CancelBtnClick();
+    }
 }
 
 TEST_F(UpdaterTest, ADownloadedProgramIsInstalledWhenTheWindowCloses)
