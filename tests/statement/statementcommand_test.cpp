@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace rivola {
@@ -152,6 +153,10 @@ TEST_F(StatementCommand, AnOutputPathThatIsNotARegularFileIsRefusedAndLeftAlone)
     const QString missing = m_folder.filePath(QStringLiteral("missing.pdf"));
     const QString dangling = m_folder.filePath(QStringLiteral("dangling.pdf"));
     ASSERT_TRUE(QFile::link(missing, dangling));
+    // A character device of the test's own (the null device's numbers), never the machine's: a tool
+    // with this fault, run as root, would replace whatever device it is given.
+    const QString device = m_folder.filePath(QStringLiteral("device.pdf"));
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
 
     const struct {
         QString path;
@@ -161,14 +166,13 @@ TEST_F(StatementCommand, AnOutputPathThatIsNotARegularFileIsRefusedAndLeftAlone)
         {folder, "a folder"},
         {link, "a symbolic link"},
         {dangling, "a symbolic link"},
-        // Last, and only once the others were refused: a tool that replaced it (run as root) would
-        // break the machine's /dev/null.
-        {QStringLiteral("/dev/null"), "a character device"},
+        {device, "a character device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        if (c.path == QStringLiteral("/dev/null") && HasFailure())
-            break;
+        // Only root may make a device node.
+        if (c.path == device && !haveDevice)
+            continue;
         struct stat before { };
         ASSERT_EQ(::lstat(QFile::encodeName(c.path).constData(), &before), 0);
         const test::ProgramOutput run
