@@ -223,5 +223,30 @@ TEST_F(RivolaCalcTest, HistoryFromNamesEveryRefusedLineAndPrintsNothing)
         expectRefusal(runCalc(r.arguments), QLatin1String(r.message), r.message);
 }
 
+// A history file gives no more rows than a case holds: the case printed is one the tool reads
+// and stores; one line more is refused whole.
+TEST_F(RivolaCalcTest, HistoryFromKeepsToTheRowsACaseHolds)
+{
+    const auto historyFile = [&](int lines) {
+        QByteArray bytes("2009/4/1\t1000000\t0\t18\n");
+        for (int i = 1; i < lines; ++i)
+            bytes += "2009/5/1\t0\t1\n";
+        return writeCase(bytes, QStringLiteral("rows%1.txt").arg(lines));
+    };
+    const CalcRun largest = runCalc({QStringLiteral("--history-from"), historyFile(32768)});
+    ASSERT_EQ(largest.exitCode, 0) << largest.err.toStdString();
+    EXPECT_EQ(largest.err, QString());
+    const QJsonArray rows = QJsonDocument::fromJson(largest.out.toUtf8()).object()[QStringLiteral("history")].toArray();
+    ASSERT_EQ(rows.size(), 32768);
+    EXPECT_EQ(rows.last().toObject(), historyRow("2009-05-01", 0, 1, 18, 32768));
+    const CalcRun table
+        = runCalc({writeCase(largest.out.toUtf8(), QStringLiteral("largest.json")), QStringLiteral("--table=lender")});
+    EXPECT_EQ(table.exitCode, 0) << table.err.toStdString();
+
+    const QString tooLong = historyFile(32769);
+    expectRefusal(runCalc({QStringLiteral("--history-from"), tooLong}),
+        tooLong + QStringLiteral(": 32769 history lines, more than the 32768 a case holds"), "32,769 lines");
+}
+
 } // namespace
 } // namespace rivola

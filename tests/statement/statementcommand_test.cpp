@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace rivola {
@@ -132,6 +135,74 @@ TEST_F(StatementCommand, AFolderThatCannotBeWrittenFailsWithNoFileLeft)
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 1) << process.readAllStandardError().toStdString();
     EXPECT_TRUE(QDir(locked).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+}
+
+// The statement replaces only a regular file: an output path naming anything else (or a symbolic
+// link, even to a regular file) is refused and left as it was, as is whatever a link points to.
+TEST_F(StatementCommand, AnOutputPathThatIsNotARegularFileIsRefusedAndLeftAlone)
+{
+    const QString fifo = m_folder.filePath(QStringLiteral("fifo.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = m_folder.filePath(QStringLiteral("folder.pdf"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    test::WriteFile(folder + QStringLiteral("/inside.txt"), "kept");
+    const QString target = m_folder.filePath(QStringLiteral("target.pdf"));
+    test::WriteFile(target, "earlier statement");
+    const QString link = m_folder.filePath(QStringLiteral("link.pdf"));
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString missing = m_folder.filePath(QStringLiteral("missing.pdf"));
+    const QString dangling = m_folder.filePath(QStringLiteral("dangling.pdf"));
+    ASSERT_TRUE(QFile::link(missing, dangling));
+    // A character device of the test's own (the null device's numbers), never the machine's: a tool
+    // with this fault, run as root, would replace whatever device it is given.
+    const QString device = m_folder.filePath(QStringLiteral("device.pdf"));
+    const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+
+    const struct {
+        QString path;
+        const char* kind;
+    } cases[] = {
+        {fifo, "a FIFO"},
+        {folder, "a folder"},
+        {link, "a symbolic link"},
+        {dangling, "a symbolic link"},
+        {device, "a character device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        // Only root may make a device node.
+        if (c.path == device && !haveDevice)
+            continue;
+        struct stat before { };
+        ASSERT_EQ(::lstat(QFile::encodeName(c.path).constData(), &before), 0);
+        const test::ProgramOutput run
+            = test::RunProgram(QStringLiteral("rivola-calc"), {m_case, QStringLiteral("--statement"), c.path});
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.err,
+            QStringLiteral("rivola-calc: %1: not a regular file (%2); the statement is written only to a regular "
+                           "file or a new name\n")
+                .arg(c.path, QLatin1String(c.kind)));
+        struct stat after { };
+        ASSERT_EQ(::lstat(QFile::encodeName(c.path).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System),
+        QStringList {QStringLiteral("inside.txt")});
+    QFile earlier(target);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), QByteArray("earlier statement"));
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // A regular file is replaced by the statement, as before.
+    const QString regular = m_folder.filePath(QStringLiteral("regular.pdf"));
+    test::WriteFile(regular, "old");
+    const test::ProgramOutput replaced
+        = test::RunProgram(QStringLiteral("rivola-calc"), {m_case, QStringLiteral("--statement"), regular});
+    ASSERT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
+    EXPECT_EQ(test::PdfPageCount(regular), 1);
 }
 
 TEST_F(StatementCommand, RefusesUnusableCommandLines)

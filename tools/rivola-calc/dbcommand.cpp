@@ -8,6 +8,7 @@
 #include "recalc/daynumber.h"
 #include "recalc/historylines.h"
 #include "recalc/rate.h"
+#include "recalc/repaymentschedule.h"
 #include "recalc/rirekilist.h"
 #include "tools/rivola-calc/casefile.h"
 #include "tools/rivola-calc/output.h"
@@ -157,6 +158,13 @@ int RunHistoryFromCommand(const QString& path, const std::optional<std::string>&
     }
     if (read.rows.empty())
         return complain(QStringLiteral("%1: no history line").arg(path), 2);
+    // The case printed is one the case file and the storage take: no more rows than a case holds.
+    if (read.rows.size() > MaxHistoryRows)
+        return complain(QStringLiteral("%1: %2 history lines, more than the %3 a case holds")
+                            .arg(path)
+                            .arg(read.rows.size())
+                            .arg(MaxHistoryRows),
+            2);
     if (!rate && !read.rows.front().rate)
         return complain(QStringLiteral("%1: the first line gives no rate (give --rate R)").arg(path), 2);
     CaseFile caseFile;

@@ -31,7 +31,8 @@ int RunDuplicateCommand(const QString& databaseFolder, int seq);
 // Prints a case file built from the transaction history in the file at path (UTF-8 or code page
 // 932) through ReadHistoryLines: rows without a rate take the one of the row before, the first one
 // rateText (percent), which is also the contract rate. Refused lines go to standard error, one per
-// line with its number and reason; then nothing is printed and the status is 2.
+// line with its number and reason; then nothing is printed and the status is 2. So is a file of
+// more than MaxCaseFileBytes or of more than MaxHistoryRows history lines.
 int RunHistoryFromCommand(const QString& path, const std::optional<std::string>& rateText);
 
 // The case as a case file that ParseCaseFile reads back to the same case.

@@ -9,13 +9,51 @@
 #include "tools/rivola-calc/output.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <exception>
+#include <optional>
+
+#include <sys/stat.h>
 
 namespace rivola {
 
+namespace {
+
+// What the output path names when it exists and is not a regular file. The file is written by
+// replacing whatever the path names, so a device, FIFO or folder would be replaced by it, and a
+// symbolic link by a file of its own; none of them is a place to write the statement.
+std::optional<std::string> unwritableKind(const QString& outputPath)
+{
+    struct stat status { };
+    if (::lstat(QFile::encodeName(outputPath).constData(), &status) != 0)
+        return std::nullopt; // a new name, or one the write itself reports
+    if (S_ISREG(status.st_mode))
+        return std::nullopt;
+    if (S_ISLNK(status.st_mode))
+        return "a symbolic link";
+    if (S_ISDIR(status.st_mode))
+        return "a folder";
+    if (S_ISFIFO(status.st_mode))
+        return "a FIFO";
+    if (S_ISCHR(status.st_mode))
+        return "a character device";
+    if (S_ISBLK(status.st_mode))
+        return "a block device";
+    if (S_ISSOCK(status.st_mode))
+        return "a socket";
+    return "another kind of file";
+}
+
+} // namespace
+
 int RunStatementCommand(const std::string& casePath, const QString& outputPath, bool westernDates)
 {
+    if (const auto kind = unwritableKind(outputPath)) {
+        PrintError(QDir::toNativeSeparators(outputPath).toStdString() + ": not a regular file (" + *kind
+            + "); the statement is written only to a regular file or a new name");
+        return 2;
+    }
     CaseFileResult read = ReadCaseFile(casePath);
     if (!read.caseFile) {
         PrintError(casePath + ": " + read.error);
