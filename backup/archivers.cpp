@@ -21,13 +21,37 @@ void WriteResponseFile(const QString& path, const QStringList& names)
 {
     QFile file(path);
     QByteArray text;
-    for (const QString& name : names)
-        text += '"' + name.toLocal8Bit() + "\"\r\n";
+    for (const QString& name : names) {
+        // One name a line: a line break inside a name cannot be written.
+        if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
+            throw EArchiver(QStringLiteral("レスポンスファイルに書けない名前です: ") + name);
+        text += TCmdOpt::Quoted(name).toLocal8Bit() + "\r\n";
+    }
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
         throw EArchiver(QStringLiteral("レスポンスファイルを作成できません: ") + path);
 }
 
 } // namespace
+
+// ---- TCmdOpt ----
+
+QString TCmdOpt::Quoted(const QString& piece)
+{
+    QString quoted(QLatin1Char('"'));
+    qsizetype backslashes = 0;
+    for (QChar c : piece) {
+        if (c == QLatin1Char('\\')) {
+            ++backslashes;
+        } else {
+            if (c == QLatin1Char('"'))
+                quoted += QString(backslashes + 1, QLatin1Char('\\'));
+            backslashes = 0;
+        }
+        quoted += c;
+    }
+    quoted += QString(backslashes, QLatin1Char('\\'));
+    return quoted + QLatin1Char('"');
+}
 
 // ---- TArchiver ----
 

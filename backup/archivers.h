@@ -18,8 +18,14 @@ public:
     {
     }
     void add(const QString& piece) { m_text += QLatin1Char(' ') + piece; }
-    void addQuoted(const QString& piece) { add(QLatin1Char('"') + piece + QLatin1Char('"')); }
+    void addQuoted(const QString& piece) { add(Quoted(piece)); }
     const QString& text() const { return m_text; }
+
+    // The piece in double quotes, so that no character of it can end the piece: a '"' is written
+    // as \", and the backslashes just before a '"' or the closing quote are doubled. Backslashes
+    // anywhere else stay single, so a piece without those characters reads exactly as before.
+    // The archiver libraries' command-line parser undoes this.
+    static QString Quoted(const QString& piece);
 
 private:
     QString m_text;

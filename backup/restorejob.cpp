@@ -230,6 +230,10 @@ RestoreResult RestoreJob::fromArchive(const JobPrompts& prompts)
         result = -1;
     }
     const JobMessage failed = Warning(RestoreFailedArchiveMessage());
+    // The archive holds the case table (checked above), so an extraction that leaves none in the
+    // database folder put its files elsewhere or none at all: that is no restore.
+    if (result == 0 && !QFileInfo(db + kDatabaseTable).isFile())
+        result = -1;
     if (result != 0) {
         putSafetyCopyBack();
         return Ended(RestoreOutcome::RestoreFailed, {failed}, false);

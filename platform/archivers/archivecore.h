@@ -26,7 +26,9 @@ struct Command {
     QStringList files;
 };
 
-// Splits at blanks; double quotes hold blanks and are dropped. The first piece is the verb. False,
+// Splits at blanks; double quotes hold blanks and are dropped, and backslashes before a '"' are
+// read as the backup's TCmdOpt::Quoted writes them (\" is a '"' of the name, \\" a backslash and
+// the closing quote). The first piece is the verb. False,
 // with the reason in error, for an empty line, a missing archive or an unreadable response file.
 bool ParseCommandLine(const QString& line, Command& command, QString& error);
 

@@ -2,6 +2,7 @@
 #include "backup/backupjob.h"
 #include "backup/restorejob.h"
 #include "db/casestore.h"
+#include "platform/archivers/lh5encoder.h"
 #include "platform/archivers/lzhwriter.h"
 #include "tests/backup/backupfixture.h"
 #include "tests/db/dbtestsupport.h"
@@ -30,6 +31,20 @@ using test::WriteFile;
 const QString kQuestion
     = QStringLiteral("復元することにより、現在のﾃﾞｰﾀﾍﾞｰｽの内容が\r\n書き換えられます。よろしいですか？");
 const JobMessage kRestored {AskKind::Information, QStringLiteral("復元が完了しました。"), AskButtons::Yes};
+
+// An LZH folder member ("-lhd-", no data) of the name.
+QByteArray FolderMember(const QByteArray& name)
+{
+    QByteArray member = lzh::LzhMember(name, QByteArray(), 0);
+    // The level-2 header of LzhMember: the method at bytes 2 to 6, the header CRC at 27 and 28.
+    member.replace(2, 5, "-lhd-");
+    const int headerSize = static_cast<unsigned char>(member[0]) | (static_cast<unsigned char>(member[1]) << 8);
+    member[27] = member[28] = '\0';
+    const std::uint16_t crc = lzh::Crc16(reinterpret_cast<const unsigned char*>(member.constData()), headerSize);
+    member[27] = static_cast<char>(crc & 0xFF);
+    member[28] = static_cast<char>(crc >> 8);
+    return member;
+}
 
 class RestoreJobTest : public test::BackupFixture {
 protected:
@@ -111,6 +126,59 @@ TEST_F(RestoreJobTest, EveryKindOfBackupRestoresTheSameCases)
         EXPECT_FALSE(QFileInfo::exists(spare()));
         EXPECT_EQ(test::CasesAsPrinted(m_db), original);
         EXPECT_TRUE(asker.texts().empty()) << "the job shows nothing itself";
+    }
+}
+
+// Archive backups made from and restored into folders whose names hold quotes, backslashes,
+// blanks, "%" and Japanese keep every case: each name reaches the archiver libraries whole.
+TEST_F(RestoreJobTest, ArchiveBackupsKeepEveryCaseWhateverTheFolderNames)
+{
+    const QString original = test::CasesAsPrinted(m_db);
+    ASSERT_FALSE(original.isEmpty());
+    const QString names[] = {
+        QStringLiteral("a\" \"b"),
+        QStringLiteral("it's"),
+        QStringLiteral("back\\slash\\"),
+        QStringLiteral("with  spaces"),
+        QStringLiteral("100% %TEMP%"),
+        QStringLiteral("データ \"引直\" 100%\\"),
+    };
+    const struct {
+        const char* name;
+        BackupKind kind;
+        const char* extension;
+    } kinds[] = {
+        {"LZH", BackupKind::Lzh, ".LZH"},
+        {"CAB", BackupKind::Cab, ".CAB"},
+    };
+    for (const QString& name : names) {
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(name.toStdString() + " " + k.name);
+            // The database folder and the backup folder, and so the archive, are named after the case.
+            const QString db = path(QStringLiteral("dbs/") + name) + QDir::separator();
+            ASSERT_TRUE(QDir().mkpath(db));
+            ASSERT_TRUE(CopyFolderFiles(m_db, db));
+            BackupRequest backup;
+            backup.directory = m_backupDir;
+            backup.folderName = name;
+            backup.kind = k.kind;
+            backup.databaseFolder = db;
+            backup.today = test::kBackupToday;
+            ASSERT_EQ(BackupJob(backup).run({}).outcome, BackupOutcome::Done);
+            const QString archive = m_backupDir + name + QDir::separator() + name + QString::fromLatin1(k.extension);
+            ASSERT_TRUE(QFileInfo(archive).isFile());
+            DeleteCase(db, 1);
+            ASSERT_NE(test::CasesAsPrinted(db), original);
+
+            RestoreJob job({archive, db});
+            const RestoreResult result = job.fromArchive(prompts());
+            job.finish(result);
+            EXPECT_EQ(result.outcome, RestoreOutcome::Done);
+            EXPECT_EQ(result.messages, std::vector<JobMessage> {kRestored});
+            EXPECT_EQ(test::CasesAsPrinted(db), original);
+            ASSERT_TRUE(QDir(path(QStringLiteral("dbs"))).removeRecursively());
+            ASSERT_TRUE(QDir(m_backupDir + name).removeRecursively());
+        }
     }
 }
 
@@ -204,6 +272,8 @@ TEST_F(RestoreJobTest, ArchiveRestoreOfABadArchiveKeepsTheDatabase)
             lzh::LzhMember("SinseiT13.dat", "new cases", 0) + lzh::LzhMember("../../x", "x", 0)
                 + lzh::LzhMember("link|/etc/passwd", "", 0, {13, 0120777}) + '\0',
             true},
+        // Listed, so the check passes, but a folder: the extraction writes no file and reports success.
+        {"the case table as a folder", FolderMember("SinseiT13.dat") + '\0', true},
     };
     const auto databaseBefore = TreeOf(m_db);
     const auto outsideBefore = TreeOf(path(QStringLiteral("Kestrum")));
