@@ -174,14 +174,21 @@ RestoreResult RestoreJob::makeSafetyCopy(bool removeOnFailure) const
     return {};
 }
 
-RestoreResult RestoreJob::fromFolder(const JobPrompts& prompts)
+RestoreResult RestoreJob::askToStart(RestoreResult checked, const JobPrompts& prompts)
 {
-    if (RestoreResult checked = checkFolder(); checked.outcome != RestoreOutcome::Ready)
+    if (checked.outcome != RestoreOutcome::Ready)
         return checked;
     if (!prompts.confirm || !prompts.confirm(kRestoreQuestion))
         return Ended(RestoreOutcome::Declined, {}, false);
     if (prompts.started)
         prompts.started();
+    return checked;
+}
+
+RestoreResult RestoreJob::fromFolder(const JobPrompts& prompts)
+{
+    if (RestoreResult refused = askToStart(checkFolder(), prompts); refused.outcome != RestoreOutcome::Ready)
+        return refused;
 
     const QString& db = m_request.databaseFolder;
     // The safety copy goes only when the database folder is whole again.
@@ -203,12 +210,8 @@ RestoreResult RestoreJob::fromFolder(const JobPrompts& prompts)
 
 RestoreResult RestoreJob::fromArchive(const JobPrompts& prompts)
 {
-    if (RestoreResult checked = checkArchive(); checked.outcome != RestoreOutcome::Ready)
-        return checked;
-    if (!prompts.confirm || !prompts.confirm(kRestoreQuestion))
-        return Ended(RestoreOutcome::Declined, {}, false);
-    if (prompts.started)
-        prompts.started();
+    if (RestoreResult refused = askToStart(checkArchive(), prompts); refused.outcome != RestoreOutcome::Ready)
+        return refused;
 
     // The safety copy stays after a failure, even once it has been put back.
     if (RestoreResult spare = makeSafetyCopy(false); spare.outcome != RestoreOutcome::Ready)

@@ -66,6 +66,8 @@ public:
     QString spareFolder() const;
 
 private:
+    // The checks' result, then the question and the start signal: Ready when the restore may begin.
+    static RestoreResult askToStart(RestoreResult checked, const JobPrompts& prompts);
     // Makes the safety copy and empties the database folder; an outcome other than Ready on failure.
     RestoreResult makeSafetyCopy(bool removeOnFailure) const;
 

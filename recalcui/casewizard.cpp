@@ -106,13 +106,8 @@ bool CaseWizard::Open()
         return true;
     }
     bool found = false;
-    try {
-        WaitCursor wait;
-        found = m_editor.load();
-    } catch (const std::exception& error) {
-        m_reportError(error);
+    if (!runReported([this, &found] { found = m_editor.load(); }))
         return false;
-    }
     if (!found) {
         // Deleted meanwhile (by another PC): an empty case with the same number, saved anew.
         markCaseMissing();

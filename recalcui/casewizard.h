@@ -103,6 +103,8 @@ private:
     void storeFields();
     void connectFields();
     void markCaseMissing();
+    // Runs a step of storage or calculation under the hourglass; false when it raised (reported).
+    bool runReported(const std::function<void()>& step);
     bool saveCase();
     bool deleteCase();
     bool runLenderCalculation();

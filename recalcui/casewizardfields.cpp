@@ -118,52 +118,38 @@ void CaseWizard::showTotals(qint64 kariire, qint64 hensai)
     m_hensaiTotal->setValue(static_cast<long double>(hensai));
 }
 
-bool CaseWizard::runLenderCalculation()
+bool CaseWizard::runReported(const std::function<void()>& step)
 {
     try {
         WaitCursor wait;
-        m_lenderModel->refill([this] { m_editor.runLenderCalculation(UseWesternDates(), ShowWarning); });
+        step();
         return true;
     } catch (const std::exception& error) {
         m_reportError(error);
         return false;
     }
+}
+
+bool CaseWizard::runLenderCalculation()
+{
+    return runReported(
+        [this] { m_lenderModel->refill([this] { m_editor.runLenderCalculation(UseWesternDates(), ShowWarning); }); });
 }
 
 bool CaseWizard::runRecalculation()
 {
-    try {
-        WaitCursor wait;
-        m_recalcModel->refill([this] { m_editor.runRecalculation(UseWesternDates(), ShowWarning); });
-        return true;
-    } catch (const std::exception& error) {
-        m_reportError(error);
-        return false;
-    }
+    return runReported(
+        [this] { m_recalcModel->refill([this] { m_editor.runRecalculation(UseWesternDates(), ShowWarning); }); });
 }
 
 bool CaseWizard::saveCase()
 {
-    try {
-        WaitCursor wait;
-        m_editor.save();
-        return true;
-    } catch (const std::exception& error) {
-        m_reportError(error);
-        return false;
-    }
+    return runReported([this] { m_editor.save(); });
 }
 
 bool CaseWizard::deleteCase()
 {
-    try {
-        WaitCursor wait;
-        m_editor.remove();
-        return true;
-    } catch (const std::exception& error) {
-        m_reportError(error);
-        return false;
-    }
+    return runReported([this] { m_editor.remove(); });
 }
 
 void CaseWizard::printStatement(StatementMode mode)
