@@ -381,6 +381,7 @@ void BackupDialog::restoreFromFolder()
         if (result.focusSource)
             m_ui.dirName2Edit->setFocus();
         return;
+    case RestoreOutcome::InUse:
     case RestoreOutcome::NoSpareFolder:
     case RestoreOutcome::NoSafetyCopy:
     case RestoreOutcome::RestoreFailed:

@@ -1,9 +1,11 @@
 #include "backup/restorejob.h"
 
 #include "backup/archives.h"
+#include "db/databaseuse.h"
 #include "db/ensuretables.h"
 #include "db/pcregistry.h"
 #include "platform/os/sjis.h"
+#include "util/durablefiles.h"
 #include "util/folderwalk.h"
 #include "util/paths.h"
 
@@ -119,13 +121,6 @@ QString RestoreJob::spareFolder() const
     return ParentFolder(m_request.databaseFolder) + kSpareName + PathSeparator();
 }
 
-bool RestoreJob::putSafetyCopyBack() const
-{
-    // Whatever the failed restore left goes first, so the folder holds exactly the safety copy.
-    DeleteFolderFiles(m_request.databaseFolder);
-    return CopyFolderFiles(spareFolder(), m_request.databaseFolder);
-}
-
 void RestoreJob::finish(const RestoreResult& result) const
 {
     if (result.removeSafetyCopy)
@@ -167,10 +162,13 @@ RestoreResult RestoreJob::makeSafetyCopy(bool removeOnFailure) const
     if (!QDir().mkdir(QDir::cleanPath(spare)))
         return Ended(RestoreOutcome::NoSpareFolder, {Warning(QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。"))},
             removeOnFailure);
-    if (!CopyFolderFiles(m_request.databaseFolder, spare))
+    bool copied = CopyFolderFiles(m_request.databaseFolder, spare);
+    // The safety copy is on the disk before the database changes.
+    for (const QString& name : QDir(spare).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        copied = copied && SyncToDisk(spare + name);
+    if (!copied || !SyncToDisk(spare))
         return Ended(RestoreOutcome::NoSafetyCopy, {Warning(QStringLiteral("ﾃﾝﾎﾟﾗﾘｰﾌｧｲﾙの作成に失敗しました。"))},
             removeOnFailure);
-    DeleteFolderFiles(m_request.databaseFolder);
     return {};
 }
 
@@ -185,68 +183,106 @@ RestoreResult RestoreJob::askToStart(RestoreResult checked, const JobPrompts& pr
     return checked;
 }
 
+RestoreResult RestoreJob::restore(bool archive, const JobMessage& failed, bool removeSafetyCopyOnFailure)
+{
+    const QString& db = m_request.databaseFolder;
+    DatabaseAlone alone(db);
+    if (alone.state() == DatabaseUse::InUse)
+        return Ended(RestoreOutcome::InUse, {Warning(DatabaseInUseMessage())}, false);
+    if (alone.state() == DatabaseUse::Unavailable)
+        return Ended(RestoreOutcome::InUse, {Warning(DatabaseUseUnknownMessage())}, false);
+    // A restore cut off earlier is finished (or dropped) before this one builds its own.
+    if (FinishInterruptedRestore(db) == InterruptedRestore::Failed)
+        return Ended(RestoreOutcome::RestoreFailed, {failed}, false);
+    auto step = [this] {
+        if (m_request.checkpoint)
+            m_request.checkpoint();
+    };
+
+    const QString staging = RestoreStagingFolder(db);
+    if (!QDir().mkdir(QDir::cleanPath(staging)))
+        return Ended(
+            RestoreOutcome::NoSpareFolder, {Warning(QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。"))}, false);
+    // Whatever goes wrong before the switch, the staging folder goes and the database stays as it was.
+    struct StagingCleanUp {
+        QString folder;
+        bool keep = false;
+        ~StagingCleanUp()
+        {
+            if (!keep)
+                DeleteFolderTree(folder);
+        }
+    } cleanUp {staging};
+
+    const StagingResult staged = archive
+        ? StageArchive(m_request.source, db, staging, m_request.limits, m_request.ownerWindow)
+        : StageBackupFolder(m_request.source, db, staging, m_request.limits);
+    if (staged.extractionFailed)
+        return Ended(RestoreOutcome::RestoreFailed, {failed}, false);
+    if (!staged.ok())
+        return Ended(RestoreOutcome::Unusable, {Warning(staged.text), failed}, false);
+    step();
+    if (const QString fault = CheckStagedTables(staging, staged.staged); !fault.isEmpty())
+        return Ended(RestoreOutcome::Unusable, {Warning(fault), failed}, false);
+    // Read-only files copied from the backup are made writable before the tables are touched.
+    ClearReadOnlyFlags(staging);
+    if (const QString failure = AfterRestore(staging); !failure.isEmpty())
+        return Ended(RestoreOutcome::Unusable, {{AskKind::Error, failure, AskButtons::Ok}, failed}, false);
+    QStringList tables;
+    for (const QString& name : RestorableTableFiles()) {
+        if (!QFileInfo::exists(staging + name))
+            continue;
+        if (!SyncToDisk(staging + name))
+            return Ended(RestoreOutcome::RestoreFailed, {failed}, false);
+        tables << name;
+    }
+    step();
+
+    if (RestoreResult spare = makeSafetyCopy(removeSafetyCopyOnFailure); spare.outcome != RestoreOutcome::Ready)
+        return spare;
+    step();
+    if (!RecordRestoreSwitch(db, tables))
+        return Ended(RestoreOutcome::RestoreFailed, {failed}, removeSafetyCopyOnFailure);
+    // From here the restore goes forward: a start after a kill finishes it from the record.
+    cleanUp.keep = true;
+    step();
+    if (!SwitchToRestored(db, m_request.checkpoint))
+        return Ended(RestoreOutcome::RestoreFailed, {Warning(SwitchUnfinishedMessage())}, false);
+    return Ended(
+        RestoreOutcome::Done, {{AskKind::Information, QStringLiteral("復元が完了しました。"), AskButtons::Yes}}, true);
+}
+
 RestoreResult RestoreJob::fromFolder(const JobPrompts& prompts)
 {
     if (RestoreResult refused = askToStart(checkFolder(), prompts); refused.outcome != RestoreOutcome::Ready)
         return refused;
-
-    const QString& db = m_request.databaseFolder;
-    // The safety copy goes only when the database folder is whole again.
-    if (RestoreResult spare = makeSafetyCopy(true); spare.outcome != RestoreOutcome::Ready)
-        return spare;
-    const JobMessage failed = Warning(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの復元に失敗しました。"));
-    if (!CopyBackupFiles(FixSlashes(m_request.source, 1), db))
-        return Ended(RestoreOutcome::RestoreFailed, {failed}, putSafetyCopyBack());
-    // Read-only files copied from the backup are made writable before the tables are touched.
-    ClearReadOnlyFlags(db);
-    // A restored database this program cannot use (a damaged table) does not stay either.
-    if (const QString failure = AfterRestore(db); !failure.isEmpty()) {
-        const bool putBack = putSafetyCopyBack();
-        return Ended(RestoreOutcome::Unusable, {{AskKind::Error, failure, AskButtons::Ok}, failed}, putBack);
-    }
-    return Ended(
-        RestoreOutcome::Done, {{AskKind::Information, QStringLiteral("復元が完了しました。"), AskButtons::Yes}}, true);
+    // The safety copy goes once the result has been shown, also after a failure.
+    return restore(false, Warning(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの復元に失敗しました。")), true);
 }
 
 RestoreResult RestoreJob::fromArchive(const JobPrompts& prompts)
 {
     if (RestoreResult refused = askToStart(checkArchive(), prompts); refused.outcome != RestoreOutcome::Ready)
         return refused;
+    return restore(true, Warning(RestoreFailedArchiveMessage()), false);
+}
 
-    // The safety copy stays after a failure, even once it has been put back.
-    if (RestoreResult spare = makeSafetyCopy(false); spare.outcome != RestoreOutcome::Ready)
-        return spare;
-    const QString& db = m_request.databaseFolder;
-    int result = -1;
-    try {
-        TArchiveFile archive;
-        archive.setFileName(m_request.source);
-        archive.Options().set(Sw::jso, 1);
-        archive.Options().set(Sw::jse, 0);
-        archive.Options().set(Sw::x, 0);
-        archive.Options().set(Sw::n, 1);
-        archive.Options().set(Sw::c, 1);
-        archive.Options().set(Sw::m, 1);
-        archive.setOutputSize(8192);
-        result = archive.ExtractFiles(m_request.ownerWindow, nullptr, {}, db);
-    } catch (const std::exception&) {
-        result = -1;
-    }
-    const JobMessage failed = Warning(RestoreFailedArchiveMessage());
-    // The archive holds the case table (checked above), so an extraction that leaves none in the
-    // database folder put its files elsewhere or none at all: that is no restore.
-    if (result == 0 && !QFileInfo(db + kDatabaseTable).isFile())
-        result = -1;
-    if (result != 0) {
-        putSafetyCopyBack();
-        return Ended(RestoreOutcome::RestoreFailed, {failed}, false);
-    }
-    if (const QString failure = AfterRestore(db); !failure.isEmpty()) {
-        putSafetyCopyBack();
-        return Ended(RestoreOutcome::Unusable, {{AskKind::Error, failure, AskButtons::Ok}, failed}, false);
-    }
-    return Ended(
-        RestoreOutcome::Done, {{AskKind::Information, QStringLiteral("復元が完了しました。"), AskButtons::Yes}}, true);
+QString DatabaseInUseMessage()
+{
+    return QStringLiteral("他のパソコンがﾃﾞｰﾀﾍﾞｰｽを使用中のため、復元できません。\r\n"
+                          "他のパソコンの引直計算を終了してから、もう一度実行して下さい。");
+}
+
+QString DatabaseUseUnknownMessage()
+{
+    return QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｫﾙﾀﾞの使用状況を確認できないため、復元できません。\r\n"
+                          "ﾃﾞｰﾀﾍﾞｰｽﾌｫﾙﾀﾞのアクセス権を確認して下さい。");
+}
+
+QString SwitchUnfinishedMessage()
+{
+    return QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの復元を完了できませんでした。\r\n"
+                          "次回の起動時に復元を完了します。");
 }
 
 } // namespace rivola

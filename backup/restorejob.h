@@ -1,6 +1,8 @@
 #pragma once
 
 #include "backup/jobmessage.h"
+#include "backup/restorestaging.h"
+#include "db/restoreswitch.h"
 
 #include <QString>
 
@@ -10,22 +12,34 @@ namespace rivola {
 
 // What a restore is asked to do.
 struct RestoreRequest {
+    RestoreRequest() = default;
+    RestoreRequest(QString source_, QString databaseFolder_)
+        : source(std::move(source_))
+        , databaseFolder(std::move(databaseFolder_))
+    {
+    }
+
     // The backup folder, or the LZH / CAB archive, as the user typed it.
     QString source;
     // The database folder, with a trailing separator.
     QString databaseFolder;
     // The window the archiver libraries may show their progress over (an archive restore only).
     void* ownerWindow = nullptr;
+    // The size bounds of what is taken from the backup.
+    StagingLimits limits;
+    // Called after each step that writes; tests end the process there.
+    RestoreCheckpoint checkpoint;
 };
 
 enum class RestoreOutcome {
     Ready, // the checks pass (the check functions only)
     Refused, // an input check failed: nothing changed
     Declined, // the user kept the database: nothing changed
+    InUse, // another process uses the database: nothing changed
     NoSpareFolder, // the safety copy's folder could not be made
     NoSafetyCopy, // the database could not be copied into the safety copy
-    RestoreFailed, // copying or extracting the backup failed: the safety copy was put back
-    Unusable, // the restored database could not be opened: the safety copy was put back
+    RestoreFailed, // copying or extracting the backup failed: the database was not touched
+    Unusable, // the backup's tables are damaged or cannot be used: the database was not touched
     Done,
 };
 
@@ -39,10 +53,13 @@ struct RestoreResult {
     bool removeSafetyCopy = false;
 };
 
-// Restores a backup into the database folder. The database is first copied into the safety copy
-// "TES_TEMP" beside the database folder; a restore that fails, or leaves a database this program
-// cannot open, puts the safety copy back. After a restore the PC registry of the backup goes and
-// the tables are made sure of. No table may be open meanwhile.
+// Restores a backup into the database folder, which it holds alone meanwhile (no other process may
+// use it). The backup's table files are first built into a staging folder inside the database
+// folder and checked whole there; the PC registry of the backup goes and the tables are made sure
+// of. Only then is the database copied into the safety copy "TES_TEMP" beside the database folder
+// and the staged tables switched in (see SwitchToRestored): a restore that fails before the
+// switch leaves the database as it was, and one cut off during it is finished by the next start.
+// No table may be open meanwhile.
 class RestoreJob {
 public:
     explicit RestoreJob(RestoreRequest request);
@@ -59,16 +76,16 @@ public:
     // Removes the safety copy when the result says so.
     void finish(const RestoreResult& result) const;
 
-    // Empties the database folder and copies the safety copy into it; false when a file could not
-    // be copied.
-    bool putSafetyCopyBack() const;
     // The safety copy's folder, with a trailing separator.
     QString spareFolder() const;
 
 private:
     // The checks' result, then the question and the start signal: Ready when the restore may begin.
     static RestoreResult askToStart(RestoreResult checked, const JobPrompts& prompts);
-    // Makes the safety copy and empties the database folder; an outcome other than Ready on failure.
+    // The restore once the question is answered: the staging, the checks, the safety copy and the
+    // switch.
+    RestoreResult restore(bool archive, const JobMessage& failed, bool removeSafetyCopyOnFailure);
+    // Makes the safety copy of the database; an outcome other than Ready on failure.
     RestoreResult makeSafetyCopy(bool removeOnFailure) const;
 
     RestoreRequest m_request;
@@ -76,5 +93,10 @@ private:
 
 // The message of a failed archive restore.
 QString RestoreFailedArchiveMessage();
+// Another process uses the database, or whether one does cannot be told.
+QString DatabaseInUseMessage();
+QString DatabaseUseUnknownMessage();
+// The switch to the restored tables stopped; the next start finishes it.
+QString SwitchUnfinishedMessage();
 
 } // namespace rivola

@@ -1,9 +1,11 @@
 #include "db/startdatabase.h"
 
+#include "db/databaseuse.h"
 #include "db/ensuretables.h"
 #include "db/inifile.h"
 #include "db/location.h"
 #include "db/pcregistry.h"
+#include "db/restoreswitch.h"
 #include "db/tables.h"
 #include "platform/dbengine/database.h"
 #include "platform/dbengine/engineerror.h"
@@ -329,6 +331,73 @@ QString CreationLockWarning()
                           "Kestrum共有フォルダ内の【DBCreate.ini】を削除して下さい。");
 }
 
+QString RestoreRunningWarning()
+{
+    return QStringLiteral("他のパソコンがﾃﾞｰﾀﾍﾞｰｽの復元を実行中です。\r\n"
+                          "しばらくしてからプログラムの再起動を行って下さい。");
+}
+
+QString InterruptedRestoreMessage(InterruptedRestore what)
+{
+    switch (what) {
+    case InterruptedRestore::None:
+        break;
+    case InterruptedRestore::Finished:
+        return QStringLiteral("前回中断されたﾊﾞｯｸｱｯﾌﾟの復元を完了しました。");
+    case InterruptedRestore::Undone:
+        return QStringLiteral("前回中断されたﾊﾞｯｸｱｯﾌﾟの復元を取り消しました。\r\n"
+                              "ﾃﾞｰﾀﾍﾞｰｽは復元前の状態のままです。");
+    case InterruptedRestore::Failed:
+        return QStringLiteral("前回中断されたﾊﾞｯｸｱｯﾌﾟの復元を完了できませんでした。\r\n"
+                              "ﾃﾞｰﾀﾍﾞｰｽﾌｫﾙﾀﾞのアクセス権を確認して下さい。");
+    }
+    return {};
+}
+
+namespace {
+
+// Waits while a restore holds the folder (as long as for the creation lock), then holds it
+// shared for the run. A restore cut off earlier is finished or undone, and the user told so.
+// False when the program must end.
+bool holdDatabase(const QString& databaseFolder, const StartOptions& options)
+{
+    DatabaseUse use = HoldDatabaseShared(databaseFolder);
+    int waits = 0;
+    LockWaitNotice notice(options.lockWait);
+    while (use == DatabaseUse::InUse) {
+        if (waits > kMaxLockWaits) {
+            notice.over();
+            Ask(AskKind::Warning, RestoreRunningWarning(), AskButtons::Ok);
+            return false;
+        }
+        notice.waiting(waits * options.lockWaitMs);
+        if (options.wait)
+            options.wait(options.lockWaitMs);
+        else
+            QThread::msleep(static_cast<unsigned long>(options.lockWaitMs));
+        ++waits;
+        use = HoldDatabaseShared(databaseFolder);
+    }
+    notice.over();
+    if (use != DatabaseUse::Held || !QFileInfo::exists(RestoreStagingFolder(databaseFolder)))
+        return true;
+    // Finishing needs the folder alone; while another program uses it, that program's own start
+    // has already done so.
+    InterruptedRestore finished = InterruptedRestore::None;
+    {
+        DatabaseAlone alone(databaseFolder);
+        if (alone.state() == DatabaseUse::Held)
+            finished = FinishInterruptedRestore(databaseFolder);
+    }
+    if (finished == InterruptedRestore::None)
+        return true;
+    const bool failed = finished == InterruptedRestore::Failed;
+    Ask(failed ? AskKind::Warning : AskKind::Information, InterruptedRestoreMessage(finished), AskButtons::Ok);
+    return !failed;
+}
+
+} // namespace
+
 bool StartDatabase(const StartOptions& options)
 {
     // 1. The program's folder.
@@ -409,6 +478,11 @@ bool StartDatabase(const StartOptions& options)
     // 10.
     if (!client && !QFileInfo::exists(databaseFolder) && !QDir().mkpath(databaseFolder))
         stop(cannotMakeFolder(databaseFolder));
+
+    // The database folder is used for the rest of the run; a restore on another PC holds it
+    // alone meanwhile, and a restore cut off earlier is finished first.
+    if (!holdDatabase(databaseFolder, options))
+        return false;
 
     // 11. A lock of this PC's own name is a left-over of an earlier start.
     const QString lockFile = FixSlashes(databaseFolder, 1) + QStringLiteral("DBCreate.ini");

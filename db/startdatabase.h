@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/restoreswitch.h"
+
 #include <QString>
 
 #include <functional>
@@ -63,5 +65,9 @@ QString NotInKestrumFolderMessage();
 QString DriveUnavailableQuestion();
 QString NoServerQuestion();
 QString CreationLockWarning();
+// Another PC restores the database; the start-up waited as long as for the creation lock.
+QString RestoreRunningWarning();
+// What the start-up says about a restore that was cut off.
+QString InterruptedRestoreMessage(InterruptedRestore what);
 
 } // namespace rivola

@@ -200,6 +200,7 @@ TEST_F(BackupDialogTest, PlainBackupWithExactlyEnoughSpaceCopiesTheFolder)
     EXPECT_EQ(asker.shown().back().buttons, AskButtons::Yes);
     auto expected = TreeOf(m_db);
     expected.erase(QStringLiteral("notes.NET"));
+    expected.erase(QStringLiteral("DBInUse.NET"));
     EXPECT_EQ(TreeOf(m_backupDir + QStringLiteral("BAK_R260601")), expected);
     EXPECT_EQ(backupSetting("DATE"), QStringLiteral("20260601"));
     EXPECT_EQ(backupSetting("BackDir"), m_backupDir);
@@ -338,8 +339,9 @@ TEST_F(BackupDialogTest, FolderRestoreInputChecksChangeNothing)
     EXPECT_EQ(m_fills, 0);
 }
 
-// A backup whose case table this program cannot open is not left in place of the database.
-TEST_F(BackupDialogTest, ARestoredDatabaseThatCannotBeOpenedIsPutBack)
+// A backup whose case table this program cannot open is refused, naming the table, and the
+// database is not touched.
+TEST_F(BackupDialogTest, ABackupWhoseCaseTableCannotBeOpenedIsRefused)
 {
     const QByteArray garbage = QByteArray("this is no table ").repeated(300);
     WriteFile(m_backupDir + QStringLiteral("B/SinseiT13.dat"), garbage);
@@ -350,10 +352,9 @@ TEST_F(BackupDialogTest, ARestoredDatabaseThatCannotBeOpenedIsPutBack)
         bool archive;
         QString source;
         QString failure;
-        bool spareKept;
     } cases[] = {
-        {"folder", false, m_backupDir + QStringLiteral("B"), QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの復元に失敗しました。"), false},
-        {"archive", true, m_backupDir + QStringLiteral("BAK.LZH"), RestoreFailedArchiveMessage(), true},
+        {"folder", false, m_backupDir + QStringLiteral("B"), QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの復元に失敗しました。")},
+        {"archive", true, m_backupDir + QStringLiteral("BAK.LZH"), RestoreFailedArchiveMessage()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,11 +365,12 @@ TEST_F(BackupDialogTest, ARestoredDatabaseThatCannotBeOpenedIsPutBack)
         find<QLineEdit>(*dialog, "DirName2Edit")->setText(c.source);
         dialog->OpenBtnClick();
         ASSERT_EQ(asker.shown().size(), 3u);
-        EXPECT_EQ(asker.shown()[1].kind, AskKind::Error);
-        EXPECT_FALSE(asker.shown()[1].text.isEmpty());
+        EXPECT_EQ(asker.shown()[1].kind, AskKind::Warning);
+        EXPECT_EQ(asker.shown()[1].text,
+            QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの SinseiT13.dat はﾃﾞｰﾀﾍﾞｰｽのﾌｧｲﾙではないため、復元できません。"));
         EXPECT_EQ(asker.shown()[2].text, c.failure);
         EXPECT_EQ(TreeOf(m_db), before);
-        EXPECT_EQ(QFileInfo::exists(path(QStringLiteral("Kestrum/Rivola/TES_TEMP"))), c.spareKept);
+        EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Kestrum/Rivola/TES_TEMP"))));
         EXPECT_EQ(m_fills, 0);
         EXPECT_NE(dialog->result(), QDialog::Accepted);
     }

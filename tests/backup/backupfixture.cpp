@@ -2,6 +2,7 @@
 
 #include "backup/archiverdll.h"
 #include "db/casestore.h"
+#include "db/databaseuse.h"
 #include "db/ensuretables.h"
 #include "platform/os/settings.h"
 #include "tests/db/dbtestsupport.h"
@@ -42,6 +43,11 @@ QString CasesAsPrinted(const QString& db)
     return all;
 }
 
+void BackupFixture::TearDown()
+{
+    ReleaseDatabase(m_db);
+}
+
 void BackupFixture::SetUp()
 {
     ResetDbSettings();
@@ -55,6 +61,7 @@ void BackupFixture::SetUp()
         SaveCase(m_db, VersionedAttributes(seq, seq + 1), VersionedHistory(4, seq + 1));
     m_backupDir = path(QStringLiteral("backups")) + QDir::separator();
     QDir().mkpath(m_backupDir);
+    ASSERT_EQ(HoldDatabaseShared(m_db), DatabaseUse::Held);
 }
 
 QString BackupFixture::backupSetting(const char* name)

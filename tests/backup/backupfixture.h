@@ -25,9 +25,11 @@ inline const QDate kBackupToday(2026, 6, 1);
 
 // A database folder "Kestrum/Rivola/RivolaDB/" of three cases and an empty backup directory
 // "backups/" under a throw-away root; no backup settings stored; the archiver libraries of the build.
+// The test holds the database folder as the running program does.
 class BackupFixture : public ::testing::Test {
 protected:
     void SetUp() override;
+    void TearDown() override;
 
     QString path(const QString& name) const { return QDir(m_root.path()).filePath(name); }
     // The value stored in section BACKUP, or "<unset>".

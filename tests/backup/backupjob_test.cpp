@@ -118,6 +118,7 @@ TEST_F(BackupJobTest, PlainBackupWithExactlyEnoughSpaceCopiesTheFolder)
     EXPECT_TRUE(asker.texts().empty()) << "the job shows nothing itself";
     auto expected = TreeOf(m_db);
     expected.erase(QStringLiteral("notes.NET"));
+    expected.erase(QStringLiteral("DBInUse.NET"));
     EXPECT_EQ(TreeOf(m_backupDir + QStringLiteral("BAK_R260601")), expected);
     EXPECT_EQ(backupSetting("DATE"), QStringLiteral("20260601"));
     EXPECT_EQ(backupSetting("BackDir"), m_backupDir);

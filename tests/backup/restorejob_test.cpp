@@ -2,8 +2,11 @@
 #include "backup/backupjob.h"
 #include "backup/restorejob.h"
 #include "db/casestore.h"
+#include "db/databaseuse.h"
+#include "db/restoreswitch.h"
 #include "platform/archivers/lh5encoder.h"
 #include "platform/archivers/lzhwriter.h"
+#include "platform/dbengine/database.h"
 #include "tests/backup/backupfixture.h"
 #include "tests/db/dbtestsupport.h"
 #include "tests/support/scriptedasker.h"
@@ -17,7 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +51,17 @@ QByteArray FolderMember(const QByteArray& name)
     member[27] = static_cast<char>(crc & 0xFF);
     member[28] = static_cast<char>(crc >> 8);
     return member;
+}
+
+// The file of a table whose columns are none of this program's.
+QByteArray OtherLayoutTable(const QString& folder)
+{
+    QDir().mkpath(folder);
+    TableDef definition;
+    definition.name = QStringLiteral("Other");
+    definition.fields = {{QStringLiteral("NAME"), FieldType::String, 20, false}, {QStringLiteral("PRICE")}};
+    Database(folder).createTable(definition);
+    return ReadAll(folder + QStringLiteral("Other.dat"));
 }
 
 class RestoreJobTest : public test::BackupFixture {
@@ -121,7 +139,9 @@ TEST_F(RestoreJobTest, EveryKindOfBackupRestoresTheSameCases)
         EXPECT_EQ(result.messages, std::vector<JobMessage> {kRestored});
         EXPECT_EQ(m_questions, QStringList {kQuestion});
         EXPECT_EQ(m_atStart, changed) << "the work starts after the question, before any file changes";
-        EXPECT_EQ(TreeOf(spare()), changed) << "the safety copy stays until the result has been shown";
+        auto copied = changed;
+        copied.erase(QStringLiteral("DBInUse.NET")); // the use lock is never copied
+        EXPECT_EQ(TreeOf(spare()), copied) << "the safety copy stays until the result has been shown";
         job.finish(result);
         EXPECT_FALSE(QFileInfo::exists(spare()));
         EXPECT_EQ(test::CasesAsPrinted(m_db), original);
@@ -199,7 +219,8 @@ TEST_F(RestoreJobTest, FolderRestoreLeavesOutLzhAndNetFilesAndMakesFilesWritable
     ASSERT_EQ(result.outcome, RestoreOutcome::Done);
     EXPECT_FALSE(QFileInfo::exists(m_db + QStringLiteral("B.LZH")));
     EXPECT_FALSE(QFileInfo::exists(m_db + QStringLiteral("other.NET")));
-    EXPECT_FALSE(QFileInfo::exists(m_db + QStringLiteral("notes.NET")));
+    // Only the tables are replaced: the database folder's other files (its use lock among them) stay.
+    EXPECT_EQ(ReadAll(m_db + QStringLiteral("notes.NET")), QByteArray("net"));
     for (const QString& name : QDir(m_db).entryList(QDir::Files))
         EXPECT_TRUE(QFileInfo(m_db + name).permissions() & QFile::WriteOwner) << name.toStdString();
     EXPECT_TRUE(QFileInfo::exists(m_db + QStringLiteral("CSConM.dat")));
@@ -307,33 +328,158 @@ TEST_F(RestoreJobTest, ArchiveRestoreOfABadArchiveKeepsTheDatabase)
     EXPECT_EQ(TreeOf(m_db), databaseBefore);
 }
 
-// A backup whose case table this program cannot open is not left in place of the database.
-TEST_F(RestoreJobTest, ARestoredDatabaseThatCannotBeOpenedIsPutBack)
+// A backup whose tables cannot all be used is refused before anything of the database is
+// touched, with a message that names the table and what is wrong with it.
+TEST_F(RestoreJobTest, ABackupWithTablesThatCannotBeUsedLeavesTheDatabaseUntouched)
 {
+    const QByteArray cases = ReadAll(m_db + QStringLiteral("SinseiT13.dat"));
+    const QByteArray history = ReadAll(m_db + QStringLiteral("SinseiT32.dat"));
     const QByteArray garbage = QByteArray("this is no table ").repeated(300);
-    WriteFile(m_backupDir + QStringLiteral("B/SinseiT13.dat"), garbage);
-    WriteFile(m_backupDir + QStringLiteral("BAK.LZH"), lzh::LzhMember("SinseiT13.dat", garbage, 0) + '\0');
+    // A table file whose last page is overwritten: it opens, but its pages do not agree.
+    QByteArray damaged = history;
+    for (qsizetype i = damaged.size() - 4096 + 8; i < damaged.size(); ++i)
+        damaged[i] = static_cast<char>(0x5A);
+    const QByteArray otherLayout = OtherLayoutTable(path(QStringLiteral("other")) + QDir::separator());
+    auto lzhOf = [](std::initializer_list<std::pair<const char*, QByteArray>> members) {
+        QByteArray archive;
+        for (const auto& [name, data] : members)
+            archive += lzh::LzhMember(name, data, 0);
+        return archive + '\0';
+    };
+    auto message = [](const char* text) { return QString::fromUtf8(text); };
+    const struct {
+        const char* name;
+        std::map<QString, QByteArray> folder; // a folder backup, or else
+        QByteArray archive; // an LZH backup
+        QString problem;
+    } cases_[] = {
+        {"not a table file", {{QStringLiteral("SinseiT13.dat"), garbage}, {QStringLiteral("SinseiT32.dat"), history}},
+            {}, message("ﾊﾞｯｸｱｯﾌﾟの SinseiT13.dat はﾃﾞｰﾀﾍﾞｰｽのﾌｧｲﾙではないため、復元できません。")},
+        {"an empty history table", {{QStringLiteral("SinseiT13.dat"), cases}, {QStringLiteral("SinseiT32.dat"), {}}},
+            {}, message("ﾊﾞｯｸｱｯﾌﾟの SinseiT32.dat はﾃﾞｰﾀﾍﾞｰｽのﾌｧｲﾙではないため、復元できません。")},
+        {"damaged pages", {{QStringLiteral("SinseiT13.dat"), cases}, {QStringLiteral("SinseiT32.dat"), damaged}}, {},
+            message("ﾊﾞｯｸｱｯﾌﾟの SinseiT32.dat が壊れているため、復元できません。")},
+        {"another layout", {{QStringLiteral("SinseiT13.dat"), otherLayout}, {QStringLiteral("SinseiT32.dat"), history}},
+            {}, message("ﾊﾞｯｸｱｯﾌﾟの SinseiT13.dat は引直計算のﾃｰﾌﾞﾙではないため、復元できません。")},
+        {"only the case table", {}, lzhOf({{"SinseiT13.dat", cases}}),
+            message("ﾊﾞｯｸｱｯﾌﾟに SinseiT32.dat がないため、復元できません。")},
+        {"a later empty table of the same name", {},
+            lzhOf({{"SinseiT13.dat", cases}, {"SinseiT32.dat", history}, {"old/SinseiT32.dat", {}}}),
+            message("ﾊﾞｯｸｱｯﾌﾟに SinseiT32.dat が複数あるため、復元できません。")},
+        {"garbage in the archive", {}, lzhOf({{"SinseiT13.dat", garbage}, {"SinseiT32.dat", history}}),
+            message("ﾊﾞｯｸｱｯﾌﾟの SinseiT13.dat はﾃﾞｰﾀﾍﾞｰｽのﾌｧｲﾙではないため、復元できません。")},
+    };
+    const auto before = TreeOf(m_db);
+    for (const auto& c : cases_) {
+        SCOPED_TRACE(c.name);
+        const bool archive = c.folder.empty();
+        const QString source = m_backupDir + QString::fromUtf8(c.name) + (archive ? QStringLiteral(".LZH") : QString());
+        if (archive) {
+            WriteFile(source, c.archive);
+        } else {
+            for (const auto& [file, bytes] : c.folder)
+                WriteFile(source + QDir::separator() + file, bytes);
+        }
+        const RestoreResult result = restore(source, archive);
+        EXPECT_EQ(result.outcome, RestoreOutcome::Unusable);
+        const QString failure
+            = archive ? RestoreFailedArchiveMessage() : QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの復元に失敗しました。");
+        EXPECT_EQ(result.messages,
+            (std::vector<JobMessage> {
+                {AskKind::Warning, c.problem, AskButtons::Ok}, {AskKind::Warning, failure, AskButtons::Ok}}));
+        EXPECT_EQ(TreeOf(m_db), before);
+        EXPECT_FALSE(QFileInfo::exists(spare())) << "no safety copy is needed: the database was not touched";
+    }
+}
+
+// Of an archive, only the table files come into the database folder: settings files, programs
+// and hidden files it holds stay out.
+TEST_F(RestoreJobTest, AnArchiveRestoreTakesOnlyTheTableFiles)
+{
+    QByteArray archive;
+    for (const char* name : {"SinseiT13.dat", "SinseiT32.dat", "Opcfg.dat"})
+        archive += lzh::LzhMember(name, ReadAll(m_db + QString::fromLatin1(name)), 0);
+    for (const char* name : {"DBPath.ini", "rivola", ".hidden", "DBInUse.NET"})
+        archive += lzh::LzhMember(name, "not a table", 0);
+    WriteFile(m_backupDir + QStringLiteral("BAK.LZH"), archive + '\0');
+    const QString original = test::CasesAsPrinted(m_db);
+    DeleteCase(m_db, 1);
+
+    ASSERT_EQ(restore(m_backupDir + QStringLiteral("BAK.LZH"), true).outcome, RestoreOutcome::Done);
+    EXPECT_EQ(test::CasesAsPrinted(m_db), original);
+    for (const char* name : {"DBPath.ini", "rivola", ".hidden"})
+        EXPECT_FALSE(QFileInfo::exists(m_db + QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(ReadAll(m_db + QStringLiteral("DBInUse.NET")).isEmpty()) << "the use lock is not replaced";
+    EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder(m_db)));
+}
+
+// Links and special files in a backup folder are refused, never followed or read.
+TEST_F(RestoreJobTest, AFolderRestoreRefusesLinksAndSpecialFiles)
+{
+    const QString backup = m_backupDir + QStringLiteral("B") + QDir::separator();
+    QDir().mkpath(backup);
+    ASSERT_TRUE(CopyFolderFiles(m_db, backup));
+    const QString privateFile = path(QStringLiteral("private.dat"));
+    WriteFile(privateFile, ReadAll(m_db + QStringLiteral("SinseiT32.dat")));
     const auto before = TreeOf(m_db);
     const struct {
         const char* name;
-        bool archive;
-        QString source;
-        QString failure;
-        bool spareKept;
+        std::function<bool(const QString&)> make;
+    } kinds[] = {
+        {"link", [&](const QString& at) { return QFile::link(privateFile, at); }},
+        {"FIFO", [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const QString table = backup + QStringLiteral("SinseiT32.dat");
+        QFile::remove(table);
+        ASSERT_TRUE(k.make(table));
+        const RestoreResult result = restore(backup, false);
+        EXPECT_EQ(result.outcome, RestoreOutcome::Unusable);
+        ASSERT_FALSE(result.messages.empty());
+        EXPECT_EQ(result.messages[0].text,
+            QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの SinseiT32.dat は通常のファイルではないため、復元できません。"));
+        EXPECT_EQ(TreeOf(m_db), before);
+    }
+}
+
+// A table over the size bound, or more than the database folder's volume has room for, is
+// refused before anything is written.
+TEST_F(RestoreJobTest, TablesOverTheBoundsAreRefusedBeforeAnythingIsWritten)
+{
+    const QByteArray history = ReadAll(m_db + QStringLiteral("SinseiT32.dat"));
+    const QByteArray archive = lzh::LzhMember("SinseiT13.dat", ReadAll(m_db + QStringLiteral("SinseiT13.dat")), 0)
+        + lzh::LzhMember("SinseiT32.dat", history, 0) + '\0';
+    WriteFile(m_backupDir + QStringLiteral("BAK.LZH"), archive);
+    const QString backup = m_backupDir + QStringLiteral("B") + QDir::separator();
+    QDir().mkpath(backup);
+    ASSERT_TRUE(CopyFolderFiles(m_db, backup));
+    const auto before = TreeOf(m_db);
+    const struct {
+        const char* name;
+        qint64 maxTableBytes;
+        qint64 free;
+        QString problem;
     } cases[] = {
-        {"folder", false, m_backupDir + QStringLiteral("B"), QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの復元に失敗しました。"), false},
-        {"archive", true, m_backupDir + QStringLiteral("BAK.LZH"), RestoreFailedArchiveMessage(), true},
+        {"a table too large", ReadAll(m_db + QStringLiteral("SinseiT13.dat")).size() - 1, qint64(1) << 40,
+            QStringLiteral("ﾊﾞｯｸｱｯﾌﾟの SinseiT13.dat が大きすぎるため、復元できません。")},
+        {"no room", kMaxRestoredTableBytes, 1000,
+            QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｫﾙﾀﾞのディスク容量が足りないため、復元できません。")},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RestoreResult result = restore(c.source, c.archive);
-        EXPECT_EQ(result.outcome, RestoreOutcome::Unusable);
-        ASSERT_EQ(result.messages.size(), 2u);
-        EXPECT_EQ(result.messages[0].kind, AskKind::Error);
-        EXPECT_FALSE(result.messages[0].text.isEmpty());
-        EXPECT_EQ(result.messages[1], (JobMessage {AskKind::Warning, c.failure, AskButtons::Ok}));
-        EXPECT_EQ(TreeOf(m_db), before);
-        EXPECT_EQ(QFileInfo::exists(spare()), c.spareKept);
+        for (const bool fromArchive : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromArchive ? " (archive)" : " (folder)"));
+            RestoreRequest request(fromArchive ? m_backupDir + QStringLiteral("BAK.LZH") : backup, m_db);
+            request.limits.maxTableBytes = c.maxTableBytes;
+            request.limits.diskFreeBytes = [&c](const QString&) { return c.free; };
+            RestoreJob job(request);
+            const RestoreResult result = fromArchive ? job.fromArchive(prompts()) : job.fromFolder(prompts());
+            job.finish(result);
+            EXPECT_EQ(result.outcome, RestoreOutcome::Unusable);
+            ASSERT_FALSE(result.messages.empty());
+            EXPECT_EQ(result.messages[0].text, c.problem);
+            EXPECT_EQ(TreeOf(m_db), before);
+        }
     }
 }
 
@@ -344,7 +490,8 @@ TEST_F(RestoreJobTest, NoSafetyCopyFolderStopsBeforeTheDatabaseChanges)
     QDir().mkpath(backup);
     ASSERT_TRUE(CopyFolderFiles(m_db, backup));
     WriteFile(m_backupDir + QStringLiteral("BAK.LZH"),
-        lzh::LzhMember("SinseiT13.dat", ReadAll(m_db + QStringLiteral("SinseiT13.dat")), 0) + '\0');
+        lzh::LzhMember("SinseiT13.dat", ReadAll(m_db + QStringLiteral("SinseiT13.dat")), 0)
+            + lzh::LzhMember("SinseiT32.dat", ReadAll(m_db + QStringLiteral("SinseiT32.dat")), 0) + '\0');
     WriteFile(spare(), "in the way");
     const auto before = TreeOf(m_db);
     const struct {
@@ -371,36 +518,129 @@ TEST_F(RestoreJobTest, NoSafetyCopyFolderStopsBeforeTheDatabaseChanges)
     }
 }
 
-// The program killed while a folder restore runs, once the database folder has been emptied: the
-// safety copy in "TES_TEMP" is whole.
-TEST_F(RestoreJobTest, KilledDuringAFolderRestoreLeavesAWholeSafetyCopy)
+// The program killed at any step of a restore: the next start finishes the restore or undoes it,
+// and every case is there afterwards, whole, either as before the restore or as in the backup.
+TEST_F(RestoreJobTest, KilledAtAnyStepTheNextStartFindsEveryCaseOldOrNew)
 {
-    for (int i = 0; i < 40; ++i)
-        WriteFile(m_db + QStringLiteral("extra%1.blb").arg(i), QByteArray(5000, char('a' + i % 26)));
+    const QString inBackup = test::CasesAsPrinted(m_db);
+    for (const BackupKind kind : {BackupKind::Folder, BackupKind::Lzh}) {
+        BackupRequest backup;
+        backup.directory = m_backupDir;
+        backup.folderName = kind == BackupKind::Folder ? QStringLiteral("B") : QStringLiteral("L");
+        backup.kind = kind;
+        backup.databaseFolder = m_db;
+        backup.today = test::kBackupToday;
+        ASSERT_EQ(BackupJob(backup).run({}).outcome, BackupOutcome::Done);
+    }
+    DeleteCase(m_db, 1);
+    SaveCase(m_db, test::VersionedAttributes(7, 9), test::VersionedHistory(2, 9));
+    const QString current = test::CasesAsPrinted(m_db);
+    ASSERT_NE(current, inBackup);
+    const QString pristine = path(QStringLiteral("pristine")) + QDir::separator();
+    QDir().mkpath(pristine);
+    ASSERT_TRUE(CopyFolderFiles(m_db, pristine));
+    ReleaseDatabase(m_db);
+
+    const struct {
+        const char* name;
+        QString source;
+        bool archive;
+    } kinds[] = {
+        {"folder", m_backupDir + QStringLiteral("B"), false},
+        {"archive", m_backupDir + QStringLiteral("L/L.LZH"), true},
+    };
+    for (const auto& k : kinds) {
+        bool sawOld = false;
+        bool sawNew = false;
+        bool completed = false;
+        for (int killAt = 1; !completed; ++killAt) {
+            SCOPED_TRACE(std::string(k.name) + " killed at step " + std::to_string(killAt));
+            ASSERT_LT(killAt, 50) << "the restore never ends";
+            DeleteFolderTree(RestoreStagingFolder(m_db));
+            DeleteFolderTree(spare());
+            DeleteFolderFiles(m_db);
+            ASSERT_TRUE(CopyFolderFiles(pristine, m_db));
+
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int steps = 0;
+                RestoreRequest request(k.source, m_db);
+                request.checkpoint = [&] {
+                    if (++steps == killAt)
+                        ::kill(::getpid(), SIGKILL);
+                };
+                RestoreJob job(request);
+                const RestoreResult result = k.archive ? job.fromArchive(prompts()) : job.fromFolder(prompts());
+                ::_exit(result.outcome == RestoreOutcome::Done ? 0 : 3);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (WIFEXITED(status)) {
+                ASSERT_EQ(WEXITSTATUS(status), 0) << "the restore failed";
+                completed = true;
+            } else {
+                ASSERT_TRUE(WIFSIGNALED(status));
+            }
+            // What the next start does.
+            {
+                DatabaseAlone alone(m_db);
+                ASSERT_EQ(alone.state(), DatabaseUse::Held) << "the killed process's lock went with it";
+                EXPECT_NE(FinishInterruptedRestore(m_db), InterruptedRestore::Failed);
+            }
+            ReleaseDatabase(m_db);
+            const QString found = test::CasesAsPrinted(m_db);
+            EXPECT_TRUE(found == inBackup || found == current) << found.toStdString();
+            sawOld = sawOld || found == current;
+            sawNew = sawNew || found == inBackup;
+            EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder(m_db)));
+        }
+        EXPECT_TRUE(sawOld && sawNew) << k.name << ": kills both before and after the switch";
+    }
+    ASSERT_EQ(HoldDatabaseShared(m_db), DatabaseUse::Held);
+}
+
+// A restore needs the database to itself: while another program uses it, nothing changes.
+TEST_F(RestoreJobTest, ARestoreStopsWhileAnotherProgramUsesTheDatabase)
+{
     const QString backup = m_backupDir + QStringLiteral("B") + QDir::separator();
     QDir().mkpath(backup);
     ASSERT_TRUE(CopyFolderFiles(m_db, backup));
+    DeleteCase(m_db, 1);
     const auto before = TreeOf(m_db);
+    // Another program's lock: a lock of its own open file, as another PC's would be.
+    const int other = ::open(QFile::encodeName(DatabaseUseFile(m_db)).constData(), O_RDWR);
+    ASSERT_GE(other, 0);
+    struct flock shared { };
+    shared.l_type = F_RDLCK;
+    shared.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &shared), 0);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The folder walks let events through before each file: the kill comes as soon as the
-        // database folder has lost a file.
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (QDir(m_db).entryList(QDir::Files | QDir::Hidden).size() < static_cast<qsizetype>(before.size()))
-                ::kill(::getpid(), SIGKILL);
-        });
-        watch.start(0);
-        RestoreJob({backup, m_db}).fromFolder(prompts());
-        ::_exit(3);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the restore ended before the kill";
-    EXPECT_EQ(TreeOf(spare()), before);
-    EXPECT_LT(TreeOf(m_db).size(), before.size());
+    const RestoreResult result = restore(backup, false);
+    EXPECT_EQ(result.outcome, RestoreOutcome::InUse);
+    EXPECT_EQ(result.messages, (std::vector<JobMessage> {{AskKind::Warning, DatabaseInUseMessage(), AskButtons::Ok}}));
+    EXPECT_EQ(TreeOf(m_db), before);
+    EXPECT_FALSE(QFileInfo::exists(spare()));
+
+    // Once the other program has ended, the restore runs; while it runs nobody else gets in.
+    ::close(other);
+    RestoreRequest request(backup, m_db);
+    DatabaseUse seenByAnother = DatabaseUse::Held;
+    request.checkpoint = [&] {
+        const int probe = ::open(QFile::encodeName(DatabaseUseFile(m_db)).constData(), O_RDWR);
+        struct flock lock { };
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(probe, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES))
+            seenByAnother = DatabaseUse::InUse;
+        ::close(probe);
+    };
+    RestoreJob job(request);
+    const RestoreResult done = job.fromFolder(prompts());
+    job.finish(done);
+    EXPECT_EQ(done.outcome, RestoreOutcome::Done);
+    EXPECT_EQ(seenByAnother, DatabaseUse::InUse);
+    EXPECT_EQ(ListCases(m_db).size(), 3u);
 }
 
 } // namespace

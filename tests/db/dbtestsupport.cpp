@@ -1,9 +1,11 @@
 #include "tests/db/dbtestsupport.h"
 
+#include "db/databaseuse.h"
 #include "platform/os/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace rivola::test {
 
@@ -27,7 +29,10 @@ QString DbHelperPath()
 
 QStringList FilesIn(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    // The lock file every program holds while it uses the folder is no file of the database.
+    files.removeAll(QFileInfo(DatabaseUseFile(folder)).fileName());
+    return files;
 }
 
 CaseAttributes VersionedAttributes(int seq, int version)

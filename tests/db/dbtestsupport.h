@@ -17,7 +17,7 @@ void ResetDbSettings();
 // The helper program that plays a second process (tests/db/dbhelper.cpp).
 QString DbHelperPath();
 
-// The names of the files in a folder, sorted.
+// The names of the files in a folder, sorted; the folder's use lock is left out.
 QStringList FilesIn(const QString& folder);
 
 // A case whose every row carries its version, so a reader can tell a whole case from a mixed one:

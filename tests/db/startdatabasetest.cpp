@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 namespace rivola::test::startdatabase {
 
@@ -10,8 +11,12 @@ QStringList TreeOf(const QString& folder)
 {
     QStringList entries;
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << QDir(folder).relativeFilePath(it.next());
+    while (it.hasNext()) {
+        const QString path = it.next();
+        // The lock file a started program holds in its database folder is no file of the database.
+        if (QFileInfo(path).fileName() != QFileInfo(DatabaseUseFile(folder)).fileName())
+            entries << QDir(folder).relativeFilePath(path);
+    }
     entries.sort();
     return entries;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/databaseuse.h"
 #include "db/ensuretables.h"
 #include "db/inifile.h"
 #include "db/location.h"
@@ -29,7 +30,7 @@ const QString kDriveQuestion
                      "《キャンセル》　プログラムを終了します。\r\n"
                      "　サーバー機が起動しているか、共有フォルダにアクセスできる状態か、確認して下さい。");
 
-// Every file and folder under a folder, relative to it, sorted.
+// Every file and folder under a folder, relative to it, sorted; use locks are left out.
 QStringList TreeOf(const QString& folder);
 QByteArray Contents(const QString& path);
 
@@ -64,7 +65,12 @@ protected:
         ASSERT_TRUE(QDir().mkpath(programFolder()));
         DriveKinds::install(&m_drives);
     }
-    void TearDown() override { DriveKinds::install(nullptr); }
+    void TearDown() override
+    {
+        DriveKinds::install(nullptr);
+        ReleaseDatabase(localDatabase());
+        ReleaseDatabase(shareFolder());
+    }
 
     QString root() const { return m_dir.path() + QLatin1Char('/'); }
     QString programFolder() const { return root() + QStringLiteral("Kestrum/Rivola/"); }

@@ -1,0 +1,169 @@
+#include "db/databaseuse.h"
+
+#include "util/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rivola {
+
+namespace {
+
+struct HeldLock {
+    int fd = -1;
+    bool shared = false; // held shared for the run, apart from any exclusive moment
+    bool alone = false;
+};
+
+QMutex& LocksMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// Keyed by the folder's clean path, so every spelling of one folder finds the same lock.
+QHash<QString, HeldLock>& Locks()
+{
+    static QHash<QString, HeldLock> locks;
+    return locks;
+}
+
+QString Key(const QString& folder)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(folder));
+}
+
+// Sets the lock of the open file description: F_RDLCK, F_WRLCK or F_UNLCK, never waiting.
+bool SetLock(int fd, short type)
+{
+    struct flock lock { };
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    lock.l_pid = 0;
+    int result;
+    do
+        result = ::fcntl(fd, F_OFD_SETLK, &lock);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool Conflict()
+{
+    return errno == EAGAIN || errno == EACCES;
+}
+
+// Opens the folder's lock file, making it when missing; never through a link and never a
+// special file.
+int OpenLockFile(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(DatabaseUseFile(folder));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+QString DatabaseUseFile(const QString& databaseFolder)
+{
+    return FixSlashes(databaseFolder, 1) + QStringLiteral("DBInUse.NET");
+}
+
+DatabaseUse HoldDatabaseShared(const QString& databaseFolder)
+{
+    QMutexLocker guard(&LocksMutex());
+    HeldLock& held = Locks()[Key(databaseFolder)];
+    if (held.shared)
+        return DatabaseUse::Held;
+    if (held.fd < 0)
+        held.fd = OpenLockFile(databaseFolder);
+    if (held.fd < 0) {
+        Locks().remove(Key(databaseFolder));
+        return DatabaseUse::Unavailable;
+    }
+    if (!held.alone && !SetLock(held.fd, F_RDLCK)) {
+        const bool conflict = Conflict();
+        ::close(held.fd);
+        Locks().remove(Key(databaseFolder));
+        return conflict ? DatabaseUse::InUse : DatabaseUse::Unavailable;
+    }
+    held.shared = true;
+    return DatabaseUse::Held;
+}
+
+DatabaseUse HoldDatabaseAlone(const QString& databaseFolder)
+{
+    QMutexLocker guard(&LocksMutex());
+    HeldLock& held = Locks()[Key(databaseFolder)];
+    if (held.alone)
+        return DatabaseUse::Held;
+    if (held.fd < 0)
+        held.fd = OpenLockFile(databaseFolder);
+    if (held.fd < 0) {
+        Locks().remove(Key(databaseFolder));
+        return DatabaseUse::Unavailable;
+    }
+    if (!SetLock(held.fd, F_WRLCK)) {
+        const bool conflict = Conflict();
+        if (!held.shared) {
+            ::close(held.fd);
+            Locks().remove(Key(databaseFolder));
+        }
+        return conflict ? DatabaseUse::InUse : DatabaseUse::Unavailable;
+    }
+    held.alone = true;
+    return DatabaseUse::Held;
+}
+
+void ShareDatabaseAgain(const QString& databaseFolder)
+{
+    QMutexLocker guard(&LocksMutex());
+    auto it = Locks().find(Key(databaseFolder));
+    if (it == Locks().end() || !it->alone)
+        return;
+    it->alone = false;
+    // Turning an exclusive lock into a shared one never waits and never fails for a conflict.
+    if (it->shared && SetLock(it->fd, F_RDLCK))
+        return;
+    ::close(it->fd);
+    Locks().erase(it);
+}
+
+void ReleaseDatabase(const QString& databaseFolder)
+{
+    QMutexLocker guard(&LocksMutex());
+    auto it = Locks().find(Key(databaseFolder));
+    if (it == Locks().end())
+        return;
+    ::close(it->fd);
+    Locks().erase(it);
+}
+
+DatabaseAlone::DatabaseAlone(QString databaseFolder)
+    : m_folder(std::move(databaseFolder))
+    , m_state(HoldDatabaseAlone(m_folder))
+{
+}
+
+DatabaseAlone::~DatabaseAlone()
+{
+    if (m_state == DatabaseUse::Held)
+        ShareDatabaseAgain(m_folder);
+}
+
+} // namespace rivola
