@@ -39,6 +39,8 @@ std::string UsageText()
         "       rivola-calc --db FOLDER --load N\n"
         "       rivola-calc --db FOLDER --list\n"
         "       rivola-calc --db FOLDER --duplicate N\n"
+        "       rivola-calc --db FOLDER --backup OUT.lzh|OUT.cab|OUTFOLDER\n"
+        "       rivola-calc --db FOLDER --restore ARCHIVE|BACKUPFOLDER\n"
         "       rivola-calc --holidays FROM TO\n"
         "       rivola-calc --history-from FILE [--rate R]\n"
         "       rivola-calc --help | --version\n"
@@ -69,6 +71,15 @@ std::string UsageText()
         "case N with all its history rows under the highest case number + 1, both names followed by\n"
         "\"(コピー)\", whole or not at all, and prints the new number.\n"
         "\n"
+        "--backup and --restore run the backup and restore of the program's backup dialog, with the\n"
+        "same checks, locks and messages (messages on standard error, the completion on standard\n"
+        "output). --backup OUTFOLDER copies the database's files into the new folder OUTFOLDER;\n"
+        "--backup DIR/NAME.lzh (or .cab) makes the new backup folder DIR/NAME holding the archive\n"
+        "NAME.LZH (or NAME.CAB). An existing backup folder is never overwritten. --restore takes a\n"
+        "backup folder or an archive (DIR/NAME/NAME.LZH) and needs the database to itself: while\n"
+        "another program uses it, nothing is restored. For a nightly backup, for example in crontab:\n"
+        "  30 2 * * * rivola-calc --db /srv/Kestrum/Rivola/RivolaDB --backup /backup/BAK_R$(date +\\%y\\%m\\%d).lzh\n"
+        "\n"
         "--holidays prints the holiday calendar that moves the estimated repayments, from FROM to TO\n"
         "(dates \"YYYY-MM-DD\", at most 200 years apart): a header line, then one tab-separated line\n"
         "per day that is not a plain weekday (a Saturday, Sunday, holiday or other day off): the date,\n"
@@ -82,7 +93,8 @@ std::string UsageText()
         "\"YYYY-MM-DD\"; rates 0 to 99.999; amounts whole yen 0 to 2147483647; names and remarks\n"
         "without control characters.\n"
         "Exit status: 0 done; 1 the database failed, or standard output could not be written (after\n"
-        "--save the case is then stored all the same, and standard error says which case); 2 unusable\n"
+        "--save the case is then stored all the same, and standard error says which case), or a\n"
+        "backup or restore failed or was refused with nothing changed; 2 unusable\n"
         "arguments or case file, or a case that cannot be calculated: one message on standard error,\n"
         "nothing on standard output, nothing stored.");
 }
@@ -90,8 +102,8 @@ std::string UsageText()
 std::optional<std::string> ParseArguments(const std::vector<std::string>& arguments, Invocation& invocation)
 {
     static const std::vector<std::string> knownOptions {"--help", "--version", "--table", "--db", "--seq", "--load",
-        "--save", "--list", "--duplicate", "--statement", "--western-dates", "--holidays", "--csv", "--history-from",
-        "--rate"};
+        "--save", "--list", "--duplicate", "--backup", "--restore", "--statement", "--western-dates", "--holidays",
+        "--csv", "--history-from", "--rate"};
     std::vector<std::string> given; // each option at most once
     bool help = false;
     bool version = false;
@@ -162,6 +174,12 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
                 invocation.rate = arguments[++i];
             else
                 invocation.historyFrom = arguments[++i];
+        } else if (argument == "--backup" || argument == "--restore") {
+            if (i + 1 == arguments.size() || arguments[i + 1].empty())
+                return argument
+                    + (argument == "--backup" ? " needs a value: the backup folder or archive to make"
+                                              : " needs a value: the backup folder or archive to restore");
+            (argument == "--backup" ? invocation.backupTarget : invocation.restoreSource) = arguments[++i];
         } else if (argument == "--save") {
             invocation.save = true;
         } else if (argument == "--list") {
@@ -199,7 +217,8 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
     if (invocation.csv && !invocation.table)
         return std::string("--csv goes with --table recalc|lender");
     const int dbCommands = (invocation.save ? 1 : 0) + (invocation.load ? 1 : 0) + (invocation.list ? 1 : 0)
-        + (invocation.duplicate ? 1 : 0);
+        + (invocation.duplicate ? 1 : 0) + (invocation.backupTarget.empty() ? 0 : 1)
+        + (invocation.restoreSource.empty() ? 0 : 1);
     if (!invocation.statementPath.empty()) {
         if (!invocation.databaseFolder.empty() || dbCommands > 0 || invocation.table || invocation.seq)
             return std::string("--statement goes with a case file only (and --western-dates)");
@@ -212,19 +231,21 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
         return std::string("--western-dates goes with --statement");
     if (!invocation.databaseFolder.empty() || dbCommands > 0) {
         if (invocation.databaseFolder.empty())
-            return std::string("--save, --load, --list and --duplicate need --db FOLDER");
+            return std::string("--save, --load, --list, --duplicate, --backup and --restore need --db FOLDER");
         if (dbCommands != 1 || invocation.table)
-            return std::string("--db takes exactly one of --save, --load, --list or --duplicate");
+            return std::string("--db takes exactly one of --save, --load, --list, --duplicate, --backup or --restore");
         if (invocation.seq && !invocation.save)
             return std::string("--seq goes with --save");
         if (invocation.save && invocation.casePath.empty())
             return std::string("no case file given");
         if (!invocation.save && !invocation.casePath.empty())
             return std::string("a case file goes with --save only");
-        invocation.mode = invocation.save ? CalcMode::Save
-            : invocation.load             ? CalcMode::Load
-            : invocation.duplicate        ? CalcMode::Duplicate
-                                          : CalcMode::List;
+        invocation.mode = invocation.save       ? CalcMode::Save
+            : invocation.load                   ? CalcMode::Load
+            : invocation.duplicate              ? CalcMode::Duplicate
+            : !invocation.backupTarget.empty()  ? CalcMode::Backup
+            : !invocation.restoreSource.empty() ? CalcMode::Restore
+                                                : CalcMode::List;
         return std::nullopt;
     }
     if (invocation.seq)

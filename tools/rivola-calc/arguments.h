@@ -11,7 +11,20 @@
 // rivola-calc starts in its place with the same arguments.
 namespace rivola {
 
-enum class CalcMode { Help, Version, Table, Save, Load, List, Duplicate, Statement, Holidays, HistoryFrom };
+enum class CalcMode {
+    Help,
+    Version,
+    Table,
+    Save,
+    Load,
+    List,
+    Duplicate,
+    Backup,
+    Restore,
+    Statement,
+    Holidays,
+    HistoryFrom,
+};
 
 struct Invocation {
     CalcMode mode = CalcMode::Help;
@@ -23,6 +36,8 @@ struct Invocation {
     std::optional<int> seq; // --seq N
     std::optional<int> load; // --load N
     std::optional<int> duplicate; // --duplicate N
+    std::string backupTarget; // --backup OUT.lzh|OUT.cab|OUTFOLDER
+    std::string restoreSource; // --restore ARCHIVE|BACKUPFOLDER
     std::string statementPath; // --statement OUT.pdf
     bool westernDates = false; // --western-dates
     std::vector<std::string> holidays; // --holidays FROM TO

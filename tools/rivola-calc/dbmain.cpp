@@ -1,7 +1,10 @@
 // rivola-calc-db: the commands of rivola-calc that need Qt (the database commands, --statement and
 // --version), which rivola-calc starts in its place with its own file as the first argument and
 // the command line it was given.
+#include "db/databaseuse.h"
+#include "db/startdatabase.h"
 #include "tools/rivola-calc/arguments.h"
+#include "tools/rivola-calc/backupcommand.h"
 #include "tools/rivola-calc/dbcommand.h"
 #include "tools/rivola-calc/output.h"
 #include "tools/rivola-calc/statementcommand.h"
@@ -33,6 +36,14 @@ int run(int argc, char* argv[])
             invocation.casePath, text(invocation.statementPath), invocation.westernDates);
     }
     const QCoreApplication app(argc, argv);
+    // The case commands use the database as the program does: not while a restore holds it.
+    const bool casesCommand = invocation.mode == rivola::CalcMode::Save || invocation.mode == rivola::CalcMode::Load
+        || invocation.mode == rivola::CalcMode::List || invocation.mode == rivola::CalcMode::Duplicate;
+    if (casesCommand && rivola::HoldDatabaseShared(text(invocation.databaseFolder)) == rivola::DatabaseUse::InUse) {
+        rivola::PrintError(
+            rivola::RestoreRunningWarning().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString());
+        return 1;
+    }
     switch (invocation.mode) {
     case rivola::CalcMode::Version: {
         const QString line
@@ -53,6 +64,10 @@ int run(int argc, char* argv[])
         return rivola::RunHistoryFromCommand(text(invocation.historyFrom), invocation.rate);
     case rivola::CalcMode::List:
         return rivola::RunListCommand(text(invocation.databaseFolder));
+    case rivola::CalcMode::Backup:
+        return rivola::RunBackupCommand(text(invocation.databaseFolder), text(invocation.backupTarget));
+    case rivola::CalcMode::Restore:
+        return rivola::RunRestoreCommand(text(invocation.databaseFolder), text(invocation.restoreSource));
     default:
         rivola::PrintError(
             "only the database commands, --history-from, --statement and --version run here (see rivola-calc --help)");
