@@ -2,6 +2,7 @@
 
 #include "backup/archives.h"
 #include "backup/diskfree.h"
+#include "db/restoreswitch.h"
 #include "platform/os/settings.h"
 #include "util/folderwalk.h"
 #include "util/paths.h"
@@ -38,6 +39,12 @@ BackupResult Refused(const QString& text, BackupField focus)
 }
 
 } // namespace
+
+QString UnfinishedRestoreMessage()
+{
+    return QStringLiteral("前回のﾊﾞｯｸｱｯﾌﾟの復元が終わっていないため、ﾊﾞｯｸｱｯﾌﾟできません。\r\n"
+                          "プログラムを再起動して、復元を完了して下さい。");
+}
 
 BackupJob::BackupJob(BackupRequest request)
     : m_request(std::move(request))
@@ -90,6 +97,11 @@ BackupResult BackupJob::run(const JobPrompts& prompts)
             return declined;
         }
         const QString spare = spareFolder();
+        // The safety copy of a restore whose switch is not finished may be the only copy of the
+        // cases it replaced: it is never deleted to make room for an old backup.
+        if (SamePath(spare, ParentFolder(m_request.databaseFolder) + kSpareName + PathSeparator())
+            && RestoreSwitchPending(m_request.databaseFolder))
+            return Ended(BackupOutcome::Refused, AskKind::Warning, UnfinishedRestoreMessage());
         if (QFileInfo::exists(spare))
             DeleteFolderTree(spare);
         QDir().rename(QDir::cleanPath(target), QDir::cleanPath(spare));

@@ -75,4 +75,7 @@ private:
     BackupRequest m_request;
 };
 
+// A backup would have to delete the safety copy of a restore that the next start still finishes.
+QString UnfinishedRestoreMessage();
+
 } // namespace rivola

@@ -2,6 +2,7 @@
 #include "backup/archiverdll.h"
 #include "backup/backupjob.h"
 #include "backup/diskfree.h"
+#include "db/restoreswitch.h"
 #include "tests/backup/backupfixture.h"
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
@@ -144,6 +145,29 @@ TEST_F(BackupJobTest, OverwritingMovesTheOldBackupToTheTemporaryFolder)
         (std::map<QString, QByteArray> {{QStringLiteral("old.txt"), "old backup"}}));
     EXPECT_FALSE(QFileInfo::exists(m_backupDir + QStringLiteral("BAK/old.txt")));
     EXPECT_TRUE(QFileInfo::exists(m_backupDir + QStringLiteral("BAK/SinseiT13.dat")));
+}
+
+// Backing up beside the database folder, where a restore keeps its safety copy: while a restore's
+// switch is unfinished that copy is not deleted to make room for the old backup.
+TEST_F(BackupJobTest, TheSafetyCopyOfAnUnfinishedRestoreIsNeverDeleted)
+{
+    const QString beside = path(QStringLiteral("Kestrum/Rivola/"));
+    WriteFile(beside + QStringLiteral("BAK/old.txt"), "old backup");
+    WriteFile(beside + QStringLiteral("TES_TEMP/SinseiT13.dat"), "the only copy of the old cases");
+    ASSERT_TRUE(QDir().mkpath(RestoreStagingFolder(m_db)));
+    ASSERT_TRUE(RecordRestoreSwitch(m_db, {QStringLiteral("SinseiT13.dat")}));
+    const auto before = TreeOf(beside);
+
+    const BackupResult refused = run(request(beside, QStringLiteral("BAK")));
+    EXPECT_EQ(refused.outcome, BackupOutcome::Refused);
+    EXPECT_EQ(refused.message.text, UnfinishedRestoreMessage());
+    EXPECT_EQ(TreeOf(beside), before);
+
+    // Once the restore has been finished the old safety copy makes room as before.
+    QDir(RestoreStagingFolder(m_db)).removeRecursively();
+    EXPECT_EQ(run(request(beside, QStringLiteral("BAK"))).outcome, BackupOutcome::Done);
+    EXPECT_EQ(TreeOf(beside + QStringLiteral("TES_TEMP")),
+        (std::map<QString, QByteArray> {{QStringLiteral("old.txt"), "old backup"}}));
 }
 
 TEST_F(BackupJobTest, MissingArchiverLibraryFailsAndNothingIsStored)

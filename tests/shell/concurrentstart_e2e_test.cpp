@@ -108,8 +108,8 @@ TEST_F(ConcurrentStartEndToEndTest, TwoAndThenFourFirstStartsAtOnceShowNothingAn
         ASSERT_EQ(shown.join(QLatin1Char('\n')).toStdString(), "") << count << " at once, round " << round;
         ASSERT_EQ(QDir(databaseFolder())
                       .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
-            (QStringList {QStringLiteral("CSConM.dat"), QStringLiteral("Opcfg.dat"), QStringLiteral("SinseiT13.dat"),
-                QStringLiteral("SinseiT32.dat")}))
+            (QStringList {QStringLiteral("CSConM.dat"), QStringLiteral("DBInUse.NET"), QStringLiteral("Opcfg.dat"),
+                QStringLiteral("SinseiT13.dat"), QStringLiteral("SinseiT32.dat")}))
             << count << " at once, round " << round;
         Database database(databaseFolder());
         Table opcfg(database, TableName::Opcfg());

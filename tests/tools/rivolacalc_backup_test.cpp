@@ -2,6 +2,7 @@
 #include "db/casestore.h"
 #include "db/databaseuse.h"
 #include "db/ensuretables.h"
+#include "db/restoreswitch.h"
 #include "tests/db/dbtestsupport.h"
 #include "tests/support/testpaths.h"
 
@@ -122,6 +123,33 @@ TEST_F(RivolaCalcBackupTest, RefusalsChangeNothing)
         EXPECT_TRUE(bad.out.isEmpty());
     }
     EXPECT_EQ(cases(), changed);
+}
+
+// A restore cut off during its switch is finished by the next command that uses the database.
+TEST_F(RivolaCalcBackupTest, TheNextCommandFinishesARestoreCutOffDuringItsSwitch)
+{
+    const QString staging = RestoreStagingFolder(database);
+    ASSERT_TRUE(QDir().mkpath(staging));
+    for (const QString& name : {QStringLiteral("SinseiT13.dat"), QStringLiteral("SinseiT32.dat")})
+        ASSERT_TRUE(QFile::copy(database + name, staging + name));
+    DeleteCase(staging, 1);
+    const auto restored = ListCases(staging);
+    ASSERT_TRUE(RecordRestoreSwitch(database, {QStringLiteral("SinseiT13.dat"), QStringLiteral("SinseiT32.dat")}));
+    // Cut off once the case table was in place, before the history table.
+    ASSERT_TRUE(QFile::remove(database + QStringLiteral("SinseiT13.dat")));
+    ASSERT_TRUE(QFile::rename(staging + QStringLiteral("SinseiT13.dat"), database + QStringLiteral("SinseiT13.dat")));
+
+    const auto list = runCalc({QStringLiteral("--db"), database, QStringLiteral("--list")});
+    EXPECT_EQ(list.exitCode, 0);
+    EXPECT_EQ(list.err, QStringLiteral("rivola-calc: 前回中断されたﾊﾞｯｸｱｯﾌﾟの復元を完了しました。\n"));
+    EXPECT_EQ(cases(), restored);
+    // Each case whole: its history rows carry the version of its case row.
+    for (const CaseListEntry& entry : cases()) {
+        const auto stored = LoadCase(database, entry.SEQ);
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(stored->history, test::VersionedHistory(4, stored->attributes.START_KARI));
+    }
+    EXPECT_FALSE(QFileInfo::exists(staging));
 }
 
 } // namespace

@@ -57,15 +57,36 @@ QString DatabaseFolderOf(const QString& folder)
 
 } // namespace
 
+bool UseDatabaseAsTheProgramDoes(const QString& databaseFolder)
+{
+    const QString db = DatabaseFolderOf(databaseFolder);
+    // A folder without the case table is no database (the command itself says so): nothing is
+    // made in it, not even the lock file.
+    if (!QFileInfo::exists(db + QStringLiteral("SinseiT13.dat")) && !QFileInfo::exists(RestoreStagingFolder(db)))
+        return true;
+    const DatabaseUse use = HoldDatabaseShared(db);
+    if (use == DatabaseUse::InUse) {
+        PrintError(Line(RestoreRunningWarning()));
+        return false;
+    }
+    if (use != DatabaseUse::Held || !QFileInfo::exists(RestoreStagingFolder(db)))
+        return true;
+    InterruptedRestore finished = InterruptedRestore::None;
+    {
+        DatabaseAlone alone(db);
+        if (alone.state() == DatabaseUse::Held)
+            finished = FinishInterruptedRestore(db);
+    }
+    if (finished != InterruptedRestore::None)
+        PrintError(Line(InterruptedRestoreMessage(finished)));
+    return finished != InterruptedRestore::Failed;
+}
+
 int RunBackupCommand(const QString& databaseFolder, const QString& target)
 {
     const QString db = DatabaseFolderOf(databaseFolder);
     if (!QFileInfo(db).isDir()) {
         PrintError(Line(db + QStringLiteral(": no such database folder")));
-        return 1;
-    }
-    if (HoldDatabaseShared(db) == DatabaseUse::InUse) {
-        PrintError(Line(RestoreRunningWarning()));
         return 1;
     }
     const QFileInfo out(QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
@@ -88,7 +109,6 @@ int RunBackupCommand(const QString& databaseFolder, const QString& target)
     };
     BackupJob job(request);
     const BackupResult result = job.run(prompts);
-    ReleaseDatabase(db);
     switch (result.outcome) {
     case BackupOutcome::Done:
         return PrintDone(result.message.text);

@@ -7,6 +7,11 @@
 // job's messages on standard error).
 namespace rivola {
 
+// Holds the database folder shared, as a started program does, and finishes or undoes a restore
+// that was cut off (saying so on standard error). False, with the message on standard error,
+// while a restore holds the folder or when a cut-off restore cannot be finished.
+bool UseDatabaseAsTheProgramDoes(const QString& databaseFolder);
+
 // A backup of the database folder into the new backup folder target, or, for a target ending in
 // ".lzh" or ".cab" (any letter case), into the new backup folder of the target's name without the
 // extension, holding one archive of that kind.

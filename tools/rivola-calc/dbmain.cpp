@@ -1,8 +1,6 @@
 // rivola-calc-db: the commands of rivola-calc that need Qt (the database commands, --statement and
 // --version), which rivola-calc starts in its place with its own file as the first argument and
 // the command line it was given.
-#include "db/databaseuse.h"
-#include "db/startdatabase.h"
 #include "tools/rivola-calc/arguments.h"
 #include "tools/rivola-calc/backupcommand.h"
 #include "tools/rivola-calc/dbcommand.h"
@@ -36,14 +34,13 @@ int run(int argc, char* argv[])
             invocation.casePath, text(invocation.statementPath), invocation.westernDates);
     }
     const QCoreApplication app(argc, argv);
-    // The case commands use the database as the program does: not while a restore holds it.
-    const bool casesCommand = invocation.mode == rivola::CalcMode::Save || invocation.mode == rivola::CalcMode::Load
-        || invocation.mode == rivola::CalcMode::List || invocation.mode == rivola::CalcMode::Duplicate;
-    if (casesCommand && rivola::HoldDatabaseShared(text(invocation.databaseFolder)) == rivola::DatabaseUse::InUse) {
-        rivola::PrintError(
-            rivola::RestoreRunningWarning().replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString());
+    // The case commands and the backup use the database as the program does: not while a restore
+    // holds it, and only once a restore that was cut off has been finished or undone.
+    const bool usesCases = invocation.mode == rivola::CalcMode::Save || invocation.mode == rivola::CalcMode::Load
+        || invocation.mode == rivola::CalcMode::List || invocation.mode == rivola::CalcMode::Duplicate
+        || invocation.mode == rivola::CalcMode::Backup;
+    if (usesCases && !rivola::UseDatabaseAsTheProgramDoes(text(invocation.databaseFolder)))
         return 1;
-    }
     switch (invocation.mode) {
     case rivola::CalcMode::Version: {
         const QString line
