@@ -2,6 +2,7 @@
 #include "tests/update/updatertestsupport.h"
 #include "update/httpfetch.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -19,6 +20,13 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// The list entry of a published file.
+ManifestEntry entryOf(const QString& name, const QByteArray& data)
+{
+    return ManifestEntry {
+        name, QStringLiteral("1.0.0.1"), data.size(), QCryptographicHash::hash(data, QCryptographicHash::Sha256)};
 }
 
 int closedPort()
@@ -39,11 +47,14 @@ protected:
         m_http.setTransferTimeout(5000);
     }
     QUrl address(const QString& name) const { return QUrl(m_site.base() + QStringLiteral("ftp/") + name); }
-    // Fetches the program file; the error text, or "" when it succeeded.
-    QString fetch()
+    // Fetches the program file listed as body; the error text, or "" when it succeeded.
+    QString fetch(const QByteArray& body = "new program")
     {
         try {
-            m_http.fetchSignedFile(address(QStringLiteral("Rivola1")), m_target, m_site.publicKey());
+            m_http.fetchSignedFile(address(QStringLiteral("Rivola1")), m_target, m_site.publicKey(),
+                entryOf(QStringLiteral("Rivola1"), body));
+        } catch (const RefusedFileError& error) {
+            return QStringLiteral("refused: ") + error.text();
         } catch (const SignatureError& error) {
             return QStringLiteral("signature: ") + error.text();
         } catch (const FetchError& error) {
@@ -132,7 +143,8 @@ TEST_F(HttpFetchTest, AFailedFetchNeverReplacesTheExistingFile)
         c.arrange(site);
         QString error;
         try {
-            m_http.fetchSignedFile(QUrl(site.base() + QStringLiteral("ftp/Rivola1")), m_target, site.publicKey());
+            m_http.fetchSignedFile(QUrl(site.base() + QStringLiteral("ftp/Rivola1")), m_target, site.publicKey(),
+                entryOf(QStringLiteral("Rivola1"), body));
         } catch (const SignatureError& e) {
             error = QStringLiteral("signature: ") + e.text();
         } catch (const FetchError& e) {
@@ -186,8 +198,8 @@ TEST_F(HttpFetchTest, AProxyCarriesEveryRequestAndOneThatRefusesFailsTheFetch)
     // The test server plays the proxy: it sees the full addresses of a site that does not exist.
     m_site.publish(QStringLiteral("Rivola1"), "new program");
     m_http.setProxy(QStringLiteral("127.0.0.1"), m_site.server().port());
-    m_http.fetchSignedFile(
-        QUrl(QStringLiteral("http://download.rivola.invalid/rivola/ftp/Rivola1")), m_target, m_site.publicKey());
+    m_http.fetchSignedFile(QUrl(QStringLiteral("http://download.rivola.invalid/rivola/ftp/Rivola1")), m_target,
+        m_site.publicKey(), entryOf(QStringLiteral("Rivola1"), "new program"));
     EXPECT_EQ(contents(m_target), "new program");
     ASSERT_EQ(m_site.server().seen().size(), 4);
     for (const auto& seen : m_site.server().seen())

@@ -8,6 +8,7 @@
 #include "update/updaterwindow.h"
 #include "util/fileversion.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -142,7 +143,11 @@ TEST_F(UpdaterTest, ADownloadedProgramIsInstalledWhenTheWindowCloses)
     const QByteArray newProgram = test::FakeProgram(QStringLiteral("1.0.0.1"));
     m_site.publish(QStringLiteral("Rivola1"), newProgram);
     m_site.publish(QStringLiteral("Rivola1cfg.ini"),
-        "[1.0.0.1]\nRivolaLib.so=EXEDir\nManual.pdf=DownDir\nHelp.zip=ZIPDir\nOdd.txt=Elsewhere\n");
+        "[1.0.0.1]\nRivolaLib.so=EXEDir\nManual.pdf=DownDir\nHelp.zip=ZIPDir\nOdd.txt=Elsewhere\n"
+            + test::ManifestSection({{QStringLiteral("Rivola1"), QStringLiteral("1.0.0.1"), newProgram},
+                {QStringLiteral("RivolaLib.so"), QStringLiteral("1.0.0.1"), "library"},
+                {QStringLiteral("Manual.pdf"), QStringLiteral("1.0.0.1"), "manual"},
+                {QStringLiteral("Help.zip"), QStringLiteral("1.0.0.1"), "help"}}));
     m_site.publish(QStringLiteral("RivolaLib.so"), "library");
     m_site.publish(QStringLiteral("Manual.pdf"), "manual");
     m_site.publish(QStringLiteral("Help.zip"), "help");
@@ -201,7 +206,12 @@ TEST_F(UpdaterTest, AFailedDownloadInstallsNothing)
         setVersions("1.0.0.0", "1.0.0.1");
         test::WriteFile(m_program + QStringLiteral("First.so"), "old first");
         m_site.publish(QStringLiteral("Rivola1"), test::FakeProgram(QStringLiteral("1.0.0.1")), c.program);
-        m_site.publish(QStringLiteral("Rivola1cfg.ini"), "[1.0.0.1]\nFirst.so=EXEDir\nSecond.so=EXEDir\n");
+        m_site.publish(QStringLiteral("Rivola1cfg.ini"),
+            "[1.0.0.1]\nFirst.so=EXEDir\nSecond.so=EXEDir\n"
+                + test::ManifestSection({{QStringLiteral("Rivola1"), QStringLiteral("1.0.0.1"),
+                                             test::FakeProgram(QStringLiteral("1.0.0.1"))},
+                    {QStringLiteral("First.so"), QStringLiteral("1.0.0.1"), "new first"},
+                    {QStringLiteral("Second.so"), QStringLiteral("1.0.0.1"), "new second"}}));
         m_site.publish(QStringLiteral("First.so"), "new first");
         m_site.publish(QStringLiteral("Second.so"), "new second", c.listed);
 
@@ -233,6 +243,9 @@ TEST_F(UpdaterTest, AMainProgramThatRefusesToCloseKeepsTheOldProgramAndVersion)
 {
     setVersions("1.0.0.0", "1.0.0.1");
     m_site.publish(QStringLiteral("Rivola1"), test::FakeProgram(QStringLiteral("1.0.0.1")));
+    m_site.publish(QStringLiteral("Rivola1cfg.ini"),
+        test::ManifestSection(
+            {{QStringLiteral("Rivola1"), QStringLiteral("1.0.0.1"), test::FakeProgram(QStringLiteral("1.0.0.1"))}}));
     m_closeAnswer = QStringLiteral("refused");
     test::ScriptedAsker asker;
     UpdaterWindow window(environment());
@@ -244,6 +257,12 @@ TEST_F(UpdaterTest, AMainProgramThatRefusesToCloseKeepsTheOldProgramAndVersion)
     EXPECT_EQ(texts(asker), std::vector<QString>({kInstallFailed}));
     EXPECT_TRUE(m_started.isEmpty()); // it never stopped
     EXPECT_TRUE(window.logText().contains(QStringLiteral("実行中のプログラムが終了しませんでした。")));
+}
+
+ManifestEntry entryOf(const QByteArray& data)
+{
+    return ManifestEntry {QStringLiteral("Rivola1"), QStringLiteral("1.0.0.1"), data.size(),
+        QCryptographicHash::hash(data, QCryptographicHash::Sha256)};
 }
 
 // The install steps on their own, with the faults the window cannot stage.
@@ -261,7 +280,8 @@ protected:
     {
         InstallPlan plan;
         plan.programFolder = m_program;
-        plan.makerFolder = m_maker;
+        plan.downloadedFile = m_maker + QStringLiteral("Rivola1");
+        plan.entry = entryOf(test::FakeProgram(QStringLiteral("1.0.0.1")));
         plan.programFile = QStringLiteral("Rivola1");
         plan.backupFile = QStringLiteral("Rivola1.bak");
         plan.closeMainProgram = [answerLog] {
@@ -307,16 +327,16 @@ TEST_F(InstallTest, AReadOnlyProgramFolderKeepsTheOldProgram)
     EXPECT_FALSE(QFile::exists(m_program + QStringLiteral("Rivola1.bak")));
 }
 
-TEST_F(InstallTest, AMoveThatFailsPutsTheBackupBack)
+TEST_F(InstallTest, ADownloadGoneAfterTheCloseKeepsTheOldProgram)
 {
-    // A folder where the new program file should go makes the move fail after the rename.
     QString closes;
     InstallPlan failing = plan(&closes);
-    failing.makerFolder = m_maker + QStringLiteral("elsewhere/");
-    test::WriteFile(failing.makerFolder + QStringLiteral("Rivola1"), test::FakeProgram(QStringLiteral("1.0.0.1")));
-    failing.waitForMainProgramEnd = [&failing] {
-        // The downloaded file's folder becomes unreachable once the old program is gone.
-        QDir(failing.makerFolder).rename(QStringLiteral("Rivola1"), QStringLiteral("Rivola1.moved"));
+    const QString elsewhere = m_maker + QStringLiteral("elsewhere/");
+    failing.downloadedFile = elsewhere + QStringLiteral("Rivola1");
+    test::WriteFile(failing.downloadedFile, test::FakeProgram(QStringLiteral("1.0.0.1")));
+    failing.waitForMainProgramEnd = [&elsewhere] {
+        // The downloaded file is gone once the old program has ended.
+        QDir(elsewhere).rename(QStringLiteral("Rivola1"), QStringLiteral("Rivola1.moved"));
     };
     const InstallResult result = InstallProgram(failing);
     EXPECT_FALSE(result.installed);
