@@ -236,7 +236,7 @@ QString HttpFetch::fetchSignedToTemporary(
     } catch (const FetchError& error) {
         if (error.status == kTooLarge)
             throw RefusedFileError(
-                QStringLiteral("%1: 公開ファイルの一覧の大きさ（%2 バイト）を超えて送られてきました。")
+                QStringLiteral("%1: 公開されたファイルの一覧の大きさ（%2 バイト）を超えて送られてきました。")
                     .arg(name)
                     .arg(entry.size));
         throw;

@@ -39,7 +39,7 @@ ManifestEntry parseEntry(const QString& key, const QString& value)
 
 QString sizeMismatch(const QString& name, qint64 size, const ManifestEntry& entry)
 {
-    return QStringLiteral("%1: 大きさ（%2 バイト）が公開ファイルの一覧（%3 バイト）と異なります。")
+    return QStringLiteral("%1: 大きさ（%2 バイト）が公開されたファイルの一覧（%3 バイト）と異なります。")
         .arg(name)
         .arg(size)
         .arg(entry.size);
@@ -47,7 +47,7 @@ QString sizeMismatch(const QString& name, qint64 size, const ManifestEntry& entr
 
 QString digestMismatch(const QString& name)
 {
-    return QStringLiteral("%1: 内容が公開ファイルの一覧と異なります。").arg(name);
+    return QStringLiteral("%1: 内容が公開されたファイルの一覧と異なります。").arg(name);
 }
 
 } // namespace
@@ -78,7 +78,8 @@ Manifest ReadManifest(const QByteArray& configText)
         const ManifestEntry entry
             = equals > 0 ? parseEntry(line.left(equals).trimmed(), line.mid(equals + 1).trimmed()) : ManifestEntry {};
         if (entry.fileName.isEmpty()) {
-            manifest.log << QStringLiteral("公開ファイルの一覧の項目「%1」を読めないため無視しました。").arg(line);
+            manifest.log
+                << QStringLiteral("公開されたファイルの一覧の項目「%1」を読めないため無視しました。").arg(line);
             continue;
         }
         std::erase_if(manifest.entries, [&](const ManifestEntry& old) { return old.fileName == entry.fileName; });

@@ -159,6 +159,50 @@ TEST_F(HttpFetchTest, AFailedFetchNeverReplacesTheExistingFile)
     }
 }
 
+// A body is taken only up to the size its entry lists, and no request outlives the deadline.
+TEST_F(HttpFetchTest, ABodyIsTakenOnlyUpToItsListedSizeAndUntilTheDeadline)
+{
+    const QByteArray path = SignedSite::pathOf(QStringLiteral("Rivola1"));
+    const struct {
+        const char* what;
+        std::function<void(SignedSite&)> arrange;
+        int deadlineMs; // -1: none; 0: already passed
+        const char* error;
+    } cases[] = {
+        {"one byte more than listed", [](SignedSite& site) { site.publish(QStringLiteral("Rivola1"), "new program!"); },
+            -1, "refused: Rivola1: 公開されたファイルの一覧の大きさ（11 バイト）を超えて送られてきました。"},
+        {"400 MB announced, the connection then held open",
+            [&](SignedSite& site) {
+                site.server().set(path, Answer {200, "new", {}, 400 * 1024 * 1024, false, 0});
+            },
+            -1, "refused: Rivola1: 公開されたファイルの一覧の大きさ（11 バイト）を超えて送られてきました。"},
+        {"one byte every 50 ms",
+            [&](SignedSite& site) {
+                site.publish(QStringLiteral("Rivola1"), "new program");
+                site.server().setDrip(path, 50);
+            },
+            300, "Rivola1: 決められた時間内にダウンロードが終わりませんでした。"},
+        {"a deadline already passed", [](SignedSite& site) { site.publish(QStringLiteral("Rivola1"), "new program"); },
+            0, "Rivola1: 決められた時間内にダウンロードが終わりませんでした。"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        m_site.server().remove(path);
+        c.arrange(m_site);
+        m_http.setDeadline(c.deadlineMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(c.deadlineMs));
+        EXPECT_EQ(fetch(), QString::fromUtf8(c.error)) << c.what;
+        EXPECT_EQ(contents(m_target), "old program") << c.what;
+        EXPECT_EQ(filesInFolder(), QStringList({QStringLiteral("Rivola1")})) << c.what;
+    }
+
+    // A small file fetched into memory has a fixed limit of its own.
+    m_http.setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
+    m_site.publish(QStringLiteral("Rivola1cfg.ini"), "[1.0.0.1]\n");
+    const QUrl config = address(QStringLiteral("Rivola1cfg.ini"));
+    EXPECT_EQ(m_http.fetchSignedBytes(config, m_site.publicKey(), 10), "[1.0.0.1]\n");
+    EXPECT_THROW(m_http.fetchSignedBytes(config, m_site.publicKey(), 9), RefusedFileError);
+}
+
 TEST_F(HttpFetchTest, RedirectsAreFollowedUpToFiveTimesOnlyWhenAsked)
 {
     m_site.publish(QStringLiteral("final"), "new program");

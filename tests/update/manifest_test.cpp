@@ -42,7 +42,7 @@ TEST(Manifest, EachLineGivesAFileItsVersionSizeAndDigest)
             std::string("説明書.pdf 1.0.0.2 3 ") + kAbc, std::string("abc.dll 1.0.0.3 3 ") + kAbc}));
     ASSERT_EQ(manifest.log.size(), 5);
     EXPECT_EQ(manifest.log[0],
-        QStringLiteral("公開ファイルの一覧の項目「../x.so=1.0.0.2,3,%1」を読めないため無視しました。")
+        QStringLiteral("公開されたファイルの一覧の項目「../x.so=1.0.0.2,3,%1」を読めないため無視しました。")
             .arg(QString::fromLatin1(kAbc)));
     EXPECT_TRUE(manifest.log[4].contains(QStringLiteral("noversion.so"))) << manifest.log[4].toStdString();
     EXPECT_EQ(manifest.find(QStringLiteral("abc.dll"))->version, QStringLiteral("1.0.0.3"));
@@ -91,9 +91,9 @@ TEST(Manifest, OnlyTheListedSizeAndContentMatch)
         const char* fault; // "" when it matches
     } cases[] = {
         {"the listed file", "abc", ""},
-        {"one byte more", "abcd", "abc.dll: 大きさ（4 バイト）が公開ファイルの一覧（3 バイト）と異なります。"},
-        {"one byte less", "ab", "abc.dll: 大きさ（2 バイト）が公開ファイルの一覧（3 バイト）と異なります。"},
-        {"the same size, other bytes", "abd", "abc.dll: 内容が公開ファイルの一覧と異なります。"},
+        {"one byte more", "abcd", "abc.dll: 大きさ（4 バイト）が公開されたファイルの一覧（3 バイト）と異なります。"},
+        {"one byte less", "ab", "abc.dll: 大きさ（2 バイト）が公開されたファイルの一覧（3 バイト）と異なります。"},
+        {"the same size, other bytes", "abd", "abc.dll: 内容が公開されたファイルの一覧と異なります。"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MismatchWithEntry(c.data, abc), QString::fromUtf8(c.fault)) << c.what;
