@@ -11,7 +11,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTemporaryFile>
+#include <QTimer>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 namespace rivola {
@@ -69,14 +72,28 @@ HttpFetch::Outcome HttpFetch::send(const QByteArray& verb, const QUrl& start, QI
         Outcome outcome;
         bool tooLarge = false;
         bool writeFailed = false;
+        bool late = false;
         QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+            late = true;
+            reply->abort();
+        });
+        if (!m_deadline.isForever())
+            deadline.start(int(std::clamp<qint64>(m_deadline.remainingTime(), 0, INT_MAX)));
         const auto consume = [&] {
+            if (!reply->isOpen())
+                return; // aborted
             const QByteArray chunk = reply->readAll();
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (!isGet || status < 200 || status >= 300 || !body || tooLarge || writeFailed)
+            if (!isGet || status < 200 || status >= 300 || !body || tooLarge || writeFailed || late)
                 return;
             outcome.bytes += chunk.size();
-            if (maxBody >= 0 && outcome.bytes > maxBody) {
+            // A body announced larger than allowed is not waited for.
+            const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (maxBody >= 0
+                && (outcome.bytes > maxBody || (announced.isValid() && announced.toLongLong() > maxBody))) {
                 tooLarge = true;
                 reply->abort();
                 return;
@@ -101,6 +118,8 @@ HttpFetch::Outcome HttpFetch::send(const QByteArray& verb, const QUrl& start, QI
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         reply->deleteLater();
 
+        if (late)
+            throw FetchError(QStringLiteral("%1: 決められた時間内にダウンロードが終わりませんでした。").arg(name));
         if (tooLarge)
             throw FetchError(QStringLiteral("%1: 応答が大きすぎます。").arg(name), kTooLarge);
         if (writeFailed)
@@ -138,7 +157,7 @@ void HttpFetch::headThenGet(const QUrl& url, QIODevice* body, qint64 maxBody)
     send("GET", head.url, body, maxBody);
 }
 
-QString HttpFetch::fetchToTemporary(const QUrl& url, const QString& target)
+QString HttpFetch::fetchToTemporary(const QUrl& url, const QString& target, qint64 maxBytes)
 {
     QTemporaryFile temporary(QFileInfo(target).absolutePath() + QStringLiteral("/.") + QFileInfo(target).fileName()
         + QStringLiteral(".XXXXXX"));
@@ -146,7 +165,7 @@ QString HttpFetch::fetchToTemporary(const QUrl& url, const QString& target)
         throw FetchError(
             QStringLiteral("%1: 一時ファイルを作れません（%2）。").arg(fileNameOf(url), temporary.errorString()));
     try {
-        headThenGet(url, &temporary, -1);
+        headThenGet(url, &temporary, maxBytes);
         if (!temporary.flush())
             throw FetchError(QStringLiteral("%1: ファイルに書き込めませんでした。").arg(fileNameOf(url)));
     } catch (...) {
@@ -168,10 +187,25 @@ void HttpFetch::PutInPlace(const QString& temporary, const QString& target)
     }
 }
 
-QString HttpFetch::fetchSignedToTemporary(const QUrl& url, const QString& target, const QString& publicKeyBase64)
+void HttpFetch::PutCopyInPlace(const QString& staged, const QString& target, const ManifestEntry& entry)
+{
+    const QString name = QFileInfo(target).fileName();
+    QTemporaryFile copy(QFileInfo(target).absolutePath() + QStringLiteral("/.") + name + QStringLiteral(".XXXXXX"));
+    if (!copy.open())
+        throw FetchError(QStringLiteral("%1: 一時ファイルを作れません（%2）。").arg(name, copy.errorString()));
+    const QString mismatch = CopyMatchingEntry(staged, copy, entry);
+    if (!mismatch.isEmpty())
+        throw RefusedFileError(mismatch);
+    if (!copy.flush())
+        throw FetchError(QStringLiteral("%1: ファイルに書き込めませんでした。").arg(name));
+    copy.close();
+    copy.setAutoRemove(false);
+    PutInPlace(copy.fileName(), target);
+}
+
+void HttpFetch::checkSignature(const QUrl& url, const QByteArray& data, const QString& publicKeyBase64)
 {
     const QString name = fileNameOf(url);
-    const QString temporary = fetchToTemporary(url, target);
     QUrl signatureUrl = url;
     signatureUrl.setPath(url.path() + SignatureSuffix());
     QBuffer signature;
@@ -179,24 +213,73 @@ QString HttpFetch::fetchSignedToTemporary(const QUrl& url, const QString& target
     try {
         headThenGet(signatureUrl, &signature, kMaxSignatureBytes);
     } catch (const FetchError& error) {
-        QFile::remove(temporary);
         // A site that gives the file but no signature for it is a signature fault; a site that
         // stops answering is not.
         if (error.status == 0)
             throw;
         throw SignatureError(QStringLiteral("%1: 署名を取得できませんでした（%2）。").arg(name, error.text()));
     }
-    if (!VerifyFile(publicKeyBase64, temporary, signature.data())) {
-        QFile::remove(temporary);
+    const auto key = QByteArray::fromBase64Encoding(
+        publicKeyBase64.trimmed().toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!key || !VerifyBytes(*key, data, signature.data()))
         throw SignatureError(
             QStringLiteral("%1: 署名が正しくないため、ダウンロードしたファイルを削除しました。").arg(name));
+}
+
+QString HttpFetch::fetchSignedToTemporary(
+    const QUrl& url, const QString& target, const QString& publicKeyBase64, const ManifestEntry& entry)
+{
+    const QString name = fileNameOf(url);
+    QString temporary;
+    try {
+        temporary = fetchToTemporary(url, target, entry.size);
+    } catch (const FetchError& error) {
+        if (error.status == kTooLarge)
+            throw RefusedFileError(
+                QStringLiteral("%1: 公開されたファイルの一覧の大きさ（%2 バイト）を超えて送られてきました。")
+                    .arg(name)
+                    .arg(entry.size));
+        throw;
+    }
+    try {
+        // The bytes checked here are the bytes of the file that is put in place: the caller keeps
+        // the temporary file in a folder only this user can write.
+        QFile file(temporary);
+        if (!file.open(QIODevice::ReadOnly))
+            throw FetchError(QStringLiteral("%1: ダウンロードしたファイルを読めません。").arg(name));
+        const QByteArray data = file.readAll();
+        file.close();
+        const QString mismatch = MismatchWithEntry(data, entry);
+        if (!mismatch.isEmpty())
+            throw RefusedFileError(mismatch);
+        checkSignature(url, data, publicKeyBase64);
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
     }
     return temporary;
 }
 
-void HttpFetch::fetchSignedFile(const QUrl& url, const QString& target, const QString& publicKeyBase64)
+QByteArray HttpFetch::fetchSignedBytes(const QUrl& url, const QString& publicKeyBase64, qint64 maxBytes)
 {
-    PutInPlace(fetchSignedToTemporary(url, target, publicKeyBase64), target);
+    QBuffer body;
+    body.open(QIODevice::WriteOnly);
+    try {
+        headThenGet(url, &body, maxBytes);
+    } catch (const FetchError& error) {
+        if (error.status == kTooLarge)
+            throw RefusedFileError(
+                QStringLiteral("%1: %2 バイトを超えて送られてきました。").arg(fileNameOf(url)).arg(maxBytes));
+        throw;
+    }
+    checkSignature(url, body.data(), publicKeyBase64);
+    return body.data();
+}
+
+void HttpFetch::fetchSignedFile(
+    const QUrl& url, const QString& target, const QString& publicKeyBase64, const ManifestEntry& entry)
+{
+    PutInPlace(fetchSignedToTemporary(url, target, publicKeyBase64, entry), target);
 }
 
 } // namespace rivola

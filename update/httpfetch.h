@@ -1,5 +1,8 @@
 #pragma once
 
+#include "update/manifest.h"
+
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
@@ -34,6 +37,17 @@ struct SignatureError : FetchError {
     }
 };
 
+// A file that is not the one the signed list of published files names: not listed, another size
+// or content, or (notNewer) a version not newer than the one installed.
+struct RefusedFileError : FetchError {
+    explicit RefusedFileError(const QString& text, bool notNewer = false)
+        : FetchError(text)
+        , notNewer(notNewer)
+    {
+    }
+    bool notNewer;
+};
+
 inline constexpr int kMaxRedirects = 5;
 
 class HttpFetch {
@@ -44,21 +58,35 @@ public:
     void setFollowRedirects(bool follow) { m_followRedirects = follow; }
     // A transfer that stalls this long fails.
     void setTransferTimeout(int ms) { m_transferTimeoutMs = ms; }
+    // Every request from now on fails once the deadline has passed, however steadily bytes come.
+    void setDeadline(QDeadlineTimer deadline) { m_deadline = deadline; }
 
     // HEAD, then GET into target. The body is written beside the target under a temporary name
     // and put in place only when whole; an existing target is never replaced by a partial body.
-    // The file must also carry a detached signature at its address + ".sig" that publicKeyBase64
-    // verifies; otherwise nothing is put in place and the error says the signature failed.
-    // Raises FetchError.
-    void fetchSignedFile(const QUrl& url, const QString& target, const QString& publicKeyBase64);
+    // The body must be exactly the file entry describes (no byte more than its size is taken)
+    // and carry a detached signature at its address + ".sig" that publicKeyBase64 verifies;
+    // otherwise nothing is put in place. Raises RefusedFileError for a file that is not the
+    // entry's, SignatureError for a signature that fails, FetchError for the rest.
+    void fetchSignedFile(
+        const QUrl& url, const QString& target, const QString& publicKeyBase64, const ManifestEntry& entry);
 
     // The first half of fetchSignedFile: the checked file under a temporary name beside target,
     // for the caller to put in place with PutInPlace or remove.
-    QString fetchSignedToTemporary(const QUrl& url, const QString& target, const QString& publicKeyBase64);
+    QString fetchSignedToTemporary(
+        const QUrl& url, const QString& target, const QString& publicKeyBase64, const ManifestEntry& entry);
+
+    // HEAD, then GET of a small file into memory, at most maxBytes, with its signature checked as
+    // above; the bytes that were checked.
+    QByteArray fetchSignedBytes(const QUrl& url, const QString& publicKeyBase64, qint64 maxBytes);
 
     // Replaces target by the temporary file in one step, with the permissions of the file it
     // replaces (a new file is readable by all); removes the temporary file on failure.
     static void PutInPlace(const QString& temporary, const QString& target);
+
+    // Copies the checked file staged into a temporary file beside target, checking it against
+    // entry again as it is read, and puts that in place as PutInPlace does. Raises
+    // RefusedFileError when the copy is not the entry's file, FetchError when it cannot be made.
+    static void PutCopyInPlace(const QString& staged, const QString& target, const ManifestEntry& entry);
 
     // Drops any connection kept open.
     void disconnect();
@@ -73,12 +101,16 @@ private:
     Outcome send(const QByteArray& verb, const QUrl& url, QIODevice* body, qint64 maxBody);
     // HEAD, then GET of where it ended into body.
     void headThenGet(const QUrl& url, QIODevice* body, qint64 maxBody);
-    // Fetches url into a temporary file beside target; returns its path (the caller removes it).
-    QString fetchToTemporary(const QUrl& url, const QString& target);
+    // Fetches url into a temporary file beside target, at most maxBytes; returns its path (the
+    // caller removes it).
+    QString fetchToTemporary(const QUrl& url, const QString& target, qint64 maxBytes);
+    // Raises SignatureError unless the signature at url + ".sig" verifies data.
+    void checkSignature(const QUrl& url, const QByteArray& data, const QString& publicKeyBase64);
 
     QNetworkAccessManager m_manager;
     bool m_followRedirects = false;
     int m_transferTimeoutMs = 30000;
+    QDeadlineTimer m_deadline {QDeadlineTimer::Forever};
 };
 
 } // namespace rivola

@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace rivola {
 
@@ -24,7 +25,7 @@ bool renameFile(const QString& from, const QString& to)
 InstallResult InstallProgram(const InstallPlan& plan)
 {
     InstallResult result;
-    const QString downloaded = plan.makerFolder + plan.programFile;
+    const QString downloaded = plan.downloadedFile;
     const QString installed = plan.programFolder + plan.programFile;
     const QString backup = plan.programFolder + plan.backupFile;
 
@@ -53,24 +54,39 @@ InstallResult InstallProgram(const InstallPlan& plan)
     if (result.mainProgramClosed && plan.waitForMainProgramEnd)
         plan.waitForMainProgramEnd();
 
+    // The new file is made beside the old one from the checked download, so the rename below
+    // replaces it in one step; what is copied is checked again as it is read.
+    QTemporaryFile copy(plan.programFolder + QStringLiteral(".") + plan.programFile + QStringLiteral(".XXXXXX"));
+    if (!copy.open()) {
+        result.error = QStringLiteral("プログラムのフォルダー %1 に書き込めません。").arg(plan.programFolder);
+        return result;
+    }
+    const QString mismatch = CopyMatchingEntry(downloaded, copy, plan.entry);
+    if (!mismatch.isEmpty()) {
+        result.error = mismatch;
+        return result;
+    }
+    if (!copy.flush() || ::fsync(copy.handle()) != 0) {
+        result.error = QStringLiteral("プログラムのフォルダー %1 に書き込めません。").arg(plan.programFolder);
+        return result;
+    }
     // The new file gets the old one's permissions, so it can run like it.
     const bool hadProgram = QFileInfo::exists(installed);
-    if (hadProgram)
-        QFile::setPermissions(downloaded, QFile::permissions(installed));
-    else
-        QFile::setPermissions(
-            downloaded, QFile::permissions(downloaded) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    copy.setPermissions(hadProgram ? QFile::permissions(installed)
+                                   : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
 
     if (hadProgram && !renameFile(installed, backup)) {
         result.error = QStringLiteral("%1 の名前を変更できません。").arg(installed);
         return result;
     }
-    if (!renameFile(downloaded, installed)) {
+    if (!renameFile(copy.fileName(), installed)) {
         result.error = QStringLiteral("%1 を %2 へ移動できません。").arg(downloaded, installed);
         if (hadProgram && !renameFile(backup, installed))
             result.error += QStringLiteral(" 元のプログラムは %1 にあります。").arg(backup);
         return result;
     }
+    copy.setAutoRemove(false);
     result.installed = true;
     return result;
 }

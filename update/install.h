@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/manifest.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +13,10 @@ namespace rivola {
 
 struct InstallPlan {
     QString programFolder; // with a trailing separator
-    QString makerFolder; // where the downloaded program file waits
+    // The checked download, in a folder only this user can write; it is copied, checked again
+    // against entry as it is read, into the program folder.
+    QString downloadedFile;
+    ManifestEntry entry;
     QString programFile; // file name of the main program
     QString backupFile; // file name of the copy kept of the old program
     // Asks the running main program to close: "closed", "refused", or "" when none answers.

@@ -1,6 +1,7 @@
 #include "update/updateconfig.h"
 
 #include "platform/os/sjis.h"
+#include "update/manifest.h"
 #include "update/versiontext.h"
 
 #include <QRegularExpression>
@@ -29,7 +30,8 @@ DownloadList ReadDownloadList(const QByteArray& configText, const QString& curre
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            counting = VersionGreater(line.mid(1, line.size() - 2), currentVersion);
+            const QString section = line.mid(1, line.size() - 2);
+            counting = section != ManifestSectionName() && VersionGreater(section, currentVersion);
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));

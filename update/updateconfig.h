@@ -24,9 +24,10 @@ struct DownloadList {
 bool IsPlainFileName(const QString& name);
 
 // Reads the configuration text (code page 932). Sections whose name is greater than
-// currentVersion (byte comparison) count, in file order; on a client PC (csKind 0) only keys
-// whose value is exactly "EXEDir". A file listed again replaces its earlier record and moves to
-// the position of its last listing. Keys that are not plain file names are skipped and logged.
+// currentVersion (byte comparison) count, in file order, never the list of published files; on a
+// client PC (csKind 0) only keys whose value is exactly "EXEDir". A file listed again replaces its
+// earlier record and moves to the position of its last listing. Keys that are not plain file names
+// are skipped and logged.
 DownloadList ReadDownloadList(const QByteArray& configText, const QString& currentVersion, int csKind);
 
 } // namespace rivola

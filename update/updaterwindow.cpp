@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -34,6 +35,13 @@ namespace {
 const QString kConst = QStringLiteral("CONST");
 const QString kSetting = QStringLiteral("SETTING");
 const QString kMakerFolderName = QStringLiteral("/KESTRUM");
+const QString kNoConnection = QStringLiteral("指定したURLに接続できませんでした。");
+const QString kRefused
+    = QStringLiteral("ダウンロードしたファイルが公開されたファイルの一覧と一致しないため、インストールしませ"
+                     "んでした。元のプログラムをそのまま使えます。");
+const QString kNotNewer
+    = QStringLiteral("ダウンロードしたファイルのバージョンが使用中のバージョンより新しくないため、インストー"
+                     "ルしませんでした。元のプログラムをそのまま使えます。");
 
 QString withSeparator(const QString& folder)
 {
@@ -207,19 +215,19 @@ void UpdaterWindow::FormCreate()
     // Outside a maker folder the configuration is kept beside the program.
     const QString configPath = (m_makerFolder.isEmpty() ? m_programFolder : m_makerFolder) + m_configFile;
     m_http.setFollowRedirects(false);
+    m_http.setDeadline(QDeadlineTimer(m_env.updateDeadlineMs));
     // Only the configuration verified in this run is read, from the bytes that were checked: a copy
     // an earlier run left on disk could have been changed since by anyone who can write there.
     std::optional<QByteArray> verifiedConfig;
     try {
-        const QString temporary = m_http.fetchSignedToTemporary(addressOf(m_configFile), configPath, m_env.publicKey);
-        QFile checked(temporary);
-        const bool read = checked.open(QIODevice::ReadOnly);
-        const QByteArray bytes = read ? checked.readAll() : QByteArray();
-        checked.close();
-        HttpFetch::PutInPlace(temporary, configPath);
-        if (read)
-            verifiedConfig = bytes;
+        const QByteArray bytes = m_http.fetchSignedBytes(addressOf(m_configFile), m_env.publicKey, kMaxConfigBytes);
+        QSaveFile copy(configPath);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size() || !copy.commit())
+            throw FetchError(QStringLiteral("%1: ファイルを置けませんでした。").arg(m_configFile));
+        verifiedConfig = bytes;
     } catch (const SignatureError& error) {
+        log(error.text());
+    } catch (const RefusedFileError& error) {
         log(error.text());
     } catch (const FetchError&) {
         // No configuration this run: nothing beyond the main program is offered.
@@ -233,7 +241,8 @@ void UpdaterWindow::FormCreate()
     if (verifiedConfig) {
         const DownloadList list = ReadDownloadList(*verifiedConfig, m_currentVersion, m_csKind);
         m_downloadList = list.records;
-        for (const QString& line : list.log)
+        m_manifest = ReadManifest(*verifiedConfig);
+        for (const QString& line : list.log + m_manifest.log)
             log(line);
     }
 
@@ -245,54 +254,90 @@ void UpdaterWindow::FormCreate()
     m_runButton->setEnabled(m_updateKinds != 0);
 }
 
+ManifestEntry UpdaterWindow::fetchChecked(const QString& fileName, const QString& staged)
+{
+    const ManifestEntry* entry = m_manifest.find(fileName);
+    if (!entry)
+        throw RefusedFileError(QStringLiteral("%1: 公開されたファイルの一覧にないファイルです。").arg(fileName));
+    // An older signed build is refused before it is fetched.
+    if (!VersionGreater(entry->version, m_currentVersion))
+        throw RefusedFileError(QStringLiteral("%1: バージョン %2 は使用中のバージョン %3 より新しくありません。")
+                                   .arg(fileName, entry->version, m_currentVersion),
+            true);
+    m_http.fetchSignedFile(addressOf(fileName), staged, m_env.publicKey, *entry);
+    return *entry;
+}
+
 void UpdaterWindow::SpeedButton1Click()
 {
     m_downloadState = DownloadFailed;
     m_progress->setValue(0);
     WaitCursor wait;
     m_http.setFollowRedirects(true);
-    std::vector<std::pair<QString, QString>> fetched; // temporary file, target
+    m_http.setDeadline(QDeadlineTimer(m_env.updateDeadlineMs));
+    struct Fetched {
+        QString staged;
+        QString target;
+        ManifestEntry entry;
+    };
+    std::vector<Fetched> fetched;
     bool done = false;
+    QString refusal;
     try {
-        // Everything is fetched and checked first; only then is anything put in place.
+        // Everything is fetched into a folder only this user can write and checked there; only
+        // then is anything put in place, from the checked copies.
+        QString error;
+        m_staging = StagingFolder::Create(m_env.stagingBase, &error);
+        if (!m_staging)
+            throw FetchError(error);
         if (m_updateKinds & ProgramKind) {
             log(QStringLiteral("プログラムをダウンロードしています。"));
-            const QString target = m_makerFolder + m_programFile;
-            fetched.emplace_back(
-                m_http.fetchSignedToTemporary(addressOf(m_programFile), target, m_env.publicKey), target);
+            m_stagedProgram = m_staging->filePath(QStringLiteral("program"));
+            m_programEntry = fetchChecked(m_programFile, m_stagedProgram);
+            const QString fileVersion = FileVersionText(m_stagedProgram);
+            if (fileVersion != m_programEntry.version)
+                throw RefusedFileError(
+                    QStringLiteral("%1: バージョン %2 が公開されたファイルの一覧のバージョン %3 と異なります。")
+                        .arg(m_programFile, fileVersion, m_programEntry.version));
+            const QString installed = FileVersionText(m_programFolder + m_programFile);
+            if (!installed.isEmpty() && !VersionGreater(fileVersion, installed))
+                throw RefusedFileError(
+                    QStringLiteral("%1: バージョン %2 は使用中のバージョン %3 より新しくありません。")
+                        .arg(m_programFile, fileVersion, installed),
+                    true);
         }
         if (m_updateKinds & ListKind) {
             for (const DownloadRecord& record : m_downloadList) {
                 const QString target = localFileOf(record);
                 if (target.isEmpty())
                     continue;
-                fetched.emplace_back(
-                    m_http.fetchSignedToTemporary(addressOf(record.fileName), target, m_env.publicKey), target);
+                const QString staged = m_staging->filePath(QString::number(fetched.size()));
+                fetched.push_back(Fetched {staged, target, fetchChecked(record.fileName, staged)});
             }
         }
-        while (!fetched.empty()) {
-            const auto [temporary, target] = fetched.front();
-            fetched.erase(fetched.begin());
-            HttpFetch::PutInPlace(temporary, target);
-            if (target == m_makerFolder + m_programFile && (m_updateKinds & ProgramKind))
-                log(QStringLiteral("プログラムのダウンロードを完了しました。"));
-            else
-                log(QFileInfo(target).fileName() + QStringLiteral("ファイルをダウンロードしました。"));
+        if (m_updateKinds & ProgramKind)
+            log(QStringLiteral("プログラムのダウンロードを完了しました。"));
+        for (const Fetched& file : fetched) {
+            HttpFetch::PutCopyInPlace(file.staged, file.target, file.entry);
+            log(QFileInfo(file.target).fileName() + QStringLiteral("ファイルをダウンロードしました。"));
         }
         m_panel->setText(QStringLiteral("ダウンロード終了"));
         m_downloadState = AllDownloaded;
         done = true;
+    } catch (const RefusedFileError& error) {
+        log(error.text());
+        refusal = error.notNewer ? kNotNewer : kRefused;
     } catch (const FetchError& error) {
-        for (const auto& [temporary, target] : fetched)
-            QFile::remove(temporary);
         log(error.text());
     }
+    if (!done)
+        m_staging.reset();
     wait.release();
     m_http.disconnect();
     if (done)
         close();
     else
-        Ask(AskKind::Information, QStringLiteral("指定したURLに接続できませんでした。"), AskButtons::Ok);
+        Ask(AskKind::Information, refusal.isEmpty() ? kNoConnection : refusal, AskButtons::Ok);
 }
 
 void UpdaterWindow::CancelBtnClick()
@@ -321,6 +366,7 @@ void UpdaterWindow::FormCloseQuery()
         log(QStringLiteral("ダウンロードファイルを削除しています。"));
         if (m_updateKinds & ProgramKind)
             QFile::remove(m_makerFolder + m_programFile);
+        m_staging.reset();
         log(QStringLiteral("ダウンロードファイルの削除を完了しました。"));
         Ask(AskKind::Information,
             QStringLiteral("アップデートに失敗しました。インターネットの接続を確認してください。"), AskButtons::Ok);
@@ -332,7 +378,8 @@ void UpdaterWindow::install()
     log(QStringLiteral("プログラムをインストールしています。"));
     InstallPlan plan;
     plan.programFolder = m_programFolder;
-    plan.makerFolder = m_makerFolder;
+    plan.downloadedFile = m_stagedProgram;
+    plan.entry = m_programEntry;
     plan.programFile = m_programFile;
     plan.backupFile = QStringLiteral("Rivola") + m_major + QStringLiteral(".bak");
     plan.closeMainProgram
@@ -342,10 +389,10 @@ void UpdaterWindow::install()
             m_env.waitForMainProgramEnd(m_programFile);
     };
     const InstallResult result = InstallProgram(plan);
+    m_staging.reset();
     if (!result.installed) {
         // "Version" stays as it was, so the update is offered again.
         log(result.error);
-        QFile::remove(m_makerFolder + m_programFile);
         Ask(AskKind::Information,
             QStringLiteral("プログラムのインストールに失敗しました。元のプログラムをそのまま使えます。"),
             AskButtons::Ok);

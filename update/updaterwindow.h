@@ -1,11 +1,14 @@
 #pragma once
 
 #include "update/httpfetch.h"
+#include "update/manifest.h"
+#include "update/stagingfolder.h"
 #include "update/updateconfig.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPlainTextEdit;
@@ -13,6 +16,9 @@ class QProgressBar;
 class QToolButton;
 
 namespace rivola {
+
+// The longest the configuration fetch, or all downloads of one press of the button, may take.
+inline constexpr int kUpdateDeadlineMs = 20 * 60 * 1000;
 
 // What the updater window needs from around it; the program's own uses its file, the settings,
 // the product's download site and the main program's local socket, tests their own values.
@@ -26,6 +32,9 @@ struct UpdaterEnvironment {
     std::function<void(const QString& programFile)> waitForMainProgramEnd;
     std::function<void(const QString& path)> startProgram;
     int transferTimeoutMs = 30000;
+    int updateDeadlineMs = kUpdateDeadlineMs;
+    // Where the private download folder is made; empty: the user's runtime (else cache) folder.
+    QString stagingBase;
 };
 
 UpdaterEnvironment ProgramUpdaterEnvironment();
@@ -67,6 +76,9 @@ private:
     void log(const QString& line);
     QUrl addressOf(const QString& fileName) const;
     QString localFileOf(const DownloadRecord& record) const;
+    // Fetches the listed file into staged and checks it against its entry in the list of
+    // published files; the entry. Raises FetchError.
+    ManifestEntry fetchChecked(const QString& fileName, const QString& staged);
     QString appKey() const;
 
     UpdaterEnvironment m_env;
@@ -86,6 +98,11 @@ private:
     QString m_programFile;
     QString m_configFile;
     std::vector<DownloadRecord> m_downloadList;
+    Manifest m_manifest;
+    // The checked downloads wait here until they are put in place; the program until the install.
+    std::unique_ptr<StagingFolder> m_staging;
+    QString m_stagedProgram;
+    ManifestEntry m_programEntry;
     int m_updateKinds = 0;
     int m_downloadState = NothingDownloaded;
     bool m_closed = false;

@@ -2,6 +2,7 @@
 #include "tests/update/updatertestsupport.h"
 #include "update/httpfetch.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -19,6 +20,13 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// The list entry of a published file.
+ManifestEntry entryOf(const QString& name, const QByteArray& data)
+{
+    return ManifestEntry {
+        name, QStringLiteral("1.0.0.1"), data.size(), QCryptographicHash::hash(data, QCryptographicHash::Sha256)};
 }
 
 int closedPort()
@@ -39,11 +47,14 @@ protected:
         m_http.setTransferTimeout(5000);
     }
     QUrl address(const QString& name) const { return QUrl(m_site.base() + QStringLiteral("ftp/") + name); }
-    // Fetches the program file; the error text, or "" when it succeeded.
-    QString fetch()
+    // Fetches the program file listed as body; the error text, or "" when it succeeded.
+    QString fetch(const QByteArray& body = "new program")
     {
         try {
-            m_http.fetchSignedFile(address(QStringLiteral("Rivola1")), m_target, m_site.publicKey());
+            m_http.fetchSignedFile(address(QStringLiteral("Rivola1")), m_target, m_site.publicKey(),
+                entryOf(QStringLiteral("Rivola1"), body));
+        } catch (const RefusedFileError& error) {
+            return QStringLiteral("refused: ") + error.text();
         } catch (const SignatureError& error) {
             return QStringLiteral("signature: ") + error.text();
         } catch (const FetchError& error) {
@@ -132,7 +143,8 @@ TEST_F(HttpFetchTest, AFailedFetchNeverReplacesTheExistingFile)
         c.arrange(site);
         QString error;
         try {
-            m_http.fetchSignedFile(QUrl(site.base() + QStringLiteral("ftp/Rivola1")), m_target, site.publicKey());
+            m_http.fetchSignedFile(QUrl(site.base() + QStringLiteral("ftp/Rivola1")), m_target, site.publicKey(),
+                entryOf(QStringLiteral("Rivola1"), body));
         } catch (const SignatureError& e) {
             error = QStringLiteral("signature: ") + e.text();
         } catch (const FetchError& e) {
@@ -145,6 +157,50 @@ TEST_F(HttpFetchTest, AFailedFetchNeverReplacesTheExistingFile)
         EXPECT_EQ(contents(m_target), "old program") << c.what;
         EXPECT_EQ(filesInFolder(), QStringList({QStringLiteral("Rivola1")})) << c.what;
     }
+}
+
+// A body is taken only up to the size its entry lists, and no request outlives the deadline.
+TEST_F(HttpFetchTest, ABodyIsTakenOnlyUpToItsListedSizeAndUntilTheDeadline)
+{
+    const QByteArray path = SignedSite::pathOf(QStringLiteral("Rivola1"));
+    const struct {
+        const char* what;
+        std::function<void(SignedSite&)> arrange;
+        int deadlineMs; // -1: none; 0: already passed
+        const char* error;
+    } cases[] = {
+        {"one byte more than listed", [](SignedSite& site) { site.publish(QStringLiteral("Rivola1"), "new program!"); },
+            -1, "refused: Rivola1: 公開されたファイルの一覧の大きさ（11 バイト）を超えて送られてきました。"},
+        {"400 MB announced, the connection then held open",
+            [&](SignedSite& site) {
+                site.server().set(path, Answer {200, "new", {}, 400 * 1024 * 1024, false, 0});
+            },
+            -1, "refused: Rivola1: 公開されたファイルの一覧の大きさ（11 バイト）を超えて送られてきました。"},
+        {"one byte every 50 ms",
+            [&](SignedSite& site) {
+                site.publish(QStringLiteral("Rivola1"), "new program");
+                site.server().setDrip(path, 50);
+            },
+            300, "Rivola1: 決められた時間内にダウンロードが終わりませんでした。"},
+        {"a deadline already passed", [](SignedSite& site) { site.publish(QStringLiteral("Rivola1"), "new program"); },
+            0, "Rivola1: 決められた時間内にダウンロードが終わりませんでした。"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        m_site.server().remove(path);
+        c.arrange(m_site);
+        m_http.setDeadline(c.deadlineMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(c.deadlineMs));
+        EXPECT_EQ(fetch(), QString::fromUtf8(c.error)) << c.what;
+        EXPECT_EQ(contents(m_target), "old program") << c.what;
+        EXPECT_EQ(filesInFolder(), QStringList({QStringLiteral("Rivola1")})) << c.what;
+    }
+
+    // A small file fetched into memory has a fixed limit of its own.
+    m_http.setDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
+    m_site.publish(QStringLiteral("Rivola1cfg.ini"), "[1.0.0.1]\n");
+    const QUrl config = address(QStringLiteral("Rivola1cfg.ini"));
+    EXPECT_EQ(m_http.fetchSignedBytes(config, m_site.publicKey(), 10), "[1.0.0.1]\n");
+    EXPECT_THROW(m_http.fetchSignedBytes(config, m_site.publicKey(), 9), RefusedFileError);
 }
 
 TEST_F(HttpFetchTest, RedirectsAreFollowedUpToFiveTimesOnlyWhenAsked)
@@ -186,8 +242,8 @@ TEST_F(HttpFetchTest, AProxyCarriesEveryRequestAndOneThatRefusesFailsTheFetch)
     // The test server plays the proxy: it sees the full addresses of a site that does not exist.
     m_site.publish(QStringLiteral("Rivola1"), "new program");
     m_http.setProxy(QStringLiteral("127.0.0.1"), m_site.server().port());
-    m_http.fetchSignedFile(
-        QUrl(QStringLiteral("http://download.rivola.invalid/rivola/ftp/Rivola1")), m_target, m_site.publicKey());
+    m_http.fetchSignedFile(QUrl(QStringLiteral("http://download.rivola.invalid/rivola/ftp/Rivola1")), m_target,
+        m_site.publicKey(), entryOf(QStringLiteral("Rivola1"), "new program"));
     EXPECT_EQ(contents(m_target), "new program");
     ASSERT_EQ(m_site.server().seen().size(), 4);
     for (const auto& seen : m_site.server().seen())

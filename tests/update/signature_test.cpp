@@ -94,6 +94,21 @@ TEST(SignTool, MakesAKeySignsAReleaseAndVerifiesIt)
     EXPECT_TRUE(VerifyFileSignature(base64, config, config + SignatureSuffix()));
 
     EXPECT_EQ(runSignTool({QStringLiteral("verify"), key + QStringLiteral(".pub"), program}), 0);
+
+    // The configuration lists the release's files before it is signed; the updater reads the list.
+    const QString library = dir.filePath(QStringLiteral("RivolaLib.so"));
+    test::WriteFile(library, "abc");
+    ASSERT_EQ(runSignTool({QStringLiteral("manifest"), config, QStringLiteral("1.0.0.1"), program, library}), 0);
+    ASSERT_EQ(runSignTool({QStringLiteral("sign"), key, config}), 0);
+    EXPECT_TRUE(VerifyFileSignature(base64, config, config + SignatureSuffix()));
+    QFile listed(config);
+    ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
+    // SHA-256 of "program" and of "abc".
+    EXPECT_EQ(listed.readAll().toStdString(),
+        "[1.0.0.1]\nRivola1=EXEDir\n[#MANIFEST]\n"
+        "Rivola1=1.0.0.1,7,1310ca2c8932dbd118668bd97442558a3e1f546b5e15c69699dfbd6024f548d8\n"
+        "RivolaLib.so=1.0.0.1,3,ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
+    EXPECT_EQ(runSignTool({QStringLiteral("manifest"), config, QStringLiteral("1,0"), program}), 2);
     test::WriteFile(program, "changed");
     EXPECT_EQ(runSignTool({QStringLiteral("verify"), key + QStringLiteral(".pub"), program}), 1);
     EXPECT_EQ(runSignTool({QStringLiteral("sign"), dir.filePath(QStringLiteral("no.key")), program}), 2);

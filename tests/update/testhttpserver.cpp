@@ -4,7 +4,10 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace rivola::test {
 
@@ -40,6 +43,21 @@ QStringList TestHttpServer::requestLines() const
     return lines;
 }
 
+void TestHttpServer::drip(QTcpSocket* socket, const QByteArray& body, int intervalMs)
+{
+    // The timer belongs to the socket: a client that gives up ends the drip with its connection.
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent] {
+        if (*sent >= body.size()) {
+            timer->deleteLater();
+            return;
+        }
+        socket->write(body.mid((*sent)++, 1));
+    });
+    timer->start(intervalMs);
+}
+
 void TestHttpServer::serve(QTcpSocket* socket)
 {
     // Requests of the client have no body: a request ends with its empty line.
@@ -70,6 +88,11 @@ void TestHttpServer::serve(QTcpSocket* socket)
         if (!answer.location.isEmpty())
             reply += "Location: " + answer.location + "\r\n";
         reply += "\r\n";
+        if (seen.method != "HEAD" && m_drips.contains(seen.path)) {
+            socket->write(reply);
+            drip(socket, answer.body, m_drips.value(seen.path));
+            continue;
+        }
         if (seen.method != "HEAD")
             reply += answer.closeEarly ? answer.body.left(answer.body.size() / 2) : answer.body;
         socket->write(reply);

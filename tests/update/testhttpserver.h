@@ -39,18 +39,27 @@ public:
     int port() const;
     QString base() const; // "http://127.0.0.1:PORT"
 
-    void set(const QByteArray& path, const Answer& answer) { m_answers.insert(path, answer); }
+    // A new answer for a path is sent at once again.
+    void set(const QByteArray& path, const Answer& answer)
+    {
+        m_answers.insert(path, answer);
+        m_drips.remove(path);
+    }
     void setFile(const QByteArray& path, const QByteArray& body) { set(path, Answer {200, body, {}, -1, false, 0}); }
     void remove(const QByteArray& path) { m_answers.remove(path); }
+    // The body of a GET of path is sent one byte every intervalMs, however long that takes.
+    void setDrip(const QByteArray& path, int intervalMs) { m_drips.insert(path, intervalMs); }
     const QList<Seen>& seen() const { return m_seen; }
     // "METHOD path" of every request, in order.
     QStringList requestLines() const;
 
 private:
     void serve(QTcpSocket* socket);
+    void drip(QTcpSocket* socket, const QByteArray& body, int intervalMs);
 
     QTcpServer* m_server;
     QHash<QByteArray, Answer> m_answers;
+    QHash<QByteArray, int> m_drips;
     QList<Seen> m_seen;
 };
 

@@ -90,7 +90,9 @@ TEST(UpdateEndToEnd, ARunningProgramIsReplacedByTheSignedNewerBuild)
     const QByteArray newBuild = WithVersion(program, oldVersion, newVersion);
     ASSERT_FALSE(newBuild.isEmpty());
     site.publish(QStringLiteral("Rivola1"), newBuild);
-    site.publish(QStringLiteral("Rivola1cfg.ini"), "[" + newVersion.toLatin1() + "]\n");
+    site.publish(QStringLiteral("Rivola1cfg.ini"),
+        "[" + newVersion.toLatin1() + "]\n"
+            + test::ManifestSection({{QStringLiteral("Rivola1"), newVersion, newBuild}}));
     QTcpServer updateServer;
     ASSERT_TRUE(updateServer.listen(QHostAddress::LocalHost, 0));
     QByteArray request;

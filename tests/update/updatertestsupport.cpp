@@ -1,5 +1,7 @@
 #include "tests/update/updatertestsupport.h"
 
+#include <QCryptographicHash>
+
 namespace rivola::test {
 
 QByteArray FakeProgram(const QString& version)
@@ -12,6 +14,15 @@ QByteArray FakeProgram(const QString& version)
     bytes += "\\StringFileInfo\\041103A4\\FileVersion=" + version.toLatin1() + '\0';
     bytes += '\0';
     return bytes;
+}
+
+QByteArray ManifestSection(const std::vector<Listed>& files)
+{
+    QByteArray section = "[#MANIFEST]\n";
+    for (const Listed& file : files)
+        section += file.name.toUtf8() + '=' + file.version.toLatin1() + ',' + QByteArray::number(file.data.size()) + ','
+            + QCryptographicHash::hash(file.data, QCryptographicHash::Sha256).toHex() + '\n';
+    return section;
 }
 
 SignedSite::SignedSite()

@@ -6,10 +6,23 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 namespace rivola::test {
 
 // The bytes of a stand-in program file that FileVersionText reads as version.
 QByteArray FakeProgram(const QString& version);
+
+// A published file as the configuration lists it.
+struct Listed {
+    QString name;
+    QString version;
+    QByteArray data;
+};
+
+// The configuration's section listing the published files, as the maker's tool writes it:
+// "[#MANIFEST]", then "name=version,size,sha256" per file.
+QByteArray ManifestSection(const std::vector<Listed>& files);
 
 // A download site on 127.0.0.1 whose files are signed with a maker key of the test.
 class SignedSite {

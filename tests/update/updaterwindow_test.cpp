@@ -3,10 +3,12 @@
 #include "tests/support/testpaths.h"
 #include "tests/support/unprivileged.h"
 #include "tests/update/updatertestsupport.h"
+#include "tests/update/updaterwindowfixture.h"
 #include "update/install.h"
 #include "update/updaterwindow.h"
 #include "util/fileversion.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -18,23 +20,16 @@
 namespace rivola {
 namespace {
 
+using test::contents;
+using test::kConst;
+using test::kDone;
+using test::kDownloadFailed;
+using test::kForceQuestion;
+using test::kInstallFailed;
+using test::kNoConnection;
+using test::kToday;
 using test::SignedSite;
-
-const QString kConst = QStringLiteral("CONST");
-constexpr int kToday = 46100;
-const QString kForceQuestion = QStringLiteral("プログラムのアップデートチェックが実行されていないため、サーバーの最新バ"
-                                              "ージョンを確認できません。\r\nアップデートの強制実行を可能にしますか？");
-const QString kNoConnection = QStringLiteral("指定したURLに接続できませんでした。");
-const QString kDownloadFailed = QStringLiteral("アップデートに失敗しました。インターネットの接続を確認してください。");
-const QString kInstallFailed
-    = QStringLiteral("プログラムのインストールに失敗しました。元のプログラムをそのまま使えます。");
-const QString kDone = QStringLiteral("完了しました。");
-
-QByteArray contents(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
+using test::UpdaterTest;
 
 TEST(MakerFolder, IsTheProgramFolderCutAfterTheMakersFolderWhateverItsCase)
 {
@@ -51,70 +46,6 @@ TEST(MakerFolder, IsTheProgramFolderCutAfterTheMakersFolderWhateverItsCase)
     for (const auto& c : cases)
         EXPECT_EQ(MakerFolderOf(QString::fromUtf8(c.programFolder)), QString::fromUtf8(c.maker)) << c.programFolder;
 }
-
-class UpdaterTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_maker = m_dir.path() + QStringLiteral("/Kestrum/");
-        m_program = m_maker + QStringLiteral("Rivola/");
-        // Each case of a table starts from a fresh installation.
-        QDir(m_maker).removeRecursively();
-        ASSERT_TRUE(QDir().mkpath(m_program));
-        test::WriteFile(m_program + QStringLiteral("Rivola1"), test::FakeProgram(QStringLiteral("1.0.0.0")));
-        Settings versions(VersionKey());
-        for (const char* name : {"NowVersion", "Version", "CSKubun"})
-            versions.deleteValue(kConst, QString::fromLatin1(name));
-        Settings(AppKeyFor(QStringLiteral("1.0.0.0"))).deleteValue(kConst, QStringLiteral("UP_KAKUNIN_DAY"));
-        for (const char* name : {"PROXY", "PROXY_ADDRESS", "PROXY_PORT"})
-            Settings(AppKeyFor(QStringLiteral("1.0.0.0")))
-                .deleteValue(QStringLiteral("SETTING"), QString::fromLatin1(name));
-        m_closeAnswer = QStringLiteral("closed");
-        m_closeRequests = 0;
-        m_started.clear();
-    }
-    void setVersions(const char* now, const char* latest, int csKind = 1)
-    {
-        Settings versions(VersionKey());
-        if (now)
-            versions.writeText(kConst, QStringLiteral("NowVersion"), QString::fromUtf8(now));
-        if (latest)
-            versions.writeText(kConst, QStringLiteral("Version"), QString::fromUtf8(latest));
-        versions.writeInteger(kConst, QStringLiteral("CSKubun"), csKind);
-    }
-    UpdaterEnvironment environment()
-    {
-        UpdaterEnvironment env;
-        env.programFolder = m_program;
-        env.ownVersion = QStringLiteral("1.0.0.0");
-        env.today = [] { return kToday; };
-        env.downloadBase = m_site.base();
-        env.publicKey = m_site.publicKey();
-        env.closeMainProgram = [this](const QString& programFile) {
-            ++m_closeRequests;
-            EXPECT_EQ(programFile, QStringLiteral("Rivola1"));
-            return m_closeAnswer;
-        };
-        env.waitForMainProgramEnd = [](const QString&) {};
-        env.startProgram = [this](const QString& path) { m_started << path; };
-        env.transferTimeoutMs = 5000;
-        return env;
-    }
-    QString version(const char* name) const
-    {
-        return Settings(VersionKey()).readText(kConst, QString::fromLatin1(name), QStringLiteral("(none)"));
-    }
-    static std::vector<QString> texts(const test::ScriptedAsker& asker) { return asker.texts(); }
-
-    QTemporaryDir m_dir;
-    QString m_maker;
-    QString m_program;
-    SignedSite m_site;
-    QString m_closeAnswer;
-    int m_closeRequests = 0;
-    QStringList m_started;
-};
 
 TEST_F(UpdaterTest, OpeningShowsTheVersionsAndOffersWhatIsNewer)
 {
@@ -212,7 +143,11 @@ TEST_F(UpdaterTest, ADownloadedProgramIsInstalledWhenTheWindowCloses)
     const QByteArray newProgram = test::FakeProgram(QStringLiteral("1.0.0.1"));
     m_site.publish(QStringLiteral("Rivola1"), newProgram);
     m_site.publish(QStringLiteral("Rivola1cfg.ini"),
-        "[1.0.0.1]\nRivolaLib.so=EXEDir\nManual.pdf=DownDir\nHelp.zip=ZIPDir\nOdd.txt=Elsewhere\n");
+        "[1.0.0.1]\nRivolaLib.so=EXEDir\nManual.pdf=DownDir\nHelp.zip=ZIPDir\nOdd.txt=Elsewhere\n"
+            + test::ManifestSection({{QStringLiteral("Rivola1"), QStringLiteral("1.0.0.1"), newProgram},
+                {QStringLiteral("RivolaLib.so"), QStringLiteral("1.0.0.1"), "library"},
+                {QStringLiteral("Manual.pdf"), QStringLiteral("1.0.0.1"), "manual"},
+                {QStringLiteral("Help.zip"), QStringLiteral("1.0.0.1"), "help"}}));
     m_site.publish(QStringLiteral("RivolaLib.so"), "library");
     m_site.publish(QStringLiteral("Manual.pdf"), "manual");
     m_site.publish(QStringLiteral("Help.zip"), "help");
@@ -271,7 +206,12 @@ TEST_F(UpdaterTest, AFailedDownloadInstallsNothing)
         setVersions("1.0.0.0", "1.0.0.1");
         test::WriteFile(m_program + QStringLiteral("First.so"), "old first");
         m_site.publish(QStringLiteral("Rivola1"), test::FakeProgram(QStringLiteral("1.0.0.1")), c.program);
-        m_site.publish(QStringLiteral("Rivola1cfg.ini"), "[1.0.0.1]\nFirst.so=EXEDir\nSecond.so=EXEDir\n");
+        m_site.publish(QStringLiteral("Rivola1cfg.ini"),
+            "[1.0.0.1]\nFirst.so=EXEDir\nSecond.so=EXEDir\n"
+                + test::ManifestSection({{QStringLiteral("Rivola1"), QStringLiteral("1.0.0.1"),
+                                             test::FakeProgram(QStringLiteral("1.0.0.1"))},
+                    {QStringLiteral("First.so"), QStringLiteral("1.0.0.1"), "new first"},
+                    {QStringLiteral("Second.so"), QStringLiteral("1.0.0.1"), "new second"}}));
         m_site.publish(QStringLiteral("First.so"), "new first");
         m_site.publish(QStringLiteral("Second.so"), "new second", c.listed);
 
@@ -303,6 +243,9 @@ TEST_F(UpdaterTest, AMainProgramThatRefusesToCloseKeepsTheOldProgramAndVersion)
 {
     setVersions("1.0.0.0", "1.0.0.1");
     m_site.publish(QStringLiteral("Rivola1"), test::FakeProgram(QStringLiteral("1.0.0.1")));
+    m_site.publish(QStringLiteral("Rivola1cfg.ini"),
+        test::ManifestSection(
+            {{QStringLiteral("Rivola1"), QStringLiteral("1.0.0.1"), test::FakeProgram(QStringLiteral("1.0.0.1"))}}));
     m_closeAnswer = QStringLiteral("refused");
     test::ScriptedAsker asker;
     UpdaterWindow window(environment());
@@ -314,6 +257,12 @@ TEST_F(UpdaterTest, AMainProgramThatRefusesToCloseKeepsTheOldProgramAndVersion)
     EXPECT_EQ(texts(asker), std::vector<QString>({kInstallFailed}));
     EXPECT_TRUE(m_started.isEmpty()); // it never stopped
     EXPECT_TRUE(window.logText().contains(QStringLiteral("実行中のプログラムが終了しませんでした。")));
+}
+
+ManifestEntry entryOf(const QByteArray& data)
+{
+    return ManifestEntry {QStringLiteral("Rivola1"), QStringLiteral("1.0.0.1"), data.size(),
+        QCryptographicHash::hash(data, QCryptographicHash::Sha256)};
 }
 
 // The install steps on their own, with the faults the window cannot stage.
@@ -331,7 +280,8 @@ protected:
     {
         InstallPlan plan;
         plan.programFolder = m_program;
-        plan.makerFolder = m_maker;
+        plan.downloadedFile = m_maker + QStringLiteral("Rivola1");
+        plan.entry = entryOf(test::FakeProgram(QStringLiteral("1.0.0.1")));
         plan.programFile = QStringLiteral("Rivola1");
         plan.backupFile = QStringLiteral("Rivola1.bak");
         plan.closeMainProgram = [answerLog] {
@@ -377,16 +327,16 @@ TEST_F(InstallTest, AReadOnlyProgramFolderKeepsTheOldProgram)
     EXPECT_FALSE(QFile::exists(m_program + QStringLiteral("Rivola1.bak")));
 }
 
-TEST_F(InstallTest, AMoveThatFailsPutsTheBackupBack)
+TEST_F(InstallTest, ADownloadGoneAfterTheCloseKeepsTheOldProgram)
 {
-    // A folder where the new program file should go makes the move fail after the rename.
     QString closes;
     InstallPlan failing = plan(&closes);
-    failing.makerFolder = m_maker + QStringLiteral("elsewhere/");
-    test::WriteFile(failing.makerFolder + QStringLiteral("Rivola1"), test::FakeProgram(QStringLiteral("1.0.0.1")));
-    failing.waitForMainProgramEnd = [&failing] {
-        // The downloaded file's folder becomes unreachable once the old program is gone.
-        QDir(failing.makerFolder).rename(QStringLiteral("Rivola1"), QStringLiteral("Rivola1.moved"));
+    const QString elsewhere = m_maker + QStringLiteral("elsewhere/");
+    failing.downloadedFile = elsewhere + QStringLiteral("Rivola1");
+    test::WriteFile(failing.downloadedFile, test::FakeProgram(QStringLiteral("1.0.0.1")));
+    failing.waitForMainProgramEnd = [&elsewhere] {
+        // The downloaded file is gone once the old program has ended.
+        QDir(elsewhere).rename(QStringLiteral("Rivola1"), QStringLiteral("Rivola1.moved"));
     };
     const InstallResult result = InstallProgram(failing);
     EXPECT_FALSE(result.installed);

@@ -1,9 +1,13 @@
-// rivola-sign: the maker's side of signed updates. Makes a key pair, signs the files of a release
-// (each FILE gets FILE.sig beside it) and checks a file against its signature.
+// rivola-sign: the maker's side of signed updates. Makes a key pair, lists the files of a release
+// in the configuration (name, version, size, SHA-256), signs the files (each FILE gets FILE.sig
+// beside it) and checks a file against its signature.
+#include "update/manifest.h"
 #include "update/signature.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -21,6 +25,8 @@ void printError(const QString& text)
 int usage()
 {
     std::fputs("usage: rivola-sign keygen OUT_KEY          (writes OUT_KEY and OUT_KEY.pub)\n"
+               "       rivola-sign manifest CONFIG VERSION FILE...\n"
+               "                                           (lists each FILE with VERSION in CONFIG's [#MANIFEST])\n"
                "       rivola-sign sign KEY FILE...        (writes FILE.sig for each FILE)\n"
                "       rivola-sign verify PUBKEY FILE      (checks FILE against FILE.sig)\n",
         stderr);
@@ -90,6 +96,33 @@ int sign(const QString& keyPath, const QStringList& files)
     return 0;
 }
 
+int manifest(const QString& configPath, const QString& version, const QStringList& files)
+{
+    if (version.isEmpty() || version.contains(QLatin1Char(',')) || version.contains(QLatin1Char(' '))) {
+        printError(QStringLiteral("%1 is not a version").arg(version));
+        return 2;
+    }
+    std::vector<ManifestEntry> entries;
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            printError(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+            return 2;
+        }
+        const QByteArray data = file.readAll();
+        entries.push_back(ManifestEntry {QFileInfo(path).fileName(), version, data.size(),
+            QCryptographicHash::hash(data, QCryptographicHash::Sha256)});
+    }
+    QFile config(configPath);
+    if (!config.open(QIODevice::ReadOnly)) {
+        printError(QStringLiteral("cannot read %1: %2").arg(configPath, config.errorString()));
+        return 2;
+    }
+    const QByteArray text = WithManifestEntries(config.readAll(), entries);
+    config.close();
+    return writeFile(configPath, text, config.permissions()) ? 0 : 2;
+}
+
 int verify(const QString& publicKeyPath, const QString& path)
 {
     const QByteArray publicKey = readKey(publicKeyPath);
@@ -112,6 +145,8 @@ int main(int argc, char* argv[])
     const QString command = arguments.value(0);
     if (command == QStringLiteral("keygen") && arguments.size() == 2)
         return keygen(arguments[1]);
+    if (command == QStringLiteral("manifest") && arguments.size() >= 4)
+        return manifest(arguments[1], arguments[2], arguments.mid(3));
     if (command == QStringLiteral("sign") && arguments.size() >= 3)
         return sign(arguments[1], arguments.mid(2));
     if (command == QStringLiteral("verify") && arguments.size() == 3)
