@@ -37,6 +37,13 @@ BackupResult Refused(const QString& text, BackupField focus)
     return Ended(BackupOutcome::Refused, AskKind::Warning, text, focus);
 }
 
+// A link or a special file in the database folder is never read into a backup: a pipe would make
+// the copy wait for ever, a link would copy a file from elsewhere into the backup.
+QString IrregularFileText(const QString& path)
+{
+    return QStringLiteral("通常のファイルではないため、バックアップできません: ") + path;
+}
+
 } // namespace
 
 BackupJob::BackupJob(BackupRequest request)
@@ -70,6 +77,8 @@ BackupResult BackupJob::check() const
         return Refused(QStringLiteral("引直計算ﾃﾝﾎﾟﾗﾘｰﾌｫﾙﾀﾞにﾊﾞｯｸｱｯﾌﾟすることはできません。"), BackupField::Directory);
     if (!QFileInfo(FixSlashes(d, 1)).isDir())
         return Refused(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘが存在しません。"), BackupField::Directory);
+    if (const QString irregular = FirstIrregularFile(m_request.databaseFolder); !irregular.isEmpty())
+        return Refused(IrregularFileText(m_request.databaseFolder + irregular), BackupField::None);
     const qint64 free = m_request.diskFreeBytes ? m_request.diskFreeBytes(d) : DiskFreeBytes(d);
     if (free < FolderFilesSize(m_request.databaseFolder) + kSpareRoom)
         return Refused(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。"), BackupField::None);
@@ -110,9 +119,18 @@ BackupResult BackupJob::makeBackup()
             QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。\r\nバックアップ先がネットワーク上のパソコンの場合\r\n"
                            "【アクセス権】を適正にして下さい。"));
     const QString failed = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟに失敗しました。");
+    // A link or a special file put into the folder after the checks stops the copy; the backup
+    // folder made for it goes again, so no half backup is left that looks whole.
+    const auto failedAt = [&] {
+        if (const QString irregular = FirstIrregularFile(db); !irregular.isEmpty()) {
+            DeleteFolderTree(target);
+            return Ended(BackupOutcome::Failed, AskKind::Warning, IrregularFileText(db + irregular));
+        }
+        return Ended(BackupOutcome::Failed, AskKind::Warning, failed);
+    };
     if (m_request.kind == BackupKind::Folder) {
         if (!CopyFolderFiles(db, target))
-            return Ended(BackupOutcome::Failed, AskKind::Warning, failed);
+            return failedAt();
     } else {
         try {
             TArchiveFile archive;
@@ -126,7 +144,7 @@ BackupResult BackupJob::makeBackup()
             const int result = archive.PackFiles(m_request.ownerWindow, nullptr,
                 {db + QStringLiteral("*.dat"), db + QStringLiteral("*.idx"), db + QStringLiteral("*.blb")}, QString());
             if (result != 0)
-                return Ended(BackupOutcome::Failed, AskKind::Warning, failed);
+                return failedAt();
         } catch (const std::exception& error) {
             return Ended(BackupOutcome::Failed, AskKind::Error, QString::fromUtf8(error.what()));
         }

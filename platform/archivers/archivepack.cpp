@@ -11,6 +11,8 @@
 
 #include <libgcab.h>
 
+#include <sys/stat.h>
+
 #include <vector>
 
 namespace rivola::arc {
@@ -185,23 +187,44 @@ int WriteCab(const QString& archivePath, const std::vector<PackItem>& items, QSt
     return kOk;
 }
 
-// The files a name or mask stands for: a mask is looked up in its folder (files only).
-bool ExpandName(const QString& name, const QString& baseFolder, QStringList& paths)
+bool IsRegularFile(const QString& path)
+{
+    struct stat status { };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The files a name or mask stands for: a mask is looked up in its folder (files only). Only
+// regular files are packed: a link or a special file named or matched fails the pack, with its
+// path in output, so a pipe never blocks it and a link never brings in a file from elsewhere.
+int ExpandName(const QString& name, const QString& baseFolder, QStringList& paths, QString& output)
 {
     const QString full = QDir::isAbsolutePath(name) || baseFolder.isEmpty() ? name : QDir(baseFolder).filePath(name);
     const QFileInfo info(full);
+    const auto irregular = [&output](const QString& path) {
+        output = QStringLiteral("通常のファイルではありません: ") + path;
+        return kErrorFileOpen;
+    };
     if (!IsMask(info.fileName())) {
-        if (!info.isFile())
-            return false;
+        if ((!info.exists() && !info.isSymLink()) || (info.isDir() && !info.isSymLink())) {
+            output = QStringLiteral("ファイルが見つかりません: ") + name;
+            return kErrorNotExist;
+        }
+        if (!IsRegularFile(info.absoluteFilePath()))
+            return irregular(info.absoluteFilePath());
         paths << info.absoluteFilePath();
-        return true;
+        return kOk;
     }
     const QRegularExpression pattern = MaskPattern(info.fileName());
     const QDir dir = info.absoluteDir();
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (pattern.match(entry.fileName()).hasMatch())
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (!pattern.match(entry.fileName()).hasMatch())
+            continue;
+        if (IsRegularFile(entry.absoluteFilePath()))
             paths << entry.absoluteFilePath();
-    return true;
+        else if (!entry.isDir() || entry.isSymLink())
+            return irregular(entry.absoluteFilePath());
+    }
+    return kOk;
 }
 
 } // namespace
@@ -215,10 +238,8 @@ int Pack(Format format, const Command& command, QString& output)
     const QString base = command.folder.isEmpty() ? QString() : QDir(command.folder).absolutePath();
     QStringList paths;
     for (const QString& name : command.files) {
-        if (!ExpandName(name, base, paths)) {
-            output = QStringLiteral("ファイルが見つかりません: ") + name;
-            return kErrorNotExist;
-        }
+        if (const int expanded = ExpandName(name, base, paths, output); expanded != kOk)
+            return expanded;
     }
     if (paths.isEmpty()) {
         output = QStringLiteral("書庫に入れるファイルがありません。");

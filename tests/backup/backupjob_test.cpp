@@ -3,6 +3,7 @@
 #include "backup/backupjob.h"
 #include "backup/diskfree.h"
 #include "tests/backup/backupfixture.h"
+#include "tests/support/pipeunblocker.h"
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/unprivileged.h"
@@ -10,6 +11,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +148,42 @@ TEST_F(BackupJobTest, OverwritingMovesTheOldBackupToTheTemporaryFolder)
         (std::map<QString, QByteArray> {{QStringLiteral("old.txt"), "old backup"}}));
     EXPECT_FALSE(QFileInfo::exists(m_backupDir + QStringLiteral("BAK/old.txt")));
     EXPECT_TRUE(QFileInfo::exists(m_backupDir + QStringLiteral("BAK/SinseiT13.dat")));
+}
+
+// A pipe or a link in the database folder refuses every kind of backup before anything is made,
+// naming the entry; none is waited on or followed.
+TEST_F(BackupJobTest, LinksAndSpecialFilesInTheDatabaseFolderRefuseTheBackup)
+{
+    const QString privateFile = path(QStringLiteral("private.dat"));
+    WriteFile(privateFile, "private");
+    const struct {
+        const char* name;
+        const char* entry;
+        std::function<bool(const QString&)> make;
+    } entries[] = {
+        {"named pipe", "zz.dat",
+            [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"link to a private file", "linked.dat", [&](const QString& p) { return QFile::link(privateFile, p); }},
+    };
+    for (const auto& e : entries) {
+        const QString entry = m_db + QString::fromLatin1(e.entry);
+        ASSERT_TRUE(e.make(entry));
+        for (const BackupKind kind : {BackupKind::Folder, BackupKind::Lzh, BackupKind::Cab}) {
+            SCOPED_TRACE(std::string(e.name) + " kind " + std::to_string(int(kind)));
+            const test::PipeUnblocker unblocker(entry);
+            const BackupResult result = run(request(m_backupDir, QStringLiteral("BAK"), kind));
+            EXPECT_FALSE(unblocker.unblocked()) << "the backup waited for a writer of the pipe";
+            EXPECT_EQ(result.outcome, BackupOutcome::Refused);
+            EXPECT_EQ(result.message,
+                (JobMessage {AskKind::Warning,
+                    QStringLiteral("通常のファイルではないため、バックアップできません: ") + entry, AskButtons::Ok}));
+            EXPECT_EQ(QDir(m_backupDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+            EXPECT_EQ(backupSetting("DATE"), QStringLiteral("<unset>"));
+        }
+        ASSERT_TRUE(QFile::remove(entry));
+    }
+    EXPECT_EQ(run(request(m_backupDir, QStringLiteral("BAK"))).outcome, BackupOutcome::Done);
+    EXPECT_FALSE(QFileInfo::exists(m_backupDir + QStringLiteral("BAK/linked.dat")));
 }
 
 TEST_F(BackupJobTest, MissingArchiverLibraryFailsAndNothingIsStored)
