@@ -2,12 +2,17 @@
 
 #include "backup/archives.h"
 #include "backup/diskfree.h"
+#include "platform/dbengine/database.h"
+#include "platform/dbengine/engineerror.h"
+#include "platform/dbengine/tablesnapshot.h"
 #include "platform/os/settings.h"
-#include "util/folderwalk.h"
 #include "util/paths.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace rivola {
 
@@ -15,6 +20,7 @@ namespace {
 
 const QString kSection = QStringLiteral("BACKUP");
 const QString kSpareName = QStringLiteral("TES_TEMP");
+const QString kDiskFullText = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。");
 // Room kept free on the backup volume beyond the database's own size.
 constexpr qint64 kSpareRoom = 2000000;
 
@@ -44,7 +50,35 @@ QString IrregularFileText(const QString& path)
     return QStringLiteral("通常のファイルではないため、バックアップできません: ") + path;
 }
 
+// The files an archive backup packs.
+bool IsPackedFile(const QString& name)
+{
+    for (const char* extension : {".dat", ".idx", ".blb"}) {
+        if (name.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+FileCopier BackupJob::snapshotCopier(const TableSnapshot& snapshot, int& error, bool (*wanted)(const QString&)) const
+{
+    return [this, &snapshot, &error, wanted](const QString& sourcePath, const QString& targetPath) {
+        const QString name = QFileInfo(sourcePath).fileName();
+        if (wanted && !wanted(name))
+            return true;
+        if (snapshot.holds(name)) {
+            error = snapshot.copyTo(name, targetPath);
+        } else {
+            // A file SQLite cannot open (nobody can write it either), or no table file.
+            error = CopyRegularFile(sourcePath, targetPath) ? 0 : errno;
+        }
+        if (error == 0 && m_request.fileCopied)
+            m_request.fileCopied(name);
+        return error == 0;
+    };
+}
 
 BackupJob::BackupJob(BackupRequest request)
     : m_request(std::move(request))
@@ -81,7 +115,7 @@ BackupResult BackupJob::check() const
         return Refused(IrregularFileText(m_request.databaseFolder + irregular), BackupField::None);
     const qint64 free = m_request.diskFreeBytes ? m_request.diskFreeBytes(d) : DiskFreeBytes(d);
     if (free < FolderFilesSize(m_request.databaseFolder) + kSpareRoom)
-        return Refused(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。"), BackupField::None);
+        return Refused(kDiskFullText, BackupField::None);
     return {};
 }
 
@@ -118,7 +152,6 @@ BackupResult BackupJob::makeBackup()
         return Ended(BackupOutcome::Failed, AskKind::Warning,
             QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。\r\nバックアップ先がネットワーク上のパソコンの場合\r\n"
                            "【アクセス権】を適正にして下さい。"));
-    const QString failed = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟに失敗しました。");
     // A link or a special file put into the folder after the checks stops the copy; the backup
     // folder made for it goes again, so no half backup is left that looks whole.
     const auto failedAt = [&] {
@@ -126,13 +159,17 @@ BackupResult BackupJob::makeBackup()
             DeleteFolderTree(target);
             return Ended(BackupOutcome::Failed, AskKind::Warning, IrregularFileText(db + irregular));
         }
-        return Ended(BackupOutcome::Failed, AskKind::Warning, failed);
+        return Ended(BackupOutcome::Failed, AskKind::Warning, QStringLiteral("ﾊﾞｯｸｱｯﾌﾟに失敗しました。"));
     };
-    if (m_request.kind == BackupKind::Folder) {
-        if (!CopyFolderFiles(db, target))
-            return failedAt();
-    } else {
-        try {
+    try {
+        if (m_request.kind == BackupKind::Folder) {
+            // Every file is copied while no other PC can commit a save: the copies are of one
+            // moment.
+            const TableSnapshot snapshot(db, Database::DefaultBusyTimeoutMs);
+            int copyError = 0;
+            if (!CopyFolderFiles(db, target, snapshotCopier(snapshot, copyError, nullptr)))
+                return failedAt();
+        } else {
             TArchiveFile archive;
             archive.setFileName(target + m_request.folderName
                 + (m_request.kind == BackupKind::Cab ? QStringLiteral(".CAB") : QStringLiteral(".LZH")));
@@ -141,13 +178,30 @@ BackupResult BackupJob::makeBackup()
             archive.Options().set(Sw::m, 0);
             archive.Options().set(Sw::n, 1);
             archive.Options().set(Sw::jso, 1);
+            // The archive is packed from copies of one moment, under their own names, in a
+            // private temporary folder that goes when the archive is made; the backup folder
+            // only ever receives the archive.
+            QTemporaryDir staging;
+            if (!staging.isValid())
+                return failedAt();
+            const QString copies = FixSlashes(staging.path(), 1);
+            {
+                const TableSnapshot snapshot(db, Database::DefaultBusyTimeoutMs);
+                int copyError = 0;
+                if (!CopyFolderFiles(db, copies, snapshotCopier(snapshot, copyError, &IsPackedFile)))
+                    return failedAt();
+            }
             const int result = archive.PackFiles(m_request.ownerWindow, nullptr,
-                {db + QStringLiteral("*.dat"), db + QStringLiteral("*.idx"), db + QStringLiteral("*.blb")}, QString());
+                {copies + QStringLiteral("*.dat"), copies + QStringLiteral("*.idx"), copies + QStringLiteral("*.blb")},
+                QString());
             if (result != 0)
                 return failedAt();
-        } catch (const std::exception& error) {
-            return Ended(BackupOutcome::Failed, AskKind::Error, QString::fromUtf8(error.what()));
         }
+    } catch (const EngineError&) {
+        // A table another PC kept locked beyond the busy timeout.
+        return failedAt();
+    } catch (const std::exception& error) {
+        return Ended(BackupOutcome::Failed, AskKind::Error, QString::fromUtf8(error.what()));
     }
 
     BackupResult result;
