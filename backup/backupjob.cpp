@@ -1,5 +1,6 @@
 #include "backup/backupjob.h"
 
+#include "backup/archiverdll.h"
 #include "backup/archives.h"
 #include "backup/diskfree.h"
 #include "platform/dbengine/database.h"
@@ -154,11 +155,13 @@ BackupResult BackupJob::makeBackup()
                            "【アクセス権】を適正にして下さい。"));
     // A link or a special file put into the folder after the checks stops the copy; the backup
     // folder made for it goes again, so no half backup is left that looks whole.
-    const auto failedAt = [&] {
+    const auto failedAt = [&](int systemError) {
         if (const QString irregular = FirstIrregularFile(db); !irregular.isEmpty()) {
             DeleteFolderTree(target);
             return Ended(BackupOutcome::Failed, AskKind::Warning, IrregularFileText(db + irregular));
         }
+        if (systemError == ENOSPC || systemError == EDQUOT)
+            return Ended(BackupOutcome::Failed, AskKind::Warning, kDiskFullText);
         return Ended(BackupOutcome::Failed, AskKind::Warning, QStringLiteral("ﾊﾞｯｸｱｯﾌﾟに失敗しました。"));
     };
     try {
@@ -168,7 +171,7 @@ BackupResult BackupJob::makeBackup()
             const TableSnapshot snapshot(db, Database::DefaultBusyTimeoutMs);
             int copyError = 0;
             if (!CopyFolderFiles(db, target, snapshotCopier(snapshot, copyError, nullptr)))
-                return failedAt();
+                return failedAt(copyError);
         } else {
             TArchiveFile archive;
             archive.setFileName(target + m_request.folderName
@@ -183,23 +186,27 @@ BackupResult BackupJob::makeBackup()
             // only ever receives the archive.
             QTemporaryDir staging;
             if (!staging.isValid())
-                return failedAt();
+                return failedAt(0);
             const QString copies = FixSlashes(staging.path(), 1);
             {
                 const TableSnapshot snapshot(db, Database::DefaultBusyTimeoutMs);
                 int copyError = 0;
+                // The private folder lies on another volume than the backup: its full disk is
+                // no full backup directory.
                 if (!CopyFolderFiles(db, copies, snapshotCopier(snapshot, copyError, &IsPackedFile)))
-                    return failedAt();
+                    return failedAt(0);
             }
             const int result = archive.PackFiles(m_request.ownerWindow, nullptr,
                 {copies + QStringLiteral("*.dat"), copies + QStringLiteral("*.idx"), copies + QStringLiteral("*.blb")},
                 QString());
+            if (result == arc::kErrorDiskSpace)
+                return failedAt(ENOSPC);
             if (result != 0)
-                return failedAt();
+                return failedAt(0);
         }
     } catch (const EngineError&) {
         // A table another PC kept locked beyond the busy timeout.
-        return failedAt();
+        return failedAt(0);
     } catch (const std::exception& error) {
         return Ended(BackupOutcome::Failed, AskKind::Error, QString::fromUtf8(error.what()));
     }

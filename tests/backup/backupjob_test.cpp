@@ -5,12 +5,14 @@
 #include "tests/backup/backupfixture.h"
 #include "tests/support/pipeunblocker.h"
 #include "tests/support/scriptedasker.h"
+#include "tests/support/smallvolume.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/unprivileged.h"
 #include "util/folderwalk.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <functional>
 
@@ -184,6 +186,30 @@ TEST_F(BackupJobTest, LinksAndSpecialFilesInTheDatabaseFolderRefuseTheBackup)
     }
     EXPECT_EQ(run(request(m_backupDir, QStringLiteral("BAK"))).outcome, BackupOutcome::Done);
     EXPECT_FALSE(QFileInfo::exists(m_backupDir + QStringLiteral("BAK/linked.dat")));
+}
+
+// A backup directory whose disk fills up during the backup is told as a full disk, for every kind.
+TEST_F(BackupJobTest, ADiskThatFillsUpDuringTheBackupSaysSo)
+{
+    const test::SmallVolume volume(path(QStringLiteral("small")), QStringLiteral("16k"));
+    if (!volume.mounted())
+        GTEST_SKIP() << "needs the superuser, to mount a small volume";
+    // A table-like file that does not compress: no kind of backup of the folder fits.
+    QByteArray noise;
+    QRandomGenerator random(11);
+    for (int i = 0; i < 100000; ++i)
+        noise.append(static_cast<char>(random.generate()));
+    WriteFile(m_db + QStringLiteral("noise.dat"), noise);
+    for (const BackupKind kind : {BackupKind::Folder, BackupKind::Lzh, BackupKind::Cab}) {
+        SCOPED_TRACE(int(kind));
+        const QString name = QStringLiteral("BAK%1").arg(int(kind));
+        const BackupResult result = run(request(path(QStringLiteral("small")), name, kind));
+        EXPECT_EQ(result.outcome, BackupOutcome::Failed);
+        EXPECT_EQ(result.message,
+            (JobMessage {AskKind::Warning, QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。"), AskButtons::Ok}));
+        EXPECT_EQ(backupSetting("DATE"), QStringLiteral("<unset>"));
+        DeleteFolderTree(path(QStringLiteral("small/")) + name);
+    }
 }
 
 TEST_F(BackupJobTest, MissingArchiverLibraryFailsAndNothingIsStored)
