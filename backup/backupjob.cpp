@@ -1,14 +1,20 @@
 #include "backup/backupjob.h"
 
+#include "backup/archiverdll.h"
 #include "backup/archives.h"
 #include "backup/diskfree.h"
 #include "db/restoreswitch.h"
+#include "platform/dbengine/database.h"
+#include "platform/dbengine/engineerror.h"
+#include "platform/dbengine/tablesnapshot.h"
 #include "platform/os/settings.h"
-#include "util/folderwalk.h"
 #include "util/paths.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace rivola {
 
@@ -16,6 +22,7 @@ namespace {
 
 const QString kSection = QStringLiteral("BACKUP");
 const QString kSpareName = QStringLiteral("TES_TEMP");
+const QString kDiskFullText = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。");
 // Room kept free on the backup volume beyond the database's own size.
 constexpr qint64 kSpareRoom = 2000000;
 
@@ -38,12 +45,47 @@ BackupResult Refused(const QString& text, BackupField focus)
     return Ended(BackupOutcome::Refused, AskKind::Warning, text, focus);
 }
 
+// A link or a special file in the database folder is never read into a backup: a pipe would make
+// the copy wait for ever, a link would copy a file from elsewhere into the backup.
+QString IrregularFileText(const QString& path)
+{
+    return QStringLiteral("通常のファイルではないため、バックアップできません: ") + path;
+}
+
+// The files an archive backup packs.
+bool IsPackedFile(const QString& name)
+{
+    for (const char* extension : {".dat", ".idx", ".blb"}) {
+        if (name.endsWith(QLatin1String(extension), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString UnfinishedRestoreMessage()
 {
     return QStringLiteral("前回のﾊﾞｯｸｱｯﾌﾟの復元が終わっていないため、ﾊﾞｯｸｱｯﾌﾟできません。\r\n"
                           "プログラムを再起動して、復元を完了して下さい。");
+}
+
+FileCopier BackupJob::snapshotCopier(const TableSnapshot& snapshot, int& error, bool (*wanted)(const QString&)) const
+{
+    return [this, &snapshot, &error, wanted](const QString& sourcePath, const QString& targetPath) {
+        const QString name = QFileInfo(sourcePath).fileName();
+        if (wanted && !wanted(name))
+            return true;
+        if (snapshot.holds(name)) {
+            error = snapshot.copyTo(name, targetPath);
+        } else {
+            // A file SQLite cannot open (nobody can write it either), or no table file.
+            error = CopyRegularFile(sourcePath, targetPath) ? 0 : errno;
+        }
+        if (error == 0 && m_request.fileCopied)
+            m_request.fileCopied(name);
+        return error == 0;
+    };
 }
 
 BackupJob::BackupJob(BackupRequest request)
@@ -77,9 +119,11 @@ BackupResult BackupJob::check() const
         return Refused(QStringLiteral("引直計算ﾃﾝﾎﾟﾗﾘｰﾌｫﾙﾀﾞにﾊﾞｯｸｱｯﾌﾟすることはできません。"), BackupField::Directory);
     if (!QFileInfo(FixSlashes(d, 1)).isDir())
         return Refused(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘが存在しません。"), BackupField::Directory);
+    if (const QString irregular = FirstIrregularFile(m_request.databaseFolder); !irregular.isEmpty())
+        return Refused(IrregularFileText(m_request.databaseFolder + irregular), BackupField::None);
     const qint64 free = m_request.diskFreeBytes ? m_request.diskFreeBytes(d) : DiskFreeBytes(d);
     if (free < FolderFilesSize(m_request.databaseFolder) + kSpareRoom)
-        return Refused(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。"), BackupField::None);
+        return Refused(kDiskFullText, BackupField::None);
     return {};
 }
 
@@ -121,12 +165,26 @@ BackupResult BackupJob::makeBackup()
         return Ended(BackupOutcome::Failed, AskKind::Warning,
             QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。\r\nバックアップ先がネットワーク上のパソコンの場合\r\n"
                            "【アクセス権】を適正にして下さい。"));
-    const QString failed = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟに失敗しました。");
-    if (m_request.kind == BackupKind::Folder) {
-        if (!CopyFolderFiles(db, target))
-            return Ended(BackupOutcome::Failed, AskKind::Warning, failed);
-    } else {
-        try {
+    // A link or a special file put into the folder after the checks stops the copy; the backup
+    // folder made for it goes again, so no half backup is left that looks whole.
+    const auto failedAt = [&](int systemError) {
+        if (const QString irregular = FirstIrregularFile(db); !irregular.isEmpty()) {
+            DeleteFolderTree(target);
+            return Ended(BackupOutcome::Failed, AskKind::Warning, IrregularFileText(db + irregular));
+        }
+        if (systemError == ENOSPC || systemError == EDQUOT)
+            return Ended(BackupOutcome::Failed, AskKind::Warning, kDiskFullText);
+        return Ended(BackupOutcome::Failed, AskKind::Warning, QStringLiteral("ﾊﾞｯｸｱｯﾌﾟに失敗しました。"));
+    };
+    try {
+        if (m_request.kind == BackupKind::Folder) {
+            // Every file is copied while no other PC can commit a save: the copies are of one
+            // moment.
+            const TableSnapshot snapshot(db, Database::DefaultBusyTimeoutMs);
+            int copyError = 0;
+            if (!CopyFolderFiles(db, target, snapshotCopier(snapshot, copyError, nullptr)))
+                return failedAt(copyError);
+        } else {
             TArchiveFile archive;
             archive.setFileName(target + m_request.folderName
                 + (m_request.kind == BackupKind::Cab ? QStringLiteral(".CAB") : QStringLiteral(".LZH")));
@@ -135,13 +193,34 @@ BackupResult BackupJob::makeBackup()
             archive.Options().set(Sw::m, 0);
             archive.Options().set(Sw::n, 1);
             archive.Options().set(Sw::jso, 1);
+            // The archive is packed from copies of one moment, under their own names, in a
+            // private temporary folder that goes when the archive is made; the backup folder
+            // only ever receives the archive.
+            QTemporaryDir staging;
+            if (!staging.isValid())
+                return failedAt(0);
+            const QString copies = FixSlashes(staging.path(), 1);
+            {
+                const TableSnapshot snapshot(db, Database::DefaultBusyTimeoutMs);
+                int copyError = 0;
+                // The private folder lies on another volume than the backup: its full disk is
+                // no full backup directory.
+                if (!CopyFolderFiles(db, copies, snapshotCopier(snapshot, copyError, &IsPackedFile)))
+                    return failedAt(0);
+            }
             const int result = archive.PackFiles(m_request.ownerWindow, nullptr,
-                {db + QStringLiteral("*.dat"), db + QStringLiteral("*.idx"), db + QStringLiteral("*.blb")}, QString());
+                {copies + QStringLiteral("*.dat"), copies + QStringLiteral("*.idx"), copies + QStringLiteral("*.blb")},
+                QString());
+            if (result == arc::kErrorDiskSpace)
+                return failedAt(ENOSPC);
             if (result != 0)
-                return Ended(BackupOutcome::Failed, AskKind::Warning, failed);
-        } catch (const std::exception& error) {
-            return Ended(BackupOutcome::Failed, AskKind::Error, QString::fromUtf8(error.what()));
+                return failedAt(0);
         }
+    } catch (const EngineError&) {
+        // A table another PC kept locked beyond the busy timeout.
+        return failedAt(0);
+    } catch (const std::exception& error) {
+        return Ended(BackupOutcome::Failed, AskKind::Error, QString::fromUtf8(error.what()));
     }
 
     BackupResult result;

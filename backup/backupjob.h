@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backup/jobmessage.h"
+#include "util/folderwalk.h"
 
 #include <QDate>
 #include <QString>
@@ -9,6 +10,8 @@
 #include <functional>
 
 namespace rivola {
+
+class TableSnapshot;
 
 // How the database folder is backed up: plain copies, or one archive of that kind.
 enum class BackupKind { Folder, Lzh, Cab };
@@ -27,6 +30,9 @@ struct BackupRequest {
     std::function<qint64(const QString& folder)> diskFreeBytes;
     // The window the archiver libraries may show their progress over (an archive backup only).
     void* ownerWindow = nullptr;
+    // Told the name of each file once it is copied out of the database folder, while the copies
+    // are held to one moment (tests write meanwhile).
+    std::function<void(const QString& fileName)> fileCopied;
 };
 
 enum class BackupOutcome {
@@ -71,6 +77,10 @@ public:
 
 private:
     BackupResult makeBackup();
+    // Copies a file of the database folder: a table file held by the snapshot through it, any
+    // other file as it is; files wanted() refuses are passed over. error receives the errno value
+    // of a failed copy.
+    FileCopier snapshotCopier(const TableSnapshot& snapshot, int& error, bool (*wanted)(const QString&)) const;
 
     BackupRequest m_request;
 };

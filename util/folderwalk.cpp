@@ -11,6 +11,8 @@
 #include <vector>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,21 +111,52 @@ QString deletablePath(const QString& folder, const std::vector<FolderId>& protec
     return path;
 }
 
-// Visits the files directly in the folder; the visitor returns false to stop the walk.
-void forEachFile(const QString& folder, const std::function<bool(const QFileInfo&)>& visit)
+// What an entry of a folder is, by its own name: a link is a link, whatever it points to.
+enum class EntryKind { Regular, Folder, Other };
+
+EntryKind kindOf(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status { };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return EntryKind::Other;
+    if (S_ISREG(status.st_mode))
+        return EntryKind::Regular;
+    return S_ISDIR(status.st_mode) ? EntryKind::Folder : EntryKind::Other;
+#else
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isShortcut() || info.isJunction())
+        return EntryKind::Other;
+    if (info.isDir())
+        return EntryKind::Folder;
+    return info.isFile() ? EntryKind::Regular : EntryKind::Other;
+#endif
+}
+
+// Visits the entries directly in the folder but its subfolders (links and special files
+// included, so a copy can refuse them); the visitor returns false to stop the walk.
+void forEachEntry(const QString& folder, const std::function<bool(const QFileInfo&, EntryKind)>& visit)
 {
     const QString path = walkablePath(folder);
     if (path.isEmpty())
         return;
-    const QFileInfoList entries
-        = QDir(path).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QFileInfoList entries = QDir(path).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         letUiBreathe();
-        if (entry.isDir() && !entry.isSymLink())
+        const EntryKind kind = kindOf(entry.filePath());
+        if (kind == EntryKind::Folder)
             continue;
-        if (!visit(entry))
+        if (!visit(entry, kind))
             return;
     }
+}
+
+// Visits the regular files directly in the folder; links and special files are passed over.
+void forEachFile(const QString& folder, const std::function<bool(const QFileInfo&)>& visit)
+{
+    forEachEntry(
+        folder, [&](const QFileInfo& entry, EntryKind kind) { return kind != EntryKind::Regular || visit(entry); });
 }
 
 // The extension as the file name ends: from its last "." on, dot included.
@@ -133,11 +166,10 @@ QString extensionOf(const QString& fileName)
     return dot < 0 ? QString() : fileName.mid(dot);
 }
 
-bool copyReplacing(const QFileInfo& source, const QString& targetFolder)
+// Removes what lies at a copy's target name. Removing takes only the name away: the folders
+// differ, so it is never the source's own name.
+bool clearTarget(const QString& target)
 {
-    const QString target = QDir(targetFolder).filePath(source.fileName());
-    // Removing the target takes only its name away: the folders differ, so it is never the
-    // source's own name.
     const QFileInfo existing(target);
     if (existing.exists() || existing.isSymLink()) {
         // A link is removed as it is; making it writable would change the file it points to.
@@ -146,10 +178,11 @@ bool copyReplacing(const QFileInfo& source, const QString& targetFolder)
         if (!QFile::remove(target))
             return false;
     }
-    return QFile::copy(source.filePath(), target);
+    return true;
 }
 
-bool copySkipping(const QString& sourceFolder, const QString& targetFolder, const QStringList& skipped)
+bool copySkipping(const QString& sourceFolder, const QString& targetFolder, const QStringList& skipped,
+    const std::function<bool(const QString&, const QString&)>& copy)
 {
     const QString source = walkablePath(sourceFolder);
     const QString target = walkablePath(targetFolder);
@@ -161,10 +194,13 @@ bool copySkipping(const QString& sourceFolder, const QString& targetFolder, cons
         return false;
 
     bool ok = true;
-    forEachFile(source, [&](const QFileInfo& entry) {
+    forEachEntry(source, [&](const QFileInfo& entry, EntryKind kind) {
         if (skipped.contains(extensionOf(entry.fileName())))
             return true;
-        ok = copyReplacing(entry, target);
+        // A link or a special file is never followed nor read: the copy stops at it.
+        const QString to = QDir(target).filePath(entry.fileName());
+        ok = kind == EntryKind::Regular && clearTarget(to)
+            && (copy ? copy(entry.filePath(), to) : CopyRegularFile(entry.filePath(), to));
         return ok;
     });
     return ok;
@@ -191,14 +227,89 @@ bool deleteTree(const QString& path, const std::vector<FolderId>& protectedIds)
 
 } // namespace
 
+bool CopyRegularFile(const QString& sourcePath, const QString& targetPath)
+{
+#ifdef Q_OS_UNIX
+    // Opened without following a link and without waiting for a writer of a pipe; only a regular
+    // file is read.
+    const int in = ::open(QFile::encodeName(sourcePath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    struct stat status { };
+    if (::fstat(in, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(in);
+        errno = EINVAL;
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(targetPath);
+    const int out
+        = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, status.st_mode & 07777);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    int error = 0;
+    char buffer[64 * 1024];
+    while (error == 0) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; error == 0 && done < got;) {
+            const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                error = put < 0 ? errno : EIO;
+            else
+                done += put;
+        }
+    }
+    const struct timespec times[2] = {status.st_atim, status.st_mtim};
+    if (error == 0 && ::futimens(out, times) != 0)
+        error = errno;
+    ::close(in);
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    if (error != 0)
+        ::unlink(target.constData());
+    errno = error;
+    return error == 0;
+#else
+    return kindOf(sourcePath) == EntryKind::Regular && QFile::copy(sourcePath, targetPath);
+#endif
+}
+
 bool CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder)
 {
-    return copySkipping(sourceFolder, targetFolder, {QStringLiteral(".NET")});
+    return copySkipping(sourceFolder, targetFolder, {QStringLiteral(".NET")}, nullptr);
+}
+
+bool CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder, const FileCopier& copy)
+{
+    return copySkipping(sourceFolder, targetFolder, {QStringLiteral(".NET")}, copy);
 }
 
 bool CopyBackupFiles(const QString& sourceFolder, const QString& targetFolder)
 {
-    return copySkipping(sourceFolder, targetFolder, {QStringLiteral(".NET"), QStringLiteral(".LZH")});
+    return copySkipping(sourceFolder, targetFolder, {QStringLiteral(".NET"), QStringLiteral(".LZH")}, nullptr);
+}
+
+QString FirstIrregularFile(const QString& folder)
+{
+    QString found;
+    forEachEntry(folder, [&found](const QFileInfo& entry, EntryKind kind) {
+        if (kind == EntryKind::Regular)
+            return true;
+        found = entry.fileName();
+        return false;
+    });
+    return found;
 }
 
 qint64 FolderFilesSize(const QString& folder)

@@ -2,9 +2,13 @@
 
 #include <QString>
 
+#include <functional>
+
 // Walks over the files lying directly in a folder (hidden and system files included, subfolders
-// skipped), in the order the file system lists them. Before each entry the application may process
-// pending events, so a window can repaint meanwhile. No routine raises an error.
+// skipped), in the order the file system lists them. Only regular files are read: a link (to a
+// file or a folder) and a special file (a pipe, a socket, a device) are never followed nor opened;
+// the sizes and flags pass over them, and a copy that meets one fails there. Before each entry the application may
+// process pending events, so a window can repaint meanwhile. No routine raises an error.
 //
 // A folder must be given as an absolute path: an empty or relative one is never taken for the
 // current folder. A walk over it visits nothing, and a copy from or to it returns false.
@@ -15,6 +19,20 @@ namespace rivola {
 // onto itself (under any other name for it: "d/./", a link, a bind mount) copies nothing and
 // returns false, so no file is ever replaced by itself.
 bool CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder);
+
+// As CopyFolderFiles, each file copied by copy(source path, target path) instead, which returns
+// false when it fails. An existing file at the target name is removed before copy is called.
+using FileCopier = std::function<bool(const QString& sourcePath, const QString& targetPath)>;
+bool CopyFolderFiles(const QString& sourceFolder, const QString& targetFolder, const FileCopier& copy);
+
+// Copies one regular file to a new name, which must be free, keeping its permission bits and its
+// time of last change. False when the source is a link or no regular file, or the copy fails
+// (nothing is left at the target then, and errno says why: ENOSPC for a full disk).
+bool CopyRegularFile(const QString& sourcePath, const QString& targetPath);
+
+// The name of the first entry directly in the folder that is neither a regular file nor a
+// subfolder (a link or a special file), or empty when there is none.
+QString FirstIrregularFile(const QString& folder);
 
 // As CopyFolderFiles, and also skips files with the extension ".LZH".
 bool CopyBackupFiles(const QString& sourceFolder, const QString& targetFolder);

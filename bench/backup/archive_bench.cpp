@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace rivola;
@@ -25,6 +27,14 @@ QStringList masks()
 {
     const QString db = bench::TenThousandCaseFolder();
     return {db + QStringLiteral("*.dat"), db + QStringLiteral("*.idx"), db + QStringLiteral("*.blb")};
+}
+
+// The process's peak resident memory so far.
+long peakKilobytes()
+{
+    struct rusage usage { };
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 void setRate(benchmark::State& state, double seconds, qint64 outputBytes)
@@ -103,6 +113,60 @@ void BM_LzhRestore(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LzhRestore)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Packing one large file (state.range(0) MiB of table-like pages): the counter "peak MB" is how
+// far the process's peak memory rose while packing, which stays near the read piece and the coding
+// window whatever the file's size. The peak only ever rises, so run these alone, for example:
+//   build/bench/archive_bench --benchmark_filter=LargeFile
+void packLargeFile(benchmark::State& state, const char* extension)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Large.dat"));
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the file");
+            return;
+        }
+        QByteArray page(4096, '\0');
+        for (qint64 i = 0; i < state.range(0) * 256; ++i) {
+            for (int j = 0; j < 64; ++j)
+                page[j * 64] = static_cast<char>((i * 131 + j) & 0xFF);
+            out.write(page);
+        }
+    }
+    for (auto _ : state) {
+        const QString archivePath = dir.filePath(QStringLiteral("BAK") + QLatin1String(extension));
+        QFile::remove(archivePath);
+        const long before = peakKilobytes();
+        TArchiveFile archive;
+        archive.setFileName(archivePath);
+        archive.Options().set(Sw::jso, 1);
+        QElapsedTimer clock;
+        clock.start();
+        const int result = archive.PackFiles(nullptr, nullptr, {file}, QString());
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        if (result != 0) {
+            state.SkipWithError("packing failed");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["peak MB"] = static_cast<double>(peakKilobytes() - before) / 1024.0;
+        state.counters["bytes"] = static_cast<double>(QFileInfo(archivePath).size());
+    }
+}
+
+void BM_LzhLargeFile(benchmark::State& state)
+{
+    packLargeFile(state, ".LZH");
+}
+BENCHMARK(BM_LzhLargeFile)->Arg(256)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CabLargeFile(benchmark::State& state)
+{
+    packLargeFile(state, ".CAB");
+}
+BENCHMARK(BM_CabLargeFile)->Arg(256)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // gzip -6 of each file the backup packs, one process per file as a user would run it.
 void BM_Gzip6(benchmark::State& state)

@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
+#include <sys/statvfs.h>
+
 namespace rivola::arc {
 
 namespace {
@@ -39,9 +43,28 @@ bool CheckEntry(archive_entry* entry, QString& name, QString& output)
     return true;
 }
 
+qint64 FreeBytesOf(const QString& folder)
+{
+    struct statvfs volume { };
+    if (::statvfs(QFile::encodeName(folder).constData(), &volume) != 0)
+        return 0;
+    return static_cast<qint64>(volume.f_bavail) * static_cast<qint64>(volume.f_frsize);
+}
+
+// The size an entry's header declares, or -1 when it declares none.
+qint64 DeclaredSize(archive_entry* entry)
+{
+    return archive_entry_size_is_set(entry) ? static_cast<qint64>(archive_entry_size(entry)) : -1;
+}
+
 } // namespace
 
 int Extract(Format format, const Command& command, QString& output)
+{
+    return Extract(format, command, output, ExtractLimits {});
+}
+
+int Extract(Format format, const Command& command, QString& output, const ExtractLimits& limits)
 {
     const QString destination = command.folder.isEmpty() ? QDir::currentPath() : command.folder;
     if (!QFileInfo(destination).isDir()) {
@@ -57,10 +80,24 @@ int Extract(Format format, const Command& command, QString& output)
         }
         archive_entry* entry = nullptr;
         int status;
+        qint64 total = 0;
         while ((status = archive_read_next_header(reader->get(), &entry)) == ARCHIVE_OK || status == ARCHIVE_WARN) {
             QString name;
             if (!CheckEntry(entry, name, output))
                 return kErrorFileStyle;
+            if (archive_entry_filetype(entry) == AE_IFDIR || !WantedBy(command.files, name))
+                continue;
+            const qint64 declared = DeclaredSize(entry);
+            if (declared < 0 || declared > limits.maxEntryBytes) {
+                output = QStringLiteral("展開できる大きさを超える項目があります: ") + EntryName(entry);
+                return kErrorFileStyle;
+            }
+            total += declared;
+        }
+        const qint64 free = limits.freeBytes ? limits.freeBytes(destination) : FreeBytesOf(destination);
+        if (status == ARCHIVE_EOF && total > free) {
+            output = QStringLiteral("展開先のディスク容量が足りません: ") + destination;
+            return kErrorDiskSpace;
         }
         if (status != ARCHIVE_EOF) {
             output
@@ -96,10 +133,23 @@ int Extract(Format format, const Command& command, QString& output)
             output = QStringLiteral("ファイルを作れません: ") + target;
             return kErrorCannotWrite;
         }
+        // Never more than the header declared (and checked above): a file that does not go
+        // into the folder is never started. The temporary file goes with out.
+        const qint64 declared = std::min(DeclaredSize(entry), limits.maxEntryBytes);
+        qint64 written = 0;
         char buffer[64 * 1024];
         la_ssize_t got;
         while ((got = archive_read_data(reader->get(), buffer, sizeof buffer)) > 0) {
+            written += got;
+            if (written > declared) {
+                output = QStringLiteral("展開できる大きさを超える項目があります: ") + name;
+                return kErrorFileStyle;
+            }
             if (out.write(buffer, got) != got) {
+                if (out.error() == QFileDevice::ResourceError) {
+                    output = QStringLiteral("展開先のディスク容量が足りません: ") + target;
+                    return kErrorDiskSpace;
+                }
                 output = QStringLiteral("ファイルを書けません: ") + target;
                 return kErrorCannotWrite;
             }

@@ -7,9 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <libgcab.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -75,17 +80,19 @@ void AddOrReplace(std::vector<PackItem>& items, PackItem item)
     items.push_back(std::move(item));
 }
 
-bool ItemData(const PackItem& item, QByteArray& data)
+// Files are read in pieces of this size: a file is never held whole.
+constexpr qint64 kReadPiece = 64 * 1024;
+
+// systemError is errno as the failed write left it: Qt reports a short write on a full disk as
+// a plain write error.
+int WriteFailure(const QFileDevice& out, int systemError, const QString& archivePath, QString& output)
 {
-    if (item.sourcePath.isEmpty()) {
-        data = item.keptData;
-        return true;
+    if (out.error() == QFileDevice::ResourceError || systemError == ENOSPC || systemError == EDQUOT) {
+        output = QStringLiteral("ディスクの空きが足りないため、書庫を書けません: ") + archivePath;
+        return kErrorDiskSpace;
     }
-    QFile file(item.sourcePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    data = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    output = QStringLiteral("書庫を書けません: ") + archivePath;
+    return kErrorCannotWrite;
 }
 
 int WriteLzh(const QString& archivePath, const std::vector<PackItem>& items, QString& output)
@@ -97,27 +104,38 @@ int WriteLzh(const QString& archivePath, const std::vector<PackItem>& items, QSt
         return kErrorCannotWrite;
     }
     for (const PackItem& item : items) {
-        QByteArray data;
-        if (!ItemData(item, data)) {
-            output = QStringLiteral("ファイルを読めません: ") + item.sourcePath;
-            return kErrorFileOpen;
-        }
         const QByteArray name = ToSjis(item.name);
         if (FromSjis(name) != item.name) {
             output = QStringLiteral("ファイル名を Shift-JIS で表せません: ") + item.name;
             return kErrorFileStyle;
         }
-        const QByteArray member = lzh::LzhMember(name, data, item.mtime);
-        if (out.write(member) != member.size()) {
-            output = QStringLiteral("書庫を書けません: ") + archivePath;
-            return kErrorCannotWrite;
+        if (item.sourcePath.isEmpty()) {
+            const QByteArray member = lzh::LzhMember(name, item.keptData, item.mtime);
+            if (out.write(member) != member.size())
+                return WriteFailure(out, errno, archivePath, output);
+            continue;
+        }
+        QFile in(item.sourcePath);
+        if (!in.open(QIODevice::ReadOnly)) {
+            output = QStringLiteral("ファイルを読めません: ") + item.sourcePath;
+            return kErrorFileOpen;
+        }
+        switch (lzh::WriteLzhMember(out, name, in, item.mtime, kReadPiece)) {
+        case lzh::MemberWrite::Written:
+            break;
+        case lzh::MemberWrite::ReadFailed:
+            output = QStringLiteral("ファイルを読めません: ") + item.sourcePath;
+            return kErrorFileOpen;
+        case lzh::MemberWrite::TooLarge:
+            output = QStringLiteral("書庫に入れるには大きすぎるファイルです: ") + item.sourcePath;
+            return kErrorFileStyle;
+        case lzh::MemberWrite::WriteFailed:
+            return WriteFailure(out, errno, archivePath, output);
         }
     }
     const char end = 0;
-    if (out.write(&end, 1) != 1 || !out.commit()) {
-        output = QStringLiteral("書庫を書けません: ") + archivePath;
-        return kErrorCannotWrite;
-    }
+    if (out.write(&end, 1) != 1 || !out.commit())
+        return WriteFailure(out, errno, archivePath, output);
     return kOk;
 }
 
@@ -130,23 +148,33 @@ template <typename T> struct GObjectPtr {
     }
 };
 
+int GErrorResult(GError* error, QString& output)
+{
+    const int result = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NO_SPACE) ? kErrorDiskSpace : kErrorCannotWrite;
+    output = QString::fromUtf8(error->message);
+    g_error_free(error);
+    return result;
+}
+
+// The cabinet is written straight to a file of its own beside the archive (the library reads each
+// file in blocks as it writes), then given the archive's name.
 int WriteCab(const QString& archivePath, const std::vector<PackItem>& items, QString& output)
 {
     GObjectPtr<GCabCabinet> cabinet {gcab_cabinet_new()};
     GCabFolder* folder = gcab_folder_new(GCAB_COMPRESSION_MSZIP);
     GError* error = nullptr;
     for (const PackItem& item : items) {
-        QByteArray data;
-        if (!ItemData(item, data)) {
-            g_object_unref(folder);
-            output = QStringLiteral("ファイルを読めません: ") + item.sourcePath;
-            return kErrorFileOpen;
-        }
-        GBytes* bytes = g_bytes_new(data.constData(), static_cast<gsize>(data.size()));
         QString name = item.name;
         name.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        GCabFile* file = gcab_file_new_with_bytes(name.toUtf8().constData(), bytes);
-        g_bytes_unref(bytes);
+        GCabFile* file = nullptr;
+        if (item.sourcePath.isEmpty()) {
+            GBytes* bytes = g_bytes_new(item.keptData.constData(), static_cast<gsize>(item.keptData.size()));
+            file = gcab_file_new_with_bytes(name.toUtf8().constData(), bytes);
+            g_bytes_unref(bytes);
+        } else {
+            GObjectPtr<GFile> source {g_file_new_for_path(QFile::encodeName(item.sourcePath).constData())};
+            file = gcab_file_new_with_file(name.toUtf8().constData(), source.p);
+        }
         GDateTime* when = g_date_time_new_from_unix_utc(item.mtime);
         gcab_file_set_date_time(file, when);
         g_date_time_unref(when);
@@ -154,54 +182,77 @@ int WriteCab(const QString& archivePath, const std::vector<PackItem>& items, QSt
         g_object_unref(file);
         if (!added) {
             g_object_unref(folder);
-            output = QString::fromUtf8(error->message);
-            g_error_free(error);
-            return kErrorCannotWrite;
+            return GErrorResult(error, output);
         }
     }
     const gboolean folderAdded = gcab_cabinet_add_folder(cabinet.p, folder, &error);
     g_object_unref(folder);
-    if (!folderAdded) {
-        output = QString::fromUtf8(error->message);
+    if (!folderAdded)
+        return GErrorResult(error, output);
+    const QString partPath
+        = archivePath + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QByteArray part = QFile::encodeName(partPath);
+    GObjectPtr<GFile> partFile {g_file_new_for_path(part.constData())};
+    GObjectPtr<GFileOutputStream> stream {g_file_create(partFile.p, G_FILE_CREATE_NONE, nullptr, &error)};
+    if (!stream.p) {
         g_error_free(error);
+        output = QStringLiteral("書庫を作れません: ") + archivePath;
         return kErrorCannotWrite;
     }
-    GObjectPtr<GOutputStream> memory {g_memory_output_stream_new_resizable()};
-    if (!gcab_cabinet_write_simple(cabinet.p, memory.p, nullptr, nullptr, nullptr, &error)
-        || !g_output_stream_close(memory.p, nullptr, &error)) {
-        output = QString::fromUtf8(error->message);
-        g_error_free(error);
-        return kErrorCannotWrite;
+    const bool written
+        = gcab_cabinet_write_simple(cabinet.p, G_OUTPUT_STREAM(stream.p), nullptr, nullptr, nullptr, &error)
+        && g_output_stream_close(G_OUTPUT_STREAM(stream.p), nullptr, &error);
+    if (!written) {
+        const int result = GErrorResult(error, output);
+        QFile::remove(partPath);
+        return result;
     }
-    auto* stream = G_MEMORY_OUTPUT_STREAM(memory.p);
-    const char* bytes = static_cast<const char*>(g_memory_output_stream_get_data(stream));
-    const auto size = static_cast<qint64>(g_memory_output_stream_get_data_size(stream));
-    QSaveFile out(archivePath);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes, size) != size || !out.commit()) {
+    if (::rename(part.constData(), QFile::encodeName(archivePath).constData()) != 0) {
+        QFile::remove(partPath);
         output = QStringLiteral("書庫を書けません: ") + archivePath;
         return kErrorCannotWrite;
     }
     return kOk;
 }
 
-// The files a name or mask stands for: a mask is looked up in its folder (files only).
-bool ExpandName(const QString& name, const QString& baseFolder, QStringList& paths)
+bool IsRegularFile(const QString& path)
+{
+    struct stat status { };
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The files a name or mask stands for: a mask is looked up in its folder (files only). Only
+// regular files are packed: a link or a special file named or matched fails the pack, with its
+// path in output, so a pipe never blocks it and a link never brings in a file from elsewhere.
+int ExpandName(const QString& name, const QString& baseFolder, QStringList& paths, QString& output)
 {
     const QString full = QDir::isAbsolutePath(name) || baseFolder.isEmpty() ? name : QDir(baseFolder).filePath(name);
     const QFileInfo info(full);
+    const auto irregular = [&output](const QString& path) {
+        output = QStringLiteral("通常のファイルではありません: ") + path;
+        return kErrorFileOpen;
+    };
     if (!IsMask(info.fileName())) {
-        if (!info.isFile())
-            return false;
+        if ((!info.exists() && !info.isSymLink()) || (info.isDir() && !info.isSymLink())) {
+            output = QStringLiteral("ファイルが見つかりません: ") + name;
+            return kErrorNotExist;
+        }
+        if (!IsRegularFile(info.absoluteFilePath()))
+            return irregular(info.absoluteFilePath());
         paths << info.absoluteFilePath();
-        return true;
+        return kOk;
     }
     const QRegularExpression pattern = MaskPattern(info.fileName());
     const QDir dir = info.absoluteDir();
-    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
-        if (pattern.match(entry.fileName()).hasMatch())
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (!pattern.match(entry.fileName()).hasMatch())
+            continue;
+        if (IsRegularFile(entry.absoluteFilePath()))
             paths << entry.absoluteFilePath();
-    return true;
+        else if (!entry.isDir() || entry.isSymLink())
+            return irregular(entry.absoluteFilePath());
+    }
+    return kOk;
 }
 
 } // namespace
@@ -215,10 +266,8 @@ int Pack(Format format, const Command& command, QString& output)
     const QString base = command.folder.isEmpty() ? QString() : QDir(command.folder).absolutePath();
     QStringList paths;
     for (const QString& name : command.files) {
-        if (!ExpandName(name, base, paths)) {
-            output = QStringLiteral("ファイルが見つかりません: ") + name;
-            return kErrorNotExist;
-        }
+        if (const int expanded = ExpandName(name, base, paths, output); expanded != kOk)
+            return expanded;
     }
     if (paths.isEmpty()) {
         output = QStringLiteral("書庫に入れるファイルがありません。");

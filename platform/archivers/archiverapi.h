@@ -44,6 +44,7 @@ typedef int (*ArcGetWriteTimeExEntry)(void* archive, unsigned long long* fileTim
 namespace rivola::arc {
 inline constexpr int kOk = 0;
 inline constexpr int kNoMoreEntries = -1;
+inline constexpr int kErrorDiskSpace = 0x8005; // the target volume is full
 inline constexpr int kErrorFileCrc = 0x800C;
 inline constexpr int kErrorFileOpen = 0x800D;
 inline constexpr int kErrorNotExist = 0x800F;

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <functional>
+
 #include <archive.h>
 #include <archive_entry.h>
 
@@ -57,5 +59,17 @@ QRegularExpression MaskPattern(const QString& mask);
 // The two operations of a command line.
 int Pack(Format format, const Command& command, QString& output);
 int Extract(Format format, const Command& command, QString& output);
+
+// What one extraction may write. An entry larger than maxEntryBytes, or the entries together
+// larger than the free space of the destination, are refused before anything is written; an
+// entry never writes more bytes than its header declares.
+struct ExtractLimits {
+    // No table file comes near this: the database holds tens of megabytes at most.
+    static constexpr qint64 DefaultMaxEntryBytes = qint64(1) << 30;
+    qint64 maxEntryBytes = DefaultMaxEntryBytes;
+    // Free bytes of the destination folder's volume; unset means asking the file system.
+    std::function<qint64(const QString& folder)> freeBytes;
+};
+int Extract(Format format, const Command& command, QString& output, const ExtractLimits& limits);
 
 } // namespace rivola::arc

@@ -326,10 +326,8 @@ private:
 
 class MatchFinder {
 public:
-    MatchFinder(const unsigned char* data, std::size_t size, int windowBits)
-        : m_data(data)
-        , m_size(size)
-        , m_windowMask((std::size_t(1) << windowBits) - 1)
+    explicit MatchFinder(int windowBits)
+        : m_windowMask((std::size_t(1) << windowBits) - 1)
         // A match refers at most this far back: a distance code of n bits holds the distances
         // 1 .. 2^n; the last one is left out so a chain entry is never overwritten while in use.
         , m_maxDistance(m_windowMask)
@@ -358,13 +356,13 @@ public:
         if (best >= maxLength)
             return 0;
         int chain = atLeast >= kLazyLength ? kMaxChain / 4 : kMaxChain;
-        const unsigned char* here = m_data + pos;
+        const unsigned char* here = at(pos);
         for (std::int64_t cand = m_head[hash(pos)]; cand >= 0 && chain-- > 0;
              cand = m_prev[static_cast<std::size_t>(cand) & m_windowMask]) {
             const std::size_t dist = pos - static_cast<std::size_t>(cand);
             if (dist > m_maxDistance || dist == 0)
                 break;
-            const unsigned char* there = m_data + cand;
+            const unsigned char* there = at(static_cast<std::size_t>(cand));
             if (there[best] != here[best] || there[0] != here[0] || there[1] != here[1])
                 continue;
             int len = 2;
@@ -380,16 +378,27 @@ public:
         return best > std::max(atLeast, kMinMatch - 1) ? best : 0;
     }
 
+    // The bytes known so far: data holds those from absolute position base up to end.
+    void setBytes(const unsigned char* data, std::size_t base, std::size_t end)
+    {
+        m_data = data;
+        m_base = base;
+        m_size = end;
+    }
+
 private:
+    const unsigned char* at(std::size_t pos) const { return m_data + (pos - m_base); }
+
     unsigned hash(std::size_t pos) const
     {
-        const std::uint32_t v
-            = (std::uint32_t(m_data[pos]) << 16) | (std::uint32_t(m_data[pos + 1]) << 8) | m_data[pos + 2];
+        const unsigned char* p = at(pos);
+        const std::uint32_t v = (std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2];
         return (v * 2654435761u) >> (32 - kHashBits);
     }
 
-    const unsigned char* m_data;
-    std::size_t m_size;
+    const unsigned char* m_data = nullptr;
+    std::size_t m_base = 0;
+    std::size_t m_size = 0;
     std::size_t m_windowMask;
     std::size_t m_maxDistance;
     std::vector<std::int64_t> m_head;
@@ -405,47 +414,116 @@ std::uint16_t Crc16(const unsigned char* data, std::size_t size, std::uint16_t c
     return crc;
 }
 
-std::vector<unsigned char> EncodeLhWindow(const unsigned char* data, std::size_t size, int windowBits)
-{
-    windowBits = std::clamp(windowBits, kLh5WindowBits, kMaxWindowBits);
-    std::vector<unsigned char> out;
-    out.reserve(size / 2 + 64);
-    Encoder encoder(out, windowBits);
-    MatchFinder finder(data, size, windowBits);
+// A position is coded only once this many bytes follow it (or the input has ended): a match
+// never reaches further, so coding in pieces finds the same matches as coding the whole.
+constexpr std::size_t kLookahead = kMaxMatch + kMinMatch;
+// Bytes behind the window are dropped once this many have gathered.
+constexpr std::size_t kDropAtLeast = 64 * 1024;
 
-    // Lazy matching: a match is taken only when the next position does not start a longer one.
+struct LhEncoderStream::State {
+    explicit State(int bits)
+        : windowBits(std::clamp(bits, kLh5WindowBits, kMaxWindowBits))
+        , encoder(coded, windowBits)
+        , finder(windowBits)
+    {
+    }
+
+    void code(bool last)
+    {
+        finder.setBytes(buffer.data(), base, end);
+        // The loop works on locals: the encoder's calls would otherwise make every step store them.
+        std::size_t here = pos;
+        int heldLength = prevLength;
+        int heldDistance = prevDistance;
+        bool held = pending;
+        const std::size_t known = end;
+        const auto byteAt = [this](std::size_t p) { return buffer[p - base]; };
+        // Lazy matching: a match is taken only when the next position does not start a longer one.
+        while (here < known && (last || here + kLookahead <= known)) {
+            int distance = 0;
+            int length = (heldLength >= kLazyLength) ? 0 : finder.longest(here, held ? heldLength : 0, distance);
+            if (held && heldLength >= kMinMatch && length == 0) {
+                // The match found at here - 1 stands.
+                encoder.match(heldLength, heldDistance);
+                const std::size_t matchEnd = here - 1 + static_cast<std::size_t>(heldLength);
+                for (; here < matchEnd; ++here)
+                    finder.insert(here);
+                held = false;
+                heldLength = 0;
+                continue;
+            }
+            if (held)
+                encoder.literal(byteAt(here - 1));
+            finder.insert(here);
+            held = true;
+            heldLength = length;
+            heldDistance = distance;
+            ++here;
+        }
+        if (last && held) {
+            if (heldLength >= kMinMatch)
+                encoder.match(heldLength, heldDistance);
+            else
+                encoder.literal(byteAt(here - 1));
+            held = false;
+        }
+        pos = here;
+        prevLength = heldLength;
+        prevDistance = heldDistance;
+        pending = held;
+        // Matches reach back at most one window from the next position coded.
+        const std::size_t window = std::size_t(1) << windowBits;
+        const std::size_t keepFrom = pos > window + 1 ? pos - window - 1 : 0;
+        if (keepFrom >= base + kDropAtLeast) {
+            buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(keepFrom - base));
+            base = keepFrom;
+        }
+    }
+
+    int windowBits;
+    std::vector<unsigned char> coded;
+    std::vector<unsigned char> buffer;
+    std::size_t base = 0;
+    std::size_t end = 0;
+    Encoder encoder;
+    MatchFinder finder;
     std::size_t pos = 0;
     int prevLength = 0;
     int prevDistance = 0;
     bool pending = false; // a literal at pos - 1 waits for the decision
-    while (pos < size) {
-        int distance = 0;
-        int length = (prevLength >= kLazyLength) ? 0 : finder.longest(pos, pending ? prevLength : 0, distance);
-        if (pending && prevLength >= kMinMatch && length == 0) {
-            // The match found at pos - 1 stands.
-            encoder.match(prevLength, prevDistance);
-            const std::size_t end = pos - 1 + static_cast<std::size_t>(prevLength);
-            for (; pos < end; ++pos)
-                finder.insert(pos);
-            pending = false;
-            prevLength = 0;
-            continue;
-        }
-        if (pending)
-            encoder.literal(data[pos - 1]);
-        finder.insert(pos);
-        pending = true;
-        prevLength = length;
-        prevDistance = distance;
-        ++pos;
-    }
-    if (pending) {
-        if (prevLength >= kMinMatch)
-            encoder.match(prevLength, prevDistance);
-        else
-            encoder.literal(data[pos - 1]);
-    }
-    encoder.finish();
+};
+
+LhEncoderStream::LhEncoderStream(int windowBits)
+    : m_state(std::make_unique<State>(windowBits))
+{
+}
+
+LhEncoderStream::~LhEncoderStream() = default;
+
+void LhEncoderStream::feed(const unsigned char* data, std::size_t size, std::vector<unsigned char>& out)
+{
+    m_state->buffer.insert(m_state->buffer.end(), data, data + size);
+    m_state->end += size;
+    m_state->code(false);
+    out.insert(out.end(), m_state->coded.begin(), m_state->coded.end());
+    m_state->coded.clear();
+}
+
+void LhEncoderStream::finish(std::vector<unsigned char>& out)
+{
+    m_state->code(true);
+    m_state->encoder.finish();
+    out.insert(out.end(), m_state->coded.begin(), m_state->coded.end());
+    m_state->coded.clear();
+}
+
+std::vector<unsigned char> EncodeLhWindow(const unsigned char* data, std::size_t size, int windowBits)
+{
+    std::vector<unsigned char> out;
+    out.reserve(size / 2 + 64);
+    LhEncoderStream stream(windowBits);
+    stream.feed(data, size, out);
+    stream.finish(out);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // The -lh5- method of LZH archives: LZ77 over an 8 KiB window with matches of 3 to 256 bytes, each
@@ -16,5 +17,25 @@ std::uint16_t Crc16(const unsigned char* data, std::size_t size, std::uint16_t c
 // 16 bits for -lh7- (archives of other programs use the larger two; the tests make such archives
 // with it).
 std::vector<unsigned char> EncodeLhWindow(const unsigned char* data, std::size_t size, int windowBits);
+
+// The same coding fed in pieces of any size, so a large file never has to be held whole: the
+// coded bytes equal those of EncodeLhWindow over all the pieces at once. It keeps one window and
+// the piece being coded.
+class LhEncoderStream {
+public:
+    explicit LhEncoderStream(int windowBits);
+    ~LhEncoderStream();
+    LhEncoderStream(const LhEncoderStream&) = delete;
+    LhEncoderStream& operator=(const LhEncoderStream&) = delete;
+
+    // Codes the next bytes; the coded bytes ready so far are appended to out.
+    void feed(const unsigned char* data, std::size_t size, std::vector<unsigned char>& out);
+    // Codes what is left after the last piece and appends the end of the coding.
+    void finish(std::vector<unsigned char>& out);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 } // namespace rivola::lzh

@@ -2,7 +2,10 @@
 
 #include "platform/archivers/lh5encoder.h"
 
+#include <QFileDevice>
 #include <QList>
+
+#include <algorithm>
 
 namespace rivola::lzh {
 
@@ -32,16 +35,12 @@ QByteArray LzhMember(const QByteArray& storedName, const QByteArray& data, qint6
     return LzhMember(storedName, data, mtime, LzhMemberOptions {});
 }
 
-QByteArray LzhMember(
-    const QByteArray& storedName, const QByteArray& data, qint64 mtime, const LzhMemberOptions& options)
-{
-    const std::uint16_t crc = Crc16(Bytes(data), static_cast<std::size_t>(data.size()));
-    const std::vector<unsigned char> coded
-        = EncodeLhWindow(Bytes(data), static_cast<std::size_t>(data.size()), options.windowBits);
-    const char* method = options.windowBits >= 16 ? "-lh7-" : options.windowBits >= 15 ? "-lh6-" : "-lh5-";
-    const bool store = coded.size() >= static_cast<std::size_t>(data.size());
-    const quint32 packedSize = store ? static_cast<quint32>(data.size()) : static_cast<quint32>(coded.size());
+namespace {
 
+// A member's level-2 header for the given method and sizes.
+QByteArray MemberHeader(const QByteArray& storedName, const char* method, quint32 packedSize, quint32 originalSize,
+    qint64 mtime, std::uint16_t crc, const LzhMemberOptions& options)
+{
     // The folder part goes into its own extended header, its components ended by 0xFF.
     const qsizetype slash = storedName.lastIndexOf('/');
     const QByteArray fileName = storedName.mid(slash + 1);
@@ -54,9 +53,9 @@ QByteArray LzhMember(
 
     QByteArray header;
     PutU16(header, 0); // total header size, filled in below
-    header.append(store ? "-lh0-" : method);
+    header.append(method);
     PutU32(header, packedSize);
-    PutU32(header, static_cast<quint32>(data.size()));
+    PutU32(header, originalSize);
     PutU32(header, static_cast<quint32>(mtime));
     header.append('\x20'); // MS-DOS attribute: archive
     header.append('\x02'); // header level
@@ -92,10 +91,98 @@ QByteArray LzhMember(
     const std::uint16_t headerCrc = Crc16(Bytes(header), static_cast<std::size_t>(header.size()));
     header[headerCrcAt] = static_cast<char>(headerCrc & 0xFF);
     header[headerCrcAt + 1] = static_cast<char>(headerCrc >> 8);
+    return header;
+}
 
+const char* MethodOf(int windowBits)
+{
+    return windowBits >= 16 ? "-lh7-" : windowBits >= 15 ? "-lh6-" : "-lh5-";
+}
+
+bool WriteAll(QIODevice& out, const char* data, qint64 size)
+{
+    return out.write(data, size) == size;
+}
+
+} // namespace
+
+QByteArray LzhMember(
+    const QByteArray& storedName, const QByteArray& data, qint64 mtime, const LzhMemberOptions& options)
+{
+    const std::uint16_t crc = Crc16(Bytes(data), static_cast<std::size_t>(data.size()));
+    const std::vector<unsigned char> coded
+        = EncodeLhWindow(Bytes(data), static_cast<std::size_t>(data.size()), options.windowBits);
+    const bool store = coded.size() >= static_cast<std::size_t>(data.size());
+    const quint32 packedSize = store ? static_cast<quint32>(data.size()) : static_cast<quint32>(coded.size());
+    const QByteArray header = MemberHeader(storedName, store ? "-lh0-" : MethodOf(options.windowBits), packedSize,
+        static_cast<quint32>(data.size()), mtime, crc, options);
     if (store)
         return header + data;
     return header + QByteArray(reinterpret_cast<const char*>(coded.data()), static_cast<qsizetype>(coded.size()));
+}
+
+MemberWrite WriteLzhMember(QFileDevice& out, const QByteArray& storedName, QIODevice& in, qint64 mtime, qint64 piece)
+{
+    const LzhMemberOptions options;
+    const qint64 headerAt = out.pos();
+    // The header is written first with its sizes unknown, and again once they are known.
+    const QByteArray draft = MemberHeader(storedName, MethodOf(options.windowBits), 0, 0, mtime, 0, options);
+    if (!WriteAll(out, draft.constData(), draft.size()))
+        return MemberWrite::WriteFailed;
+    LhEncoderStream stream(options.windowBits);
+    std::vector<unsigned char> coded;
+    QByteArray buffer(static_cast<qsizetype>(piece), Qt::Uninitialized);
+    std::uint16_t crc = 0;
+    qint64 original = 0;
+    qint64 packed = 0;
+    const auto putCoded = [&] {
+        packed += static_cast<qint64>(coded.size());
+        const bool written
+            = WriteAll(out, reinterpret_cast<const char*>(coded.data()), static_cast<qint64>(coded.size()));
+        coded.clear();
+        return written;
+    };
+    for (;;) {
+        const qint64 got = in.read(buffer.data(), piece);
+        if (got < 0)
+            return MemberWrite::ReadFailed;
+        if (got == 0)
+            break;
+        original += got;
+        if (original > 0xFFFFFFFFll)
+            return MemberWrite::TooLarge;
+        crc = Crc16(Bytes(buffer), static_cast<std::size_t>(got), crc);
+        stream.feed(Bytes(buffer), static_cast<std::size_t>(got), coded);
+        if (!putCoded())
+            return MemberWrite::WriteFailed;
+    }
+    stream.finish(coded);
+    if (!putCoded())
+        return MemberWrite::WriteFailed;
+    const bool store = packed >= original;
+    const qint64 dataAt = headerAt + draft.size();
+    if (store) {
+        // Coding did not make it smaller: the bytes are stored as they are, over the coded ones.
+        if (!out.seek(dataAt) || !in.seek(0))
+            return MemberWrite::WriteFailed;
+        qint64 copied = 0;
+        while (copied < original) {
+            const qint64 got = in.read(buffer.data(), std::min(piece, original - copied));
+            if (got <= 0)
+                return MemberWrite::ReadFailed;
+            if (!WriteAll(out, buffer.constData(), got))
+                return MemberWrite::WriteFailed;
+            copied += got;
+        }
+        packed = original;
+        if (!out.resize(dataAt + packed))
+            return MemberWrite::WriteFailed;
+    }
+    const QByteArray header = MemberHeader(storedName, store ? "-lh0-" : MethodOf(options.windowBits),
+        static_cast<quint32>(packed), static_cast<quint32>(original), mtime, crc, options);
+    if (!out.seek(headerAt) || !WriteAll(out, header.constData(), header.size()) || !out.seek(dataAt + packed))
+        return MemberWrite::WriteFailed;
+    return MemberWrite::Written;
 }
 
 } // namespace rivola::lzh

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
+class QFileDevice;
+class QIODevice;
+
 namespace rivola::lzh {
 
 // One member of an LZH archive: a level-2 header and the data, coded with -lh5- (or stored as
@@ -19,5 +22,11 @@ struct LzhMemberOptions {
 };
 QByteArray LzhMember(
     const QByteArray& storedName, const QByteArray& data, qint64 mtime, const LzhMemberOptions& options);
+
+// One -lh5- member written to out at its position, its bytes read from in in pieces of the given
+// size, so a file of any size is packed in little memory. The bytes written equal LzhMember's over
+// the whole input. At most 4 GiB - 1 bytes fit a member.
+enum class MemberWrite { Written, ReadFailed, WriteFailed, TooLarge };
+MemberWrite WriteLzhMember(QFileDevice& out, const QByteArray& storedName, QIODevice& in, qint64 mtime, qint64 piece);
 
 } // namespace rivola::lzh

@@ -62,6 +62,10 @@ EngineError SqliteError(int result, const QString& detail, int systemError, cons
             table);
     };
 
+    // The table file is a link: it is never opened through it, so saves cannot reach another file.
+    if (result == SQLITE_CANTOPEN_SYMLINK)
+        return denied();
+
     switch (result & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
@@ -136,13 +140,19 @@ EngineError TableInCreationError(const QString& folder, const QString& table)
         table);
 }
 
+QString FileOpenFolder(const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    return canonical.isEmpty() ? folder : canonical + QLatin1Char('/');
+}
+
 SqliteConnection::SqliteConnection(QString folder, const QString& firstTable, int busyTimeoutMs)
     : m_folder(std::move(folder))
+    , m_openFolder(FileOpenFolder(m_folder))
 {
-    const QString file = m_folder + firstTable + QStringLiteral(".dat");
+    const QString file = m_openFolder + firstTable + QStringLiteral(".dat");
     // Never SQLITE_OPEN_CREATE: a table that is not there is an error, not a new empty file.
-    const int result = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    const int result = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, TableOpenFlags(), nullptr);
     if (result != SQLITE_OK) {
         const EngineError error = SqliteError(result, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(),
             m_db ? sqlite3_system_errno(m_db) : 0, m_folder, firstTable);
@@ -176,7 +186,7 @@ QString SqliteConnection::schemaOf(const QString& table, bool inTransaction)
     sqlite3_stmt* attach = nullptr;
     int result = sqlite3_prepare_v2(m_db, "ATTACH DATABASE ?1 AS ?2", -1, &attach, nullptr);
     if (result == SQLITE_OK) {
-        const QByteArray file = QFile::encodeName(m_folder + table + QStringLiteral(".dat"));
+        const QByteArray file = QFile::encodeName(m_openFolder + table + QStringLiteral(".dat"));
         const QByteArray name = schema.toUtf8();
         sqlite3_bind_text(attach, 1, file.constData(), static_cast<int>(file.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(attach, 2, name.constData(), static_cast<int>(name.size()), SQLITE_TRANSIENT);

@@ -28,6 +28,18 @@ inline QString StoredTableName()
     return QStringLiteral("records");
 }
 
+// How table files are opened: read and write, never created, never through a link (an attached
+// file is opened with the same flags).
+constexpr int TableOpenFlags()
+{
+    return SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW;
+}
+
+// The folder a connection opens its files in: the folder's own path with its links resolved, so
+// that only a table file that is itself a link is refused (SQLite refuses a link anywhere in the
+// path). Ends in a separator.
+QString FileOpenFolder(const QString& folder);
+
 // Double-quotes an SQL identifier.
 QString QuoteName(const QString& name);
 
@@ -52,6 +64,7 @@ public:
 
 private:
     QString m_folder;
+    QString m_openFolder;
     sqlite3* m_db = nullptr;
     QHash<QString, QString> m_schemas;
 };

@@ -4,13 +4,20 @@
 #include "backup/diskfree.h"
 #include "db/restoreswitch.h"
 #include "tests/backup/backupfixture.h"
+#include "tests/support/pipeunblocker.h"
 #include "tests/support/scriptedasker.h"
+#include "tests/support/smallvolume.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/unprivileged.h"
 #include "util/folderwalk.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +175,66 @@ TEST_F(BackupJobTest, TheSafetyCopyOfAnUnfinishedRestoreIsNeverDeleted)
     EXPECT_EQ(run(request(beside, QStringLiteral("BAK"))).outcome, BackupOutcome::Done);
     EXPECT_EQ(TreeOf(beside + QStringLiteral("TES_TEMP")),
         (std::map<QString, QByteArray> {{QStringLiteral("old.txt"), "old backup"}}));
+}
+
+// A pipe or a link in the database folder refuses every kind of backup before anything is made,
+// naming the entry; none is waited on or followed.
+TEST_F(BackupJobTest, LinksAndSpecialFilesInTheDatabaseFolderRefuseTheBackup)
+{
+    const QString privateFile = path(QStringLiteral("private.dat"));
+    WriteFile(privateFile, "private");
+    const struct {
+        const char* name;
+        const char* entry;
+        std::function<bool(const QString&)> make;
+    } entries[] = {
+        {"named pipe", "zz.dat",
+            [](const QString& p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }},
+        {"link to a private file", "linked.dat", [&](const QString& p) { return QFile::link(privateFile, p); }},
+    };
+    for (const auto& e : entries) {
+        const QString entry = m_db + QString::fromLatin1(e.entry);
+        ASSERT_TRUE(e.make(entry));
+        for (const BackupKind kind : {BackupKind::Folder, BackupKind::Lzh, BackupKind::Cab}) {
+            SCOPED_TRACE(std::string(e.name) + " kind " + std::to_string(int(kind)));
+            const test::PipeUnblocker unblocker(entry);
+            const BackupResult result = run(request(m_backupDir, QStringLiteral("BAK"), kind));
+            EXPECT_FALSE(unblocker.unblocked()) << "the backup waited for a writer of the pipe";
+            EXPECT_EQ(result.outcome, BackupOutcome::Refused);
+            EXPECT_EQ(result.message,
+                (JobMessage {AskKind::Warning,
+                    QStringLiteral("通常のファイルではないため、バックアップできません: ") + entry, AskButtons::Ok}));
+            EXPECT_EQ(QDir(m_backupDir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+            EXPECT_EQ(backupSetting("DATE"), QStringLiteral("<unset>"));
+        }
+        ASSERT_TRUE(QFile::remove(entry));
+    }
+    EXPECT_EQ(run(request(m_backupDir, QStringLiteral("BAK"))).outcome, BackupOutcome::Done);
+    EXPECT_FALSE(QFileInfo::exists(m_backupDir + QStringLiteral("BAK/linked.dat")));
+}
+
+// A backup directory whose disk fills up during the backup is told as a full disk, for every kind.
+TEST_F(BackupJobTest, ADiskThatFillsUpDuringTheBackupSaysSo)
+{
+    const test::SmallVolume volume(path(QStringLiteral("small")), QStringLiteral("16k"));
+    if (!volume.mounted())
+        GTEST_SKIP() << "needs the superuser, to mount a small volume";
+    // A table-like file that does not compress: no kind of backup of the folder fits.
+    QByteArray noise;
+    QRandomGenerator random(11);
+    for (int i = 0; i < 100000; ++i)
+        noise.append(static_cast<char>(random.generate()));
+    WriteFile(m_db + QStringLiteral("noise.dat"), noise);
+    for (const BackupKind kind : {BackupKind::Folder, BackupKind::Lzh, BackupKind::Cab}) {
+        SCOPED_TRACE(int(kind));
+        const QString name = QStringLiteral("BAK%1").arg(int(kind));
+        const BackupResult result = run(request(path(QStringLiteral("small")), name, kind));
+        EXPECT_EQ(result.outcome, BackupOutcome::Failed);
+        EXPECT_EQ(result.message,
+            (JobMessage {AskKind::Warning, QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。"), AskButtons::Ok}));
+        EXPECT_EQ(backupSetting("DATE"), QStringLiteral("<unset>"));
+        DeleteFolderTree(path(QStringLiteral("small/")) + name);
+    }
 }
 
 TEST_F(BackupJobTest, MissingArchiverLibraryFailsAndNothingIsStored)

@@ -13,6 +13,12 @@
 namespace rivola {
 namespace {
 
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 TEST_F(TableTest, CreatesOneDatFileNamedAfterTheTableAndReadsItsLayoutBack)
 {
     Database database(folder());
@@ -60,6 +66,54 @@ TEST_F(TableTest, AGarbageFileIsADamagedTableNamedInTheError)
         }
         EXPECT_FALSE(table.isOpen());
     }
+}
+
+// A table file that is a link to another database's table is refused as access denied, as the
+// first table of a connection and as one attached to it; the linked table never changes. A folder
+// reached through a link is no such case: its table files are its own.
+TEST_F(TableTest, ATableFileThatIsALinkIsRefusedAndNeverWrittenThrough)
+{
+    const QString other = folder() + QStringLiteral("other/");
+    ASSERT_TRUE(QDir().mkpath(other));
+    {
+        Database otherDatabase(other);
+        otherDatabase.createTable(keyedDef());
+        Table table(otherDatabase, QStringLiteral("Keyed"));
+        table.open();
+        addKeyed(table, 1, 1);
+    }
+    const QByteArray before = fileBytes(other + QStringLiteral("Keyed.dat"));
+    const QString db = folder() + QStringLiteral("db/");
+    ASSERT_TRUE(QDir().mkpath(db));
+    ASSERT_TRUE(QFile::link(other + QStringLiteral("Keyed.dat"), db + QStringLiteral("Keyed.dat")));
+    Database database(db);
+    database.createTable(plainDef());
+    for (const bool attached : {false, true}) {
+        SCOPED_TRACE(attached ? "attached" : "first table");
+        Table plain(database, QStringLiteral("Plain"));
+        if (attached)
+            plain.open();
+        Table table(database, QStringLiteral("Keyed"));
+        try {
+            table.open();
+            addKeyed(table, 2, 2);
+            FAIL() << "a linked table file must not open";
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.code, EngineCode::AccessDenied);
+            EXPECT_EQ(error.table, QStringLiteral("Keyed"));
+            EXPECT_EQ(error.message,
+                QStringLiteral("テーブル 'Keyed' のファイル '%1Keyed.dat' へのアクセスが拒否されました").arg(db));
+        }
+    }
+    EXPECT_EQ(fileBytes(other + QStringLiteral("Keyed.dat")), before);
+
+    const QString linkedFolder = folder() + QStringLiteral("linked/");
+    ASSERT_TRUE(QFile::link(folder() + QStringLiteral("other"), folder() + QStringLiteral("linked")));
+    Database throughLink(linkedFolder);
+    Table table(throughLink, QStringLiteral("Keyed"));
+    table.open();
+    addKeyed(table, 3, 3);
+    EXPECT_EQ(walk(table), (std::vector<std::pair<int, int>> {{1, 1}, {3, 3}}));
 }
 
 TEST_F(TableTest, AMissingFolderOrTableFileIsFileNotFound)

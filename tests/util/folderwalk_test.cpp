@@ -1,3 +1,4 @@
+#include "tests/support/pipeunblocker.h"
 #include "tests/support/testpaths.h"
 #include "util/folderwalk.h"
 
@@ -12,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace rivola {
@@ -197,6 +200,51 @@ TEST_F(FolderWalkTest, SizeCountsOnlyTheFilesDirectlyInTheFolder)
     // table 5 + skip me 7 + copy me 7 + archive 7 + hidden! 7; the subfolder's file is not counted.
     EXPECT_EQ(FolderFilesSize(source), 33);
     EXPECT_EQ(FolderFilesSize(target), 0);
+}
+
+// Each kind of entry that is not a regular file, put into the source beside its files: the copies
+// stop at it without reading it, the size and the flags pass over it, and it is named.
+TEST_F(FolderWalkTest, LinksAndSpecialFilesAreNeverReadNorFollowed)
+{
+    const QString privateFile = root() + QStringLiteral("/private.txt");
+    test::WriteFile(privateFile, "secret");
+    ASSERT_TRUE(QFile::setPermissions(privateFile, QFile::ReadOwner));
+    const QFile::Permissions privatePermissions = QFile::permissions(privateFile);
+    const struct {
+        const char* name;
+        const char* entry;
+        std::function<bool(const QString&)> make;
+    } cases[] = {
+        {"named pipe", "zz.dat",
+            [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"link to a file", "SinseiT32.dat", [&](const QString& path) { return QFile::link(privateFile, path); }},
+        {"link to a folder", "linked",
+            [&](const QString& path) { return QFile::link(source + QStringLiteral("/sub"), path); }},
+        {"dangling link", "gone.dat",
+            [&](const QString& path) { return QFile::link(root() + QStringLiteral("/nothing"), path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString entry = source + QLatin1Char('/') + QString::fromLatin1(c.entry);
+        ASSERT_TRUE(c.make(entry));
+        {
+            const test::PipeUnblocker unblocker(entry);
+            EXPECT_EQ(FirstIrregularFile(source), QString::fromLatin1(c.entry));
+            EXPECT_EQ(FolderFilesSize(source), 33) << "only the regular files are counted";
+            EXPECT_FALSE(CopyFolderFiles(source, target));
+            EXPECT_FALSE(CopyBackupFiles(source, target));
+            ClearReadOnlyFlags(source);
+            EXPECT_FALSE(unblocker.unblocked()) << "a copy waited for a writer of the pipe";
+        }
+        const QFileInfo copied(target + QLatin1Char('/') + QString::fromLatin1(c.entry));
+        EXPECT_FALSE(copied.exists() || copied.isSymLink()) << "nothing of it reaches the target";
+        EXPECT_EQ(QFile::permissions(privateFile), privatePermissions) << "the flags never change a linked file";
+        ASSERT_TRUE(QFile::remove(entry));
+        for (const QString& name : filesIn(target))
+            QFile::remove(target + QLatin1Char('/') + name);
+    }
+    EXPECT_EQ(FirstIrregularFile(source), QString());
+    EXPECT_TRUE(CopyFolderFiles(source, target));
 }
 
 TEST_F(FolderWalkTest, ClearReadOnlyFlagsKeepsTheOtherAttributes)
