@@ -23,16 +23,48 @@ bool CaseEditor::load()
     m_history.clear();
     for (const T_RIREKI_REC& row : stored->history)
         m_history.add(row);
+    m_loaded = std::move(stored);
     return true;
 }
 
-void CaseEditor::save() const
+std::vector<T_RIREKI_REC> CaseEditor::storedRows() const
 {
     std::vector<T_RIREKI_REC> rows;
     rows.reserve(m_history.size());
     for (std::size_t i = 0; i < m_history.size(); ++i)
         rows.push_back(m_history[i]);
-    SaveCase(m_databaseFolder, m_attributes, rows);
+    return rows;
+}
+
+SaveCheck CaseEditor::save()
+{
+    if (!m_loaded) {
+        saveAsNewCase();
+        return SaveCheck::Saved;
+    }
+    const std::vector<T_RIREKI_REC> rows = storedRows();
+    // What the next save compares with is the case as this save stored it, read back in its transaction.
+    StoredCase stored;
+    const SaveCheck outcome = SaveCaseIfUnchanged(m_databaseFolder, m_attributes, rows, *m_loaded, &stored);
+    if (outcome == SaveCheck::Saved)
+        m_loaded = std::move(stored);
+    return outcome;
+}
+
+void CaseEditor::overwrite()
+{
+    const std::vector<T_RIREKI_REC> rows = storedRows();
+    StoredCase stored;
+    SaveCase(m_databaseFolder, m_attributes, rows, &stored);
+    m_loaded = std::move(stored);
+}
+
+void CaseEditor::saveAsNewCase()
+{
+    const std::vector<T_RIREKI_REC> rows = storedRows();
+    StoredCase stored;
+    m_attributes.SEQ = SaveNewCase(m_databaseFolder, m_attributes, rows, &stored);
+    m_loaded = std::move(stored);
 }
 
 void CaseEditor::remove() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/casestore.h"
 #include "recalc/calculatehistory.h"
 #include "recalc/casemodel.h"
 #include "recalc/rirekilist.h"
@@ -32,8 +33,15 @@ public:
     // Reads case seq into the editor. False when the folder has no such case (deleted meanwhile
     // by another PC): the editor then keeps an empty case under the same number.
     bool load();
-    // Stores the attributes and the history (one transaction).
-    void save() const;
+    // Stores the attributes and the history (one transaction). A case never loaded is a new case:
+    // it gets the next free number at the moment of the save. A loaded case is stored only while
+    // the stored one is still as it was loaded; otherwise nothing is stored and the outcome says
+    // what became of it (then overwrite() or saveAsNewCase() decide).
+    SaveCheck save();
+    // Stores the case under its number whatever is stored there now.
+    void overwrite();
+    // Stores the case under the next free number; seq() is that number afterwards.
+    void saveAsNewCase();
     // Deletes the case with its history.
     void remove() const;
 
@@ -68,8 +76,12 @@ public:
     StatementValues statementValues(bool useWesternDates) const;
 
 private:
+    std::vector<T_RIREKI_REC> storedRows() const;
+
     QString m_databaseFolder;
     CaseAttributes m_attributes;
+    // The case as it was read or last stored; none for a new case.
+    std::optional<StoredCase> m_loaded;
     RirekiList m_history;
     RirekiList m_recalcList;
     ResultTable m_lenderTable {ResultKind::Lender};

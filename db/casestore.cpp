@@ -6,6 +6,8 @@
 #include "platform/dbengine/table.h"
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 
 namespace rivola {
 
@@ -83,13 +85,13 @@ CaseTables::CaseTables(const QString& databaseFolder)
     rows.open();
 }
 
-std::optional<StoredCase> LoadCase(const QString& databaseFolder, std::int32_t seq)
+namespace {
+
+// The case row and history rows of case seq, read inside the caller's transaction.
+std::optional<StoredCase> readStoredCase(CaseTables& tables, std::int32_t seq)
 {
-    CaseTables tables(databaseFolder);
     Table& cases = tables.cases;
     Table& rows = tables.rows;
-    // One read transaction: the rows belong to the case row read, even while another PC saves.
-    Transaction reading(tables.database, TransactionKind::Read);
     if (!cases.findKey({CaseCode, seq}))
         return std::nullopt;
     StoredCase stored;
@@ -111,17 +113,15 @@ std::optional<StoredCase> LoadCase(const QString& databaseFolder, std::int32_t s
         row.RIRITSU = RateFromStoredPercent(rows.asFloat(riritsu));
         stored.history.push_back(row);
     }
-    reading.commit();
     return stored;
 }
 
-void SaveCase(const QString& databaseFolder, const CaseAttributes& attributes, const std::vector<T_RIREKI_REC>& history)
+// Writes case attributes.SEQ: its case row (added when absent) and all its history rows,
+// replacing the old ones, inside the caller's write transaction.
+void writeCase(CaseTables& tables, const CaseAttributes& attributes, const std::vector<T_RIREKI_REC>& history)
 {
-    CaseTables tables(databaseFolder);
     Table& cases = tables.cases;
     Table& rows = tables.rows;
-    Transaction transaction(tables.database);
-
     if (cases.findKey({CaseCode, attributes.SEQ})) {
         cases.edit();
     } else {
@@ -151,7 +151,78 @@ void SaveCase(const QString& databaseFolder, const CaseAttributes& attributes, c
         rows.setInteger(hensai, row.HENSAI);
         rows.setFloat(riritsu, StoredPercentFromRate(row.RIRITSU));
     });
+}
+
+// Writes the case and, when asked, reads it back as stored, in the caller's transaction.
+void writeCase(CaseTables& tables, const CaseAttributes& attributes, const std::vector<T_RIREKI_REC>& history,
+    StoredCase* storedNow)
+{
+    writeCase(tables, attributes, history);
+    if (storedNow)
+        *storedNow = readStoredCase(tables, attributes.SEQ).value();
+}
+
+// The next free case number of the table as it is now: the highest + 1, or 0 for an empty table.
+std::int32_t nextFreeNumber(CaseTables& tables)
+{
+    Table& cases = tables.cases;
+    cases.setRange({CaseCode});
+    if (!cases.last())
+        return 0;
+    const std::int64_t highest = cases.asInteger(QStringLiteral("SEQ"));
+    if (highest >= std::numeric_limits<std::int32_t>::max())
+        throw std::range_error("no case number is left after the highest one");
+    return static_cast<std::int32_t>(highest + 1);
+}
+
+} // namespace
+
+std::optional<StoredCase> LoadCase(const QString& databaseFolder, std::int32_t seq)
+{
+    CaseTables tables(databaseFolder);
+    // One read transaction: the rows belong to the case row read, even while another PC saves.
+    Transaction reading(tables.database, TransactionKind::Read);
+    std::optional<StoredCase> stored = readStoredCase(tables, seq);
+    reading.commit();
+    return stored;
+}
+
+void SaveCase(const QString& databaseFolder, const CaseAttributes& attributes, const std::vector<T_RIREKI_REC>& history,
+    StoredCase* storedNow)
+{
+    CaseTables tables(databaseFolder);
+    Transaction transaction(tables.database);
+    writeCase(tables, attributes, history, storedNow);
     transaction.commit();
+}
+
+std::int32_t SaveNewCase(const QString& databaseFolder, const CaseAttributes& attributes,
+    const std::vector<T_RIREKI_REC>& history, StoredCase* storedNow)
+{
+    CaseTables tables(databaseFolder);
+    // The number is taken under the write lock of the save itself, so two PCs saving new cases at
+    // the same moment never take one number.
+    Transaction transaction(tables.database);
+    CaseAttributes numbered = attributes;
+    numbered.SEQ = nextFreeNumber(tables);
+    writeCase(tables, numbered, history, storedNow);
+    transaction.commit();
+    return numbered.SEQ;
+}
+
+SaveCheck SaveCaseIfUnchanged(const QString& databaseFolder, const CaseAttributes& attributes,
+    const std::vector<T_RIREKI_REC>& history, const StoredCase& loaded, StoredCase* storedNow)
+{
+    CaseTables tables(databaseFolder);
+    Transaction transaction(tables.database);
+    const std::optional<StoredCase> stored = readStoredCase(tables, attributes.SEQ);
+    if (!stored)
+        return SaveCheck::DeletedElsewhere;
+    if (stored->attributes != loaded.attributes || stored->history != loaded.history)
+        return SaveCheck::ChangedElsewhere;
+    writeCase(tables, attributes, history, storedNow);
+    transaction.commit();
+    return SaveCheck::Saved;
 }
 
 void DeleteCase(const QString& databaseFolder, std::int32_t seq)

@@ -50,8 +50,26 @@ std::optional<StoredCase> LoadCase(const QString& databaseFolder, std::int32_t s
 // transaction: afterwards the folder holds either the whole new case or the old one, also when
 // the process dies in the middle. Texts longer than their column are cut; a case number or a row
 // position outside the columns' range (more than 32,768 rows) is refused with nothing stored.
-void SaveCase(
-    const QString& databaseFolder, const CaseAttributes& attributes, const std::vector<T_RIREKI_REC>& history);
+// storedNow, when given, receives the case as stored, read back inside the same transaction.
+void SaveCase(const QString& databaseFolder, const CaseAttributes& attributes, const std::vector<T_RIREKI_REC>& history,
+    StoredCase* storedNow = nullptr);
+
+// Stores a new case under the next free number of the case table at the moment of the save (the
+// highest number + 1, read inside the save's own transaction), whole or not at all, and returns
+// that number; attributes.SEQ is not used.
+std::int32_t SaveNewCase(const QString& databaseFolder, const CaseAttributes& attributes,
+    const std::vector<T_RIREKI_REC>& history, StoredCase* storedNow = nullptr);
+
+enum class SaveCheck {
+    Saved,
+    ChangedElsewhere, // the stored case is no longer the one loaded: nothing was stored
+    DeletedElsewhere, // the case is gone: nothing was stored
+};
+
+// Stores case attributes.SEQ as SaveCase does, but only when its stored case row and history rows,
+// read inside the save's own transaction, still equal the case as it was loaded.
+SaveCheck SaveCaseIfUnchanged(const QString& databaseFolder, const CaseAttributes& attributes,
+    const std::vector<T_RIREKI_REC>& history, const StoredCase& loaded, StoredCase* storedNow = nullptr);
 
 // Deletes the case row and all history rows of case number seq, together.
 void DeleteCase(const QString& databaseFolder, std::int32_t seq);

@@ -60,6 +60,10 @@ public:
     WizardChoice choice() const;
     // True after the case was deleted from the start page.
     bool caseDeleted() const { return m_deleted; }
+    // True when 完了 stored the case under a new number (another PC had changed or deleted the
+    // opened one); seq() is then the new number. storedCaseGone: the opened case was deleted.
+    bool savedAsNewCase() const { return m_savedAsNewCase; }
+    bool storedCaseGone() const { return m_storedCaseGone; }
     // The case being edited: its attributes as the inputs hold them now, and the history.
     const CaseEditor& editor() const { return m_editor; }
     CaseAttributes attributes() const { return m_editor.attributes(); }
@@ -106,6 +110,7 @@ private:
     // Runs a step of storage or calculation under the hourglass; false when it raised (reported).
     bool runReported(const std::function<void()>& step);
     bool saveCase();
+    bool saveAsNewCase();
     bool deleteCase();
     bool runLenderCalculation();
     bool runRecalculation();
@@ -119,6 +124,8 @@ private:
     WizardMode m_mode;
     std::function<void(const std::exception&)> m_reportError;
     bool m_deleted = false;
+    bool m_savedAsNewCase = false;
+    bool m_storedCaseGone = false;
     bool m_enterToWindow = true;
     bool m_loadingFields = false;
     StatementPrintUi* m_printUi = nullptr;
@@ -173,5 +180,9 @@ private:
     QTableView* m_lenderGrid = nullptr;
     QTableView* m_recalcGrid = nullptr;
 };
+
+// The questions of 完了 when another PC changed or deleted the case since it was opened.
+QString CaseChangedElsewhereQuestion();
+QString CaseDeletedElsewhereQuestion();
 
 } // namespace rivola

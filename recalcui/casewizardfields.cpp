@@ -144,7 +144,48 @@ bool CaseWizard::runRecalculation()
 
 bool CaseWizard::saveCase()
 {
-    return runReported([this] { m_editor.save(); });
+    SaveCheck outcome = SaveCheck::Saved;
+    if (!runReported([this, &outcome] { outcome = m_editor.save(); }))
+        return false;
+    switch (outcome) {
+    case SaveCheck::Saved:
+        return true;
+    case SaveCheck::ChangedElsewhere:
+        // Another PC stored this case since it was opened: its work is not replaced unasked.
+        switch (Ask(AskKind::Confirmation, CaseChangedElsewhereQuestion(), AskButtons::OverwriteSaveAsNewCancel)) {
+        case AskAnswer::Yes:
+            return runReported([this] { m_editor.overwrite(); });
+        case AskAnswer::No:
+            return saveAsNewCase();
+        default:
+            return false;
+        }
+    case SaveCheck::DeletedElsewhere:
+        if (Ask(AskKind::Confirmation, CaseDeletedElsewhereQuestion(), AskButtons::YesNo) != AskAnswer::Yes)
+            return false;
+        m_storedCaseGone = true;
+        return saveAsNewCase();
+    }
+    return false;
+}
+
+bool CaseWizard::saveAsNewCase()
+{
+    const std::int32_t opened = m_editor.seq();
+    if (!runReported([this] { m_editor.saveAsNewCase(); }))
+        return false;
+    m_savedAsNewCase = m_editor.seq() != opened;
+    return true;
+}
+
+QString CaseChangedElsewhereQuestion()
+{
+    return QStringLiteral("この事例は他のパソコンで変更されています。上書きしますか？");
+}
+
+QString CaseDeletedElsewhereQuestion()
+{
+    return QStringLiteral("この事例は他のパソコンで削除されています。新しい事例として保存しますか？");
 }
 
 bool CaseWizard::deleteCase()

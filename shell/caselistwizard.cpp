@@ -12,6 +12,13 @@ namespace rivola {
 
 void CaseListWindow::AddBtn1Click(int mode)
 {
+    runWizard(mode);
+    // What other PCs did while the wizard was open shows too.
+    RefreshCaseList();
+}
+
+void CaseListWindow::runWizard(int mode)
+{
     int selectedRow = -1;
     int seq = 0;
     if (mode == static_cast<int>(WizardMode::New)) {
@@ -45,8 +52,11 @@ void CaseListWindow::AddBtn1Click(int mode)
     const QString creditor = QString::fromStdString(saved.GYOSYA_NAME);
     const QString debtor = QString::fromStdString(saved.NAME);
     const int rows = static_cast<int>(wizard.historyList().size());
-    if (selectedRow < 0) {
-        addLine({seq, creditor, debtor, rows});
+    // A new case, or one stored under a new number, gets the number the save gave it.
+    if (selectedRow < 0 || wizard.savedAsNewCase()) {
+        if (selectedRow >= 0 && wizard.storedCaseGone())
+            removeLines({selectedRow}, 1);
+        addLine({wizard.seq(), creditor, debtor, rows});
         return;
     }
     m_listView->item(selectedRow, 0)->setText(CaseCaption(creditor, seq));

@@ -16,6 +16,7 @@ AskAnswer cautiousAnswer(AskButtons buttons)
     case AskButtons::OkCancel:
     case AskButtons::YesCancel:
     case AskButtons::YesNoCancel:
+    case AskButtons::OverwriteSaveAsNewCancel:
         return AskAnswer::Cancel;
     case AskButtons::YesNo:
         return AskAnswer::No;

@@ -8,7 +8,16 @@ namespace rivola {
 
 enum class AskKind { Warning, Error, Information, Confirmation, Plain };
 
-enum class AskButtons { Ok, OkCancel, YesNo, YesNoCancel, YesCancel, Yes };
+enum class AskButtons {
+    Ok,
+    OkCancel,
+    YesNo,
+    YesNoCancel,
+    YesCancel,
+    Yes,
+    // 上書き (Yes), 別の事例として保存 (No), キャンセル (Cancel): a case another PC changed meanwhile.
+    OverwriteSaveAsNewCancel,
+};
 
 enum class AskAnswer { Ok, Cancel, Yes, No };
 

@@ -38,6 +38,7 @@ std::vector<AskAnswer> answersOf(AskButtons buttons)
     case AskButtons::YesNo:
         return {AskAnswer::Yes, AskAnswer::No};
     case AskButtons::YesNoCancel:
+    case AskButtons::OverwriteSaveAsNewCancel:
         return {AskAnswer::Yes, AskAnswer::No, AskAnswer::Cancel};
     case AskButtons::YesCancel:
         return {AskAnswer::Yes, AskAnswer::Cancel};
@@ -47,8 +48,12 @@ std::vector<AskAnswer> answersOf(AskButtons buttons)
     return {AskAnswer::Ok};
 }
 
-std::pair<QString, QMessageBox::ButtonRole> buttonOf(AskAnswer answer)
+std::pair<QString, QMessageBox::ButtonRole> buttonOf(AskAnswer answer, AskButtons buttons)
 {
+    if (buttons == AskButtons::OverwriteSaveAsNewCancel && answer == AskAnswer::Yes)
+        return {QStringLiteral("上書き(&O)"), QMessageBox::YesRole};
+    if (buttons == AskButtons::OverwriteSaveAsNewCancel && answer == AskAnswer::No)
+        return {QStringLiteral("別の事例として保存(&S)"), QMessageBox::NoRole};
     switch (answer) {
     case AskAnswer::Ok:
         return {QStringLiteral("OK"), QMessageBox::AcceptRole};
@@ -70,7 +75,7 @@ AskAnswer MessageBoxAsker::ask(AskKind kind, const QString& text, AskButtons but
     const std::vector<AskAnswer> answers = answersOf(buttons);
     std::vector<std::pair<QAbstractButton*, AskAnswer>> shown;
     for (AskAnswer answer : answers) {
-        const auto [caption, role] = buttonOf(answer);
+        const auto [caption, role] = buttonOf(answer, buttons);
         shown.emplace_back(box.addButton(caption, role), answer);
     }
     box.setDefaultButton(static_cast<QPushButton*>(shown.front().first));

@@ -96,6 +96,8 @@ QString AskButtonsName(AskButtons buttons)
         return QStringLiteral("yes,no,cancel");
     case AskButtons::YesCancel:
         return QStringLiteral("yes,cancel");
+    case AskButtons::OverwriteSaveAsNewCancel:
+        return QStringLiteral("overwrite,saveasnew,cancel");
     case AskButtons::Yes:
         break;
     }

@@ -110,7 +110,9 @@ TEST_F(CaseEditorTest, ACaseIsLoadedChangedSavedAndLoadedAgainExactly)
     EXPECT_FALSE(LoadCase(folder(), 4).has_value());
 }
 
-TEST_F(CaseEditorTest, ACaseMissingFromTheFolderLeavesAnEmptyCaseUnderItsNumber)
+// A case deleted before it was opened is never stored again under its old number: the empty case
+// the editor keeps is a new case, numbered at its save.
+TEST_F(CaseEditorTest, ACaseMissingFromTheFolderLeavesAnEmptyCaseStoredAsANewOne)
 {
     CaseEditor editor(folder(), 12);
     EXPECT_FALSE(editor.load());
@@ -119,8 +121,10 @@ TEST_F(CaseEditorTest, ACaseMissingFromTheFolderLeavesAnEmptyCaseUnderItsNumber)
     EXPECT_EQ(editor.attributes(), empty);
     EXPECT_TRUE(editor.history().empty());
     editor.attributes().GYOSYA_NAME = "新規";
-    editor.save();
-    EXPECT_EQ(LoadCase(folder(), 12)->attributes.GYOSYA_NAME, "新規");
+    EXPECT_EQ(editor.save(), SaveCheck::Saved);
+    EXPECT_EQ(editor.seq(), 0);
+    EXPECT_EQ(LoadCase(folder(), 0)->attributes.GYOSYA_NAME, "新規");
+    EXPECT_FALSE(LoadCase(folder(), 12).has_value());
 }
 
 TEST_F(CaseEditorTest, AStartDateAfterTheEarliestRowAsksWhetherToEmptyTheHistory)

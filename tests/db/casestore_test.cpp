@@ -193,6 +193,71 @@ TEST_F(CaseStoreTest, TheListGivesNumbersNamesAndRowCountsInOrder)
     EXPECT_EQ(rows.recordCount(), 4);
 }
 
+// A new case takes the next free number of the table as it is at the save, never one the
+// caller's list suggests.
+TEST_F(CaseStoreTest, ANewCaseTakesTheNextFreeNumberAtTheSave)
+{
+    EXPECT_EQ(SaveNewCase(folder(), test::VersionedAttributes(40, 1), test::VersionedHistory(3, 1)), 0);
+    SaveCase(folder(), test::VersionedAttributes(7, 2), test::VersionedHistory(3, 2));
+    EXPECT_EQ(SaveNewCase(folder(), test::VersionedAttributes(0, 3), test::VersionedHistory(3, 3)), 8);
+    const std::optional<StoredCase> stored = LoadCase(folder(), 8);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->attributes.START_KARI, 3);
+    EXPECT_EQ(stored->history, test::VersionedHistory(3, 3));
+    EXPECT_EQ(LoadCase(folder(), 0)->attributes.START_KARI, 1) << "the earlier new case is untouched";
+}
+
+// A loaded case is stored only while the stored one is still as it was loaded.
+TEST_F(CaseStoreTest, ASaveOfALoadedCaseStopsWhenAnotherSaveChangedOrDeletedIt)
+{
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        SaveCheck outcome;
+    } cases[] = {
+        {"unchanged", [] {}, SaveCheck::Saved},
+        {"saved again as it was",
+            [this] { SaveCase(folder(), test::VersionedAttributes(1, 1), test::VersionedHistory(3, 1)); },
+            SaveCheck::Saved},
+        {"a row added",
+            [this] {
+                auto rows = test::VersionedHistory(3, 1);
+                rows.push_back(rows.back());
+                SaveCase(folder(), test::VersionedAttributes(1, 1), rows);
+            },
+            SaveCheck::ChangedElsewhere},
+        {"the remarks changed",
+            [this] {
+                CaseAttributes changed = test::VersionedAttributes(1, 1);
+                changed.BIKO = "他の担当者のメモ";
+                SaveCase(folder(), changed, test::VersionedHistory(3, 1));
+            },
+            SaveCheck::ChangedElsewhere},
+        {"deleted", [this] { DeleteCase(folder(), 1); }, SaveCheck::DeletedElsewhere},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveCase(folder(), test::VersionedAttributes(1, 1), test::VersionedHistory(3, 1));
+        const std::optional<StoredCase> loaded = LoadCase(folder(), 1);
+        ASSERT_TRUE(loaded.has_value());
+        c.meanwhile();
+        const std::optional<StoredCase> before = LoadCase(folder(), 1);
+        EXPECT_EQ(SaveCaseIfUnchanged(folder(), test::VersionedAttributes(1, 2), test::VersionedHistory(3, 2), *loaded),
+            c.outcome);
+        const std::optional<StoredCase> after = LoadCase(folder(), 1);
+        if (c.outcome == SaveCheck::Saved) {
+            ASSERT_TRUE(after.has_value());
+            EXPECT_EQ(after->history, test::VersionedHistory(3, 2));
+        } else {
+            EXPECT_EQ(after.has_value(), before.has_value()) << "nothing stored";
+            if (after && before) {
+                EXPECT_EQ(after->attributes, before->attributes);
+                EXPECT_EQ(after->history, before->history);
+            }
+        }
+    }
+}
+
 TEST_F(CaseStoreTest, ManyCasesAreDeletedInBatchesWithTheirRows)
 {
     fillCases(1300);

@@ -3,6 +3,10 @@
 //   save-forever FOLDER SEQ ROWS      saves versions 1, 2, ... printing "begin V" and "done V"
 //   ensure FOLDER                     runs EnsureTables; prints "ok" or "code N"
 //   save FOLDER SEQ                   saves a small case; prints "ok" or "code N"
+//   save-version FOLDER SEQ VERSION   saves version VERSION of case SEQ; prints "ok" or "code N"
+//   delete FOLDER SEQ                 deletes case SEQ; prints "ok" or "code N"
+//   save-new-when FOLDER VERSION GO   prints "ready", waits until the file GO exists, then saves
+//                                     version VERSION as a new case; prints "number N"
 //   convert-stop FOLDER STEP          runs EnsureTables and ends the process at once, as a crash
 //                                     would, after the given step of a case table conversion
 //   open FOLDER TABLE                 opens a table and reads its first row; prints "ok" or "code N"
@@ -21,7 +25,9 @@
 #include "tests/db/dbtestsupport.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +136,25 @@ int main(int argc, char** argv)
                     std::exit(4);
             });
         });
+    }
+    if (command == QLatin1String("save-version") && args.size() == 4) {
+        return reportedCall([&] {
+            rivola::SaveCase(folder, rivola::test::VersionedAttributes(args[2].toInt(), args[3].toInt()),
+                rivola::test::VersionedHistory(3, args[3].toInt()));
+        });
+    }
+    if (command == QLatin1String("delete") && args.size() == 3)
+        return reportedCall([&] { rivola::DeleteCase(folder, args[2].toInt()); });
+    if (command == QLatin1String("save-new-when") && args.size() == 4) {
+        say(QStringLiteral("ready"));
+        // Both processes of a test start first and save together, as two PCs pressing 完了 at once.
+        while (!QFileInfo::exists(args[3]))
+            QThread::usleep(200);
+        const int version = args[2].toInt();
+        const std::int32_t number = rivola::SaveNewCase(
+            folder, rivola::test::VersionedAttributes(0, version), rivola::test::VersionedHistory(3, version));
+        say(QStringLiteral("number %1").arg(number));
+        return 0;
     }
     if (command == QLatin1String("save") && args.size() == 3) {
         return reportedCall([&] {

@@ -5,6 +5,7 @@
 #include "db/ensuretables.h"
 #include "platform/dbengine/engineerror.h"
 #include "tests/db/dbtestsupport.h"
+#include "tests/support/testpaths.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <unistd.h>
 
@@ -80,6 +83,48 @@ TEST_F(MultiProcessTest, TwoProcessesDuplicatingAtOnceGiveOneCopyAndAKeyViolatio
     EXPECT_EQ(copy->attributes.GYOSYA_NAME, "creditor 7(コピー)");
     EXPECT_EQ(copy->history, test::VersionedHistory(25, 1));
     EXPECT_EQ(ListCases(folder()).size(), 3u);
+}
+
+// Two PCs pressing 完了 on new cases at the same moment, fifty times: every case gets a number of
+// its own and stays whole.
+TEST_F(MultiProcessTest, TwoProcessesSavingNewCasesAtOnceNeverShareANumber)
+{
+    constexpr int kRounds = 50;
+    std::set<int> numbers;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString go = folder() + QStringLiteral("go%1").arg(round);
+        QProcess first;
+        QProcess second;
+        first.start(
+            test::DbHelperPath(), {QStringLiteral("save-new-when"), folder(), QString::number(2 * round + 1), go});
+        second.start(
+            test::DbHelperPath(), {QStringLiteral("save-new-when"), folder(), QString::number(2 * round + 2), go});
+        ASSERT_EQ(helperLine(first), QStringLiteral("ready"));
+        ASSERT_EQ(helperLine(second), QStringLiteral("ready"));
+        test::WriteFile(go, "go");
+        const QString a = helperLine(first);
+        const QString b = helperLine(second);
+        ASSERT_TRUE(first.waitForFinished());
+        ASSERT_TRUE(second.waitForFinished());
+        ASSERT_TRUE(a.startsWith(QStringLiteral("number ")) && b.startsWith(QStringLiteral("number ")))
+            << a.toStdString() << " / " << b.toStdString();
+        const int numberA = a.mid(7).toInt();
+        const int numberB = b.mid(7).toInt();
+        ASSERT_NE(numberA, numberB);
+        EXPECT_TRUE(numbers.insert(numberA).second && numbers.insert(numberB).second) << "a number given twice";
+    }
+    const std::vector<CaseListEntry> cases = ListCases(folder());
+    ASSERT_EQ(cases.size(), static_cast<std::size_t>(2 * kRounds));
+    std::set<int> versions;
+    for (const CaseListEntry& entry : cases) {
+        const std::optional<StoredCase> stored = LoadCase(folder(), entry.SEQ);
+        ASSERT_TRUE(stored.has_value());
+        // Whole: its rows belong to the version its case row names.
+        EXPECT_EQ(stored->history, test::VersionedHistory(3, stored->attributes.START_KARI)) << entry.SEQ;
+        versions.insert(stored->attributes.START_KARI);
+    }
+    EXPECT_EQ(versions.size(), static_cast<std::size_t>(2 * kRounds)) << "every saved case is there";
 }
 
 TEST_F(MultiProcessTest, TwoProcessesSavingAtOnceLoseAndMixNothing)

@@ -1,6 +1,8 @@
 // The wizard opened alone, offscreen: saving the case, and printing the statement of its result.
 #include "tests/recalcui/wizardtest.h"
 
+#include "tests/db/dbtestsupport.h"
+
 #include "recalcui/historygrid.h"
 
 #include <QFileInfo>
@@ -51,20 +53,104 @@ TEST_F(StandaloneWizardTest, AFailedSaveKeepsTheStoredCaseAndTheWizardOpen)
     EXPECT_EQ(stored->history.size(), 3u);
 }
 
-TEST_F(StandaloneWizardTest, ACaseDeletedElsewhereIsSavedAgain)
+// Runs a command of the second-process helper to its end: another PC working on the same folder.
+void OtherPc(const QStringList& arguments)
+{
+    QProcess helper;
+    helper.start(test::DbHelperPath(), arguments);
+    ASSERT_TRUE(helper.waitForFinished(30000));
+    ASSERT_EQ(QString::fromUtf8(helper.readAllStandardOutput()).trimmed(), QStringLiteral("ok"));
+}
+
+// 完了 on a case another PC changed since the wizard opened it asks before anything is stored:
+// 上書き replaces it, 別の事例として保存 keeps it and stores this one under a new number, キャンセル
+// keeps the wizard with everything typed.
+TEST_F(StandaloneWizardTest, ACaseChangedByAnotherPcIsNotReplacedUnasked)
+{
+    const struct {
+        const char* name;
+        AskAnswer answer;
+        bool closes;
+    } answers[] = {
+        {"cancel", AskAnswer::Cancel, false},
+        {"save as a new case", AskAnswer::No, true},
+        {"overwrite", AskAnswer::Yes, true},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.name);
+        for (const CaseListEntry& entry : ListCases(folder()))
+            DeleteCase(folder(), entry.SEQ);
+        storedCase(4, 3);
+        auto wizard = open(4, WizardMode::Change);
+        child<QLineEdit>(wizard.get(), "LabeledEdit1")->setText(QStringLiteral("この画面の変更"));
+        for (int i = 0; i < 6; ++i)
+            next(*wizard);
+        ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+        // Meanwhile another PC stores its own version of case 4.
+        OtherPc({QStringLiteral("save-version"), folder(), QStringLiteral("4"), QStringLiteral("9")});
+        const std::optional<StoredCase> theirs = LoadCase(folder(), 4);
+
+        const std::size_t shownBefore = m_asker.shown().size();
+        m_asker.answer(a.answer);
+        next(*wizard);
+        ASSERT_EQ(m_asker.shown().size(), shownBefore + 1);
+        EXPECT_EQ(
+            m_asker.shown().back().text, QStringLiteral("この事例は他のパソコンで変更されています。上書きしますか？"));
+        EXPECT_EQ(m_asker.shown().back().buttons, AskButtons::OverwriteSaveAsNewCancel);
+        EXPECT_EQ(wizard->isVisible(), !a.closes);
+        const std::optional<StoredCase> four = LoadCase(folder(), 4);
+        ASSERT_TRUE(four.has_value());
+        if (a.answer == AskAnswer::Yes) {
+            EXPECT_EQ(four->attributes.GYOSYA_NAME, "この画面の変更");
+            continue;
+        }
+        EXPECT_EQ(four->attributes, theirs->attributes) << "the other PC's case stays";
+        EXPECT_EQ(four->history, theirs->history);
+        if (a.answer == AskAnswer::No) {
+            EXPECT_TRUE(wizard->savedAsNewCase());
+            EXPECT_EQ(wizard->seq(), 5);
+            const std::optional<StoredCase> mine = LoadCase(folder(), 5);
+            ASSERT_TRUE(mine.has_value());
+            EXPECT_EQ(mine->attributes.GYOSYA_NAME, "この画面の変更");
+            EXPECT_EQ(mine->history.size(), 3u);
+        } else {
+            EXPECT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+            EXPECT_EQ(child<QLineEdit>(wizard.get(), "LabeledEdit1")->text(), QStringLiteral("この画面の変更"));
+            EXPECT_EQ(ListCases(folder()).size(), 1u);
+        }
+    }
+}
+
+// 完了 on a case another PC deleted meanwhile asks before storing it again, and then stores it as a
+// new case; it is never re-created under its old number unasked.
+TEST_F(StandaloneWizardTest, ACaseDeletedByAnotherPcIsStoredAgainOnlyWhenTheUserSaysSo)
 {
     storedCase(5, 2);
+    storedCase(8, 1);
     auto wizard = open(5, WizardMode::Change);
-    DeleteCase(folder(), 5);
-    for (int i = 0; i < 7; ++i)
+    OtherPc({QStringLiteral("delete"), folder(), QStringLiteral("5")});
+    for (int i = 0; i < 6; ++i)
         next(*wizard);
+    const QString question = QStringLiteral("この事例は他のパソコンで削除されています。新しい事例として保存しますか？");
+    m_asker.answer(AskAnswer::No);
+    next(*wizard);
+    EXPECT_EQ(m_asker.shown().back().text, question);
+    EXPECT_EQ(m_asker.shown().back().buttons, AskButtons::YesNo);
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_FALSE(LoadCase(folder(), 5).has_value());
+
+    m_asker.answer(AskAnswer::Yes);
+    next(*wizard);
     EXPECT_FALSE(wizard->isVisible());
-    const std::optional<StoredCase> stored = LoadCase(folder(), 5);
+    EXPECT_FALSE(LoadCase(folder(), 5).has_value()) << "not re-created under its old number";
+    EXPECT_TRUE(wizard->storedCaseGone());
+    EXPECT_EQ(wizard->seq(), 9);
+    const std::optional<StoredCase> stored = LoadCase(folder(), 9);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->attributes.GYOSYA_NAME, "テスト金融");
     EXPECT_EQ(stored->history.size(), 2u);
 
-    // Missing when opened: an empty new case under the same number.
+    // Missing when opened: an empty new case, stored under the next free number.
     auto missing = open(6, WizardMode::Change);
     EXPECT_TRUE(child<QRadioButton>(missing.get(), "RadioButton6")->isChecked());
     for (const char* name : {"RadioButton3", "RadioButton4", "RadioButton5"})
@@ -88,7 +174,9 @@ TEST_F(StandaloneWizardTest, ANewCaseWithTheChangeChoiceIsSavedAsNewAndTheInputO
     for (int i = 0; i < 3; ++i)
         next(*wizard);
     EXPECT_FALSE(wizard->isVisible());
-    const std::optional<StoredCase> stored = LoadCase(folder(), 7);
+    // The list's suggestion (7) does not count: a new case takes the next free number at the save.
+    EXPECT_EQ(wizard->seq(), 0);
+    const std::optional<StoredCase> stored = LoadCase(folder(), 0);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->attributes.CHECKBOX, 1);
     ASSERT_EQ(stored->history.size(), 2u);

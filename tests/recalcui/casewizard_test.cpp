@@ -151,7 +151,8 @@ TEST_F(WizardTest, ACaseTypedInIsCalculatedSavedListedChangedAndDeleted)
         EXPECT_EQ(wizard.result(), QDialog::Accepted);
     });
     EXPECT_EQ(LoadCase(folder(), 0)->attributes.GYOSYA_NAME, "他のPCで変更");
-    EXPECT_EQ(list.listView()->item(0, 0)->text(), QStringLiteral("サンプル信販"));
+    // The list shows what the other PC stored while the wizard was open.
+    EXPECT_EQ(list.listView()->item(0, 0)->text(), QStringLiteral("他のPCで変更"));
 
     // Deleted from the start page.
     selectLine(list, 0);

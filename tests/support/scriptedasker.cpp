@@ -14,6 +14,7 @@ AskAnswer firstButton(AskButtons buttons)
     case AskButtons::YesNoCancel:
     case AskButtons::YesCancel:
     case AskButtons::Yes:
+    case AskButtons::OverwriteSaveAsNewCancel:
         return AskAnswer::Yes;
     }
     return AskAnswer::Ok;

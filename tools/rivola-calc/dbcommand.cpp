@@ -211,7 +211,6 @@ int RunSaveCommand(const QString& databaseFolder, const std::string& casePath, s
     }
     return withStorage(databaseFolder, [&] {
         CaseAttributes attributes = read.caseFile->attributes;
-        attributes.SEQ = seq ? *seq : NextNewCaseNumber(ListCases(databaseFolder));
 
         // Stored in the order the history is shown, as the wizard stores it.
         RirekiList history;
@@ -223,7 +222,13 @@ int RunSaveCommand(const QString& databaseFolder, const std::string& casePath, s
         for (std::size_t i = 0; i < history.size(); ++i)
             rows.push_back(history[i]);
 
-        SaveCase(databaseFolder, attributes, rows);
+        // A new case takes its number inside the save, so two saves at once never share one.
+        if (seq) {
+            attributes.SEQ = *seq;
+            SaveCase(databaseFolder, attributes, rows);
+        } else {
+            attributes.SEQ = SaveNewCase(databaseFolder, attributes, rows);
+        }
         // The case is stored whole at this point; a report that cannot be written does not undo
         // that (the case it replaced is gone), so the message says what was stored.
         const std::string failure = WriteToStandardOutput(std::to_string(attributes.SEQ) + '\n');
