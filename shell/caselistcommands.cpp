@@ -23,6 +23,8 @@ void CaseListWindow::DatabaseFolderClick()
     // closing its main window.
     if (dialog.programMustEnd())
         close();
+    else
+        RefreshCaseList();
 }
 
 void CaseListWindow::DataCopyClick()
@@ -63,6 +65,7 @@ void CaseListWindow::VersionClick()
     VersionDialog dialog(
         VersionDialogContext::ForRunningProgram([this](const std::exception& error) { reportError(error); }), this);
     dialog.exec();
+    RefreshCaseList();
 }
 
 } // namespace rivola

@@ -19,12 +19,15 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <exception>
+#include <set>
 
 namespace rivola {
 
@@ -151,19 +154,35 @@ void CaseListWindow::buildMenu()
     // No table stays open between user actions, so nothing is open while the dialog runs.
     connect(
         m_fileMenu->addAction(QStringLiteral("データのバックアップ＆復元(&B)...")), &QAction::triggered, this, [this] {
+            bool restored = false;
             OpenBackupDialog(
-                this, [this] { FillCaseList(); }, [this](const std::exception& error) { reportError(error); });
+                this,
+                [this, &restored] {
+                    restored = true;
+                    FillCaseList();
+                },
+                [this](const std::exception& error) { reportError(error); });
+            if (!restored)
+                RefreshCaseList();
         });
+    QAction* refresh = m_fileMenu->addAction(QStringLiteral("最新の情報に更新(&R)"));
+    refresh->setObjectName(QStringLiteral("RefreshItem"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(refresh, &QAction::triggered, this, &CaseListWindow::RefreshCaseList);
     m_fileMenu->addSeparator();
     connect(m_fileMenu->addAction(QStringLiteral("終了(&X)")), &QAction::triggered, this, &QWidget::close);
 
     QMenu* maintenance = menuBar()->addMenu(QStringLiteral("保守(&E)"));
     connect(maintenance->addAction(QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｫﾙﾀﾞｰの指定(&B)...")), &QAction::triggered, this,
         &CaseListWindow::DatabaseFolderClick);
-    connect(maintenance->addAction(QStringLiteral("環境設定(&K)...")), &QAction::triggered, this,
-        [this] { ShowPreferencesDialog(this, DatabaseFolder()); });
-    connect(maintenance->addAction(QStringLiteral("日付入力方式の設定(&H)...")), &QAction::triggered, this,
-        [this] { ShowDateInputMethodDialog(this); });
+    connect(maintenance->addAction(QStringLiteral("環境設定(&K)...")), &QAction::triggered, this, [this] {
+        ShowPreferencesDialog(this, DatabaseFolder());
+        RefreshCaseList();
+    });
+    connect(maintenance->addAction(QStringLiteral("日付入力方式の設定(&H)...")), &QAction::triggered, this, [this] {
+        ShowDateInputMethodDialog(this);
+        RefreshCaseList();
+    });
     maintenance->addSeparator();
     connect(maintenance->addAction(QStringLiteral("データの複製を作る(&C)")), &QAction::triggered, this,
         &CaseListWindow::DataCopyClick);
@@ -224,6 +243,78 @@ void CaseListWindow::FillCaseList()
     ListView1Change();
 }
 
+bool CaseListWindow::lineShows(int row, const CaseListEntry& line) const
+{
+    return CaseNumberAt(row) == line.SEQ && m_listView->item(row, 0)->text() == CaseCaption(line.GYOSYA_NAME, line.SEQ)
+        && m_listView->item(row, 1)->text() == DebtorCaption(line.NAME)
+        && m_listView->item(row, 2)->text() == QString::fromStdString(FormatAmount(line.rows));
+}
+
+void CaseListWindow::RefreshCaseList()
+{
+    std::vector<CaseListEntry> lines;
+    try {
+        lines = m_store.readCases();
+    } catch (const std::exception& error) {
+        // The lines shown stay as they were.
+        reportError(error);
+        return;
+    }
+    bool current = static_cast<int>(lines.size()) == m_listView->rowCount();
+    for (int row = 0; current && row < m_listView->rowCount(); ++row)
+        current = lineShows(row, lines[static_cast<std::size_t>(row)]);
+    if (current)
+        return;
+
+    std::set<int> selectedCases;
+    for (const QItemSelectionRange& range : m_listView->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            selectedCases.insert(CaseNumberAt(row));
+    const int currentRow = m_listView->currentRow();
+    const int currentCase = currentRow >= 0 ? CaseNumberAt(currentRow) : -1;
+    const int scrolled = m_listView->verticalScrollBar()->value();
+    {
+        const QSignalBlocker quiet(m_listView);
+        m_listView->setUpdatesEnabled(false);
+        m_listView->setRowCount(0);
+        QItemSelection kept;
+        QModelIndex currentLine;
+        for (const CaseListEntry& line : lines) {
+            addLine(line);
+            const QModelIndex added = m_listView->model()->index(m_listView->rowCount() - 1, 0);
+            if (selectedCases.count(line.SEQ))
+                kept.select(added, added);
+            if (line.SEQ == currentCase)
+                currentLine = added;
+        }
+        if (currentLine.isValid())
+            m_listView->selectionModel()->setCurrentIndex(currentLine, QItemSelectionModel::NoUpdate);
+        m_listView->selectionModel()->select(kept, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        m_listView->setUpdatesEnabled(true);
+    }
+    m_listView->verticalScrollBar()->setValue(scrolled);
+    ListView1Change();
+}
+
+void CaseListWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        scheduleRefresh();
+}
+
+void CaseListWindow::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshPending = false;
+        if (!m_busy && !QApplication::activeModalWidget())
+            RefreshCaseList();
+    });
+}
+
 int CaseListWindow::NewCaseNumber() const
 {
     const int rows = m_listView->rowCount();
@@ -266,6 +357,8 @@ void CaseListWindow::DelBtn1Click()
     for (int row : rows)
         seqs.push_back(m_listView->item(row, 0)->data(kSeqRole).toInt());
 
+    // The line numbers read above must stay put until the deleted lines are off.
+    m_busy = true;
     m_listView->setUpdatesEnabled(false);
     WaitCursor wait;
     std::size_t deleted = 0;
@@ -292,6 +385,7 @@ void CaseListWindow::DelBtn1Click()
     // selection listed (and selected).
     removeLines(rows, std::min(deleted, rows.size()));
     m_listView->setUpdatesEnabled(true);
+    m_busy = false;
     wait.release();
     ListView1Change();
     // The error is reported once the window is whole again; one that is no std::exception goes on
@@ -302,7 +396,9 @@ void CaseListWindow::DelBtn1Click()
         } catch (const std::exception& error) {
             reportError(error);
         }
+        return;
     }
+    RefreshCaseList();
 }
 
 void CaseListWindow::removeLines(const std::vector<int>& selectedRows, std::size_t count)

@@ -50,6 +50,10 @@ public:
 
     // Rebuilds the list from the tables.
     void FillCaseList();
+    // Reads the list again for what other PCs changed: new cases get their lines, lines of cases
+    // gone are taken off, changed names and row counts show. The selected cases stay selected and
+    // the list keeps its scroll position; a list that is still current is left untouched.
+    void RefreshCaseList();
     // The case number a new case gets: the last line's number + 1, or 0 for an empty list.
     int NewCaseNumber() const;
     // The case number of a line of the list.
@@ -62,8 +66,18 @@ public:
     void AddBtn1Click(int mode);
     QMenu* fileMenu() const { return m_fileMenu; }
 
+protected:
+    // The list is read again whenever the window becomes active again.
+    void changeEvent(QEvent* event) override;
+
 private:
     void buildMenu();
+    // Opens the wizard and updates the line of the case it stored or deleted.
+    void runWizard(int mode);
+    // Refreshes the list once the event at hand is done, unless a dialog or an operation of the
+    // window is under way (it refreshes when it ends).
+    void scheduleRefresh();
+    bool lineShows(int row, const CaseListEntry& line) const;
     // Menu commands of the database folder dialog, case duplication and the version dialog
     // (caselistcommands.cpp).
     void DatabaseFolderClick();
@@ -80,6 +94,9 @@ private:
     CaseListStore& m_store;
     std::function<void(const std::exception&)> m_reportError;
     bool m_wizardAvailable = true;
+    bool m_refreshPending = false;
+    // Set while an operation works on line numbers it read, which a refresh would move.
+    bool m_busy = false;
     QPushButton* m_addButton = nullptr;
     QPushButton* m_refButton = nullptr;
     QPushButton* m_upButton = nullptr;

@@ -282,6 +282,7 @@ TEST(CaseListTest, TheMenuStandsInOrder)
     const QStringList expected = {
         QStringLiteral("ファイル(&F)"),
         QStringLiteral("  データのバックアップ＆復元(&B)..."),
+        QStringLiteral("  最新の情報に更新(&R)"),
         QStringLiteral("-"),
         QStringLiteral("  終了(&X)"),
         QStringLiteral("保守(&E)"),
