@@ -78,7 +78,9 @@ AskAnswer MessageBoxAsker::ask(AskKind kind, const QString& text, AskButtons but
         const auto [caption, role] = buttonOf(answer, buttons);
         shown.emplace_back(box.addButton(caption, role), answer);
     }
-    box.setDefaultButton(static_cast<QPushButton*>(shown.front().first));
+    // Enter gives the first answer, except where that would replace another PC's work.
+    const bool cancelByDefault = buttons == AskButtons::OverwriteSaveAsNewCancel;
+    box.setDefaultButton(static_cast<QPushButton*>(cancelByDefault ? shown.back().first : shown.front().first));
     // Escape and the close box give the cautious answer when the set has one.
     for (const auto& [button, answer] : shown) {
         if (answer == AskAnswer::Cancel || (answer == AskAnswer::No && answers.size() == 2))

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,33 @@ TEST(AskTest, TheMessageBoxShowsTheTextAndReturnsThePressedButton)
     QStringList expected {QStringLiteral("はい(&Y)"), QStringLiteral("いいえ(&N)"), QStringLiteral("キャンセル")};
     expected.sort();
     EXPECT_EQ(seen.buttons, expected);
+}
+
+// The question over another PC's changes: its own captions, and neither Enter nor Escape replaces
+// the other PC's work.
+TEST(AskTest, TheOverwriteQuestionDefaultsToCancel)
+{
+    for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        QStringList captions;
+        QTimer::singleShot(0, [&captions, key] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* button : box->buttons())
+                captions << button->text();
+            QTest::keyClick(box, static_cast<Qt::Key>(key));
+        });
+        MessageBoxAsker asker;
+        EXPECT_EQ(asker.ask(AskKind::Confirmation,
+                      QStringLiteral("この事例は他のパソコンで変更されています。上書きしますか？"),
+                      AskButtons::OverwriteSaveAsNewCancel),
+            AskAnswer::Cancel);
+        captions.sort();
+        QStringList expected {
+            QStringLiteral("上書き(&O)"), QStringLiteral("別の事例として保存(&S)"), QStringLiteral("キャンセル")};
+        expected.sort();
+        EXPECT_EQ(captions, expected);
+    }
 }
 
 } // namespace
