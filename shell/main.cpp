@@ -14,6 +14,8 @@ int main(int argc, char* argv[])
 {
     rivola::RivolaApplication app(argc, argv);
     QApplication::setWindowIcon(rivola::ProgramIcon());
+    // The menu entry the install makes: docks and window switchers put the windows under it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrum-rivola"));
     rivola::LoadJapaneseQtTexts();
     const std::unique_ptr<rivola::Asker> asker = rivola::MakeProgramAsker();
     rivola::SetAsker(asker.get());

@@ -45,8 +45,26 @@ done < <(cd "$build_dir/Kestrum/Rivola" && find . -maxdepth 1 -type f \( -perm -
 desktop-file-validate "$entry" || fail "the desktop entry does not validate"
 grep -qx 'Name=Rivola 引直計算' "$entry" || fail "the entry's name"
 grep -qx 'Categories=Office;Finance;' "$entry" || fail "the entry's categories"
-icon=$(sed -n 's/^Icon=//p' "$entry")
-if [[ -n $icon ]]; then [[ -f $icon ]] || fail "the entry's icon $icon is missing"; fi
+grep -qx 'StartupWMClass=Rivola' "$entry" || fail "the entry names no window class of the program"
+grep -q '^Keywords=.*利息制限法' "$entry" || fail "the entry has no keywords"
+# The icon: named by the entry and found in the user's icon theme at each size, as a PNG of that size.
+grep -qx 'Icon=kestrum-rivola' "$entry" || fail "the entry names no icon"
+for size in 32 256; do
+  png="$XDG_DATA_HOME/icons/hicolor/${size}x${size}/apps/kestrum-rivola.png"
+  [[ -f $png ]] || fail "no ${size}px icon in the icon theme"
+  header=$(od -An -tx1 -N24 "$png" | tr -d ' \n')
+  [[ ${header:0:16} == 89504e470d0a1a0a ]] || fail "the ${size}px icon is no PNG"
+  [[ $((16#${header:32:8})) == "$size" && $((16#${header:40:8})) == "$size" ]] || fail "the ${size}px icon is not ${size}px"
+done
+# rivola-calc on the PATH, with its manual page where man looks for that PATH entry.
+[[ $("$HOME/.local/bin/rivola-calc" --version) == *rivola-calc* ]] || fail "rivola-calc is not on ~/.local/bin"
+[[ -f $XDG_DATA_HOME/man/man1/rivola-calc.1 ]] || fail "no manual page"
+if command -v man >/dev/null; then
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$XDG_DATA_HOME/man/man1/rivola-calc.1" 2>&1 >/dev/null)
+  [[ -z $warnings ]] || fail "the manual page has faults: $warnings"
+  LC_ALL=C.UTF-8 man -l "$XDG_DATA_HOME/man/man1/rivola-calc.1" 2>/dev/null | grep -q -- '--history-from' \
+    || fail "the manual page does not render"
+fi
 
 # 2. Start the installed program as the menu would: it makes its database folder beside itself.
 exec_path=$(sed -n 's/^Exec="\(.*\)"$/\1/p' "$entry")
@@ -92,6 +110,10 @@ for name in Rivola1 RivolaUp rivola-calc rivola-calc-db help/index.html .install
   [[ ! -e $target/$name ]] || fail "$name was not removed"
 done
 [[ ! -e $entry ]] || fail "the desktop entry was not removed"
+for left in "$XDG_DATA_HOME/icons/hicolor/256x256/apps/kestrum-rivola.png" "$XDG_DATA_HOME/man/man1/rivola-calc.1" \
+  "$HOME/.local/bin/rivola-calc"; do
+  [[ ! -e $left && ! -L $left ]] || fail "$left was not removed"
+done
 [[ -f $target/DBPath.ini ]] || fail "the uninstall removed DBPath.ini"
 grep -q "$target/RivolaDB" "$work/uninstall.out" || fail "the uninstall does not say where the database stays"
 "$build_dir/Kestrum/Rivola/rivola-calc" --db "$target/RivolaDB/" --load 1 | grep -q '山田太郎' \
