@@ -154,6 +154,14 @@ DateInputMethodDialog::DateInputMethodDialog(QWidget* owner)
     testRow2->addWidget(test2);
     testRow2->addStretch();
     insurance->addLayout(testRow2);
+    // The setting is kept for the date-input library's other programs; Rivola has no such field.
+    auto* unused = new QLabel(
+        QStringLiteral(
+            "※ Rivola には保険加入歴の入力欄はありません。この設定は日付入力画面を使う他のプログラム用です。"),
+        this);
+    unused->setObjectName(QStringLiteral("InsuranceNote"));
+    unused->setWordWrap(true);
+    insurance->addWidget(unused);
     body->addLayout(insurance);
     layout->addLayout(body);
 

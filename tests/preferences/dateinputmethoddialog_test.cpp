@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -382,6 +383,11 @@ TEST_F(DateInputMethodDialogTest, TheLabelsAndHintsAreThoseOfTheDialog)
         EXPECT_EQ(button->text(), c.text) << c.name;
         EXPECT_EQ(button->toolTip(), c.hint) << c.name;
     }
+    // The year-month setting is kept for other programs of the date-input library; the dialog says
+    // that no field of this program uses it.
+    EXPECT_TRUE(child<QLabel>(dialog, "InsuranceNote")
+                    ->text()
+                    .startsWith(QStringLiteral("※ Rivola には保険加入歴の入力欄はありません。")));
     auto* field = child<QLineEdit>(dialog, "TestEdit1");
     EXPECT_TRUE(field->isReadOnly());
     EXPECT_EQ(field->toolTip(), QStringLiteral("ｽﾍﾟｰｽ又はｸﾘｯｸでｶﾚﾝﾀﾞｰが開きます"));
