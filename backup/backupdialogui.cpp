@@ -140,6 +140,12 @@ void BackupDialogUi::setupUi(QDialog* dialog)
     edit1->setCursor(Qt::PointingHandCursor);
     mailRow->addWidget(edit1);
     mailRow->addStretch();
+    // Without a known support address neither the address nor the note that points to it is shown.
+    label4->setVisible(HasSupportMail());
+    for (int i = 0; i < mailRow->count(); ++i) {
+        if (QWidget* widget = mailRow->itemAt(i)->widget())
+            widget->setVisible(HasSupportMail());
+    }
 
     backup->addWidget(dirLabel, 0, 0, 1, 3);
     backup->addWidget(dirName1Edit, 1, 0, 1, 2);

@@ -4,6 +4,7 @@
 #include "db/location.h"
 #include "platform/os/ask.h"
 #include "platform/os/fonts.h"
+#include "platform/os/productinfo.h"
 #include "preferences/dateinputmethoddialog.h"
 #include "preferences/preferencesdialog.h"
 #include "recalc/displayformat.h"
@@ -196,13 +197,18 @@ void CaseListWindow::buildMenu()
     help->addAction(QStringLiteral("プログラムのアップデート要否の確認を行う(&N)"))
         ->setObjectName(QStringLiteral("N8"));
     help->addSeparator();
-    connect(help->addAction(QStringLiteral("機能説明書のダウンロード(&K)")), &QAction::triggered, this,
-        [this] { openExternal(ManualPageUrl()); });
+    // The maker's pages and mail are offered only when the program knows them.
+    QAction* manual = help->addAction(QStringLiteral("機能説明書のダウンロード(&K)"));
+    manual->setEnabled(HasWebServer());
+    connect(manual, &QAction::triggered, this, [this] { openExternal(ManualPageUrl()); });
     help->addSeparator();
-    connect(help->addAction(QStringLiteral("KESTRUM へのメール(&M)")), &QAction::triggered, this,
+    QAction* mail = help->addAction(QStringLiteral("KESTRUM へのメール(&M)"));
+    mail->setEnabled(HasSupportMail());
+    connect(mail, &QAction::triggered, this,
         [this] { openExternal(SupportMailUrl(FileVersionText(QApplication::applicationFilePath()), OsName())); });
-    connect(help->addAction(QStringLiteral("Rivolaのホームページ(&H)")), &QAction::triggered, this,
-        [this] { openExternal(HomePageUrl()); });
+    QAction* homePage = help->addAction(QStringLiteral("Rivolaのホームページ(&H)"));
+    homePage->setEnabled(HasWebServer());
+    connect(homePage, &QAction::triggered, this, [this] { openExternal(HomePageUrl()); });
     help->addSeparator();
     connect(help->addAction(QStringLiteral("バージョン情報(&A)...")), &QAction::triggered, this,
         &CaseListWindow::VersionClick);

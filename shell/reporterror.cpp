@@ -23,14 +23,20 @@ QString joined(const QStringList& lines)
     return lines.join(kNewline);
 }
 
-QString mailLine()
+// The maker's mail and fax lines of the error messages; a line the program has no value for is
+// left out.
+QStringList mailLine()
 {
-    return QStringLiteral("メールアドレス　") + Product().supportMail;
+    if (!HasSupportMail())
+        return {};
+    return {QStringLiteral("メールアドレス　") + Product().supportMail};
 }
 
-QString faxLine(const QString& supportFax)
+QStringList faxLine(const QString& supportFax)
 {
-    return QStringLiteral("Kestrum㈱　") + supportFax;
+    if (supportFax.isEmpty())
+        return {};
+    return {QStringLiteral("Kestrum㈱　") + supportFax};
 }
 
 void plain(const QString& text)
@@ -256,39 +262,40 @@ QString SupportFaxOn(const QDate& today)
 
 QString GeneralEngineMessage(int code, const QString& supportFax)
 {
-    return joined({QStringLiteral("予期しないエラーが発生しました。"),
-               QStringLiteral("再起動後、エラーが再現する場合には、"),
-               QStringLiteral("Windowsの種類、ソフトのバージョン及び"),
-               QStringLiteral("下記コードをメモして当社にメール又はFAXで連絡して下さい。"), mailLine(),
-               faxLine(supportFax)})
+    return joined(QStringList {QStringLiteral("予期しないエラーが発生しました。"),
+                      QStringLiteral("再起動後、エラーが再現する場合には、"),
+                      QStringLiteral("Windowsの種類、ソフトのバージョン及び"),
+                      QStringLiteral("下記コードをメモして当社にメール又はFAXで連絡して下さい。")}
+               + mailLine() + faxLine(supportFax))
         + QStringLiteral("\r\n\r\nエラーコード＝　") + QString::number(code);
 }
 
 QString SqlParseMessage(const QString& supportFax)
 {
-    return joined({QStringLiteral("【SQL構文解析エラーです】"),
-               QStringLiteral(
-                   "《ＬＡＮで利用されている場合》は、サーバーとの間でデータベースのバージョンが不一致の場合に"
-                   "発生します。"),
-               QStringLiteral("サーバーとクライアントのプログラムバージョンが一致しているか、確認をして下さい。"),
-               QString(),
-               QStringLiteral(
-                   "《単独で利用されている場合》は或いは《ＬＡＮで利用されている場合でサーバーとクライアント"),
-               QStringLiteral(
-                   "のデータベースのバージョンが一致している場合は、データ構造が破損している可能性があります。"),
-               QStringLiteral("Windowsの種類、ソフトのバージョン及び"),
-               QStringLiteral("エラーの内容をメモして当社にメール又はＦＡＸで連絡して下さい。"), mailLine(),
-               faxLine(supportFax)})
+    return joined(
+               QStringList {QStringLiteral("【SQL構文解析エラーです】"),
+                   QStringLiteral(
+                       "《ＬＡＮで利用されている場合》は、サーバーとの間でデータベースのバージョンが不一致の場合に"
+                       "発生します。"),
+                   QStringLiteral("サーバーとクライアントのプログラムバージョンが一致しているか、確認をして下さい。"),
+                   QString(),
+                   QStringLiteral(
+                       "《単独で利用されている場合》は或いは《ＬＡＮで利用されている場合でサーバーとクライアント"),
+                   QStringLiteral(
+                       "のデータベースのバージョンが一致している場合は、データ構造が破損している可能性があります。"),
+                   QStringLiteral("Windowsの種類、ソフトのバージョン及び"),
+                   QStringLiteral("エラーの内容をメモして当社にメール又はＦＡＸで連絡して下さい。")}
+               + mailLine() + faxLine(supportFax))
         + QStringLiteral("\r\n\r\nエラーコード＝　11949");
 }
 
 QString FatalQuestion(const QString& supportFax)
 {
-    return joined({QStringLiteral("処理の継続が不可能なエラーが発生しました。"),
-               QStringLiteral(
-                   "Windowsの種類、ソフトのバージョン及びエラーの内容をメモして当社にメール又はＦＡＸで連絡して"
-                   "下さい。"),
-               mailLine(), faxLine(supportFax)})
+    return joined(QStringList {QStringLiteral("処理の継続が不可能なエラーが発生しました。"),
+                      QStringLiteral(
+                          "Windowsの種類、ソフトのバージョン及びエラーの内容をメモして当社にメール又はＦＡＸで連絡して"
+                          "下さい。")}
+               + mailLine() + faxLine(supportFax))
         + QStringLiteral("\r\n\r\nプログラムを終了しますか？");
 }
 

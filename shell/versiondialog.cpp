@@ -142,10 +142,11 @@ VersionDialog::VersionDialog(const VersionDialogContext& context, QWidget* paren
     listRow->addStretch();
     layout->addLayout(listRow, 1);
 
-    // The maker's contact block.
+    // The maker's contact block: only what the program knows of the maker is shown.
     layout->addSpacing(6);
     auto* urlRow = new QHBoxLayout;
-    urlRow->addWidget(makeLabel(QStringLiteral("Label2"), QStringLiteral("ＵＲＬ"), this));
+    auto* urlCaption = makeLabel(QStringLiteral("Label2"), QStringLiteral("ＵＲＬ"), this);
+    urlRow->addWidget(urlCaption);
     m_link = makeLabel(QStringLiteral("Label5"), QStringLiteral("　") + Product().webServer, this);
     QPalette linkColours = m_link->palette();
     linkColours.setColor(QPalette::WindowText, Qt::blue);
@@ -154,13 +155,23 @@ VersionDialog::VersionDialog(const VersionDialogContext& context, QWidget* paren
     m_link->installEventFilter(this);
     urlRow->addWidget(m_link, 1);
     layout->addLayout(urlRow);
+    urlCaption->setVisible(HasWebServer());
+    m_link->setVisible(HasWebServer());
 
     const MakerContact contact = MakerContactOn(context.today);
-    layout->addWidget(makeLabel(QStringLiteral("Label6"), QStringLiteral("Kestrum"), this));
-    layout->addWidget(makeLabel(QStringLiteral("Label7"), contact.address1, this));
-    layout->addWidget(makeLabel(QStringLiteral("Label14"), contact.address2, this));
-    layout->addWidget(makeLabel(QStringLiteral("Label8"), QStringLiteral("Tel  ") + contact.telephone, this));
-    layout->addWidget(makeLabel(QStringLiteral("Label9"), QStringLiteral("Fax  ") + contact.fax, this));
+    const auto contactLine = [&](const char* name, const QString& prefix, const QString& value) {
+        QLabel* label = makeLabel(QString::fromLatin1(name), prefix + value, this);
+        label->setVisible(!value.isEmpty());
+        layout->addWidget(label);
+    };
+    // The maker's name heads its address and numbers, and goes with them.
+    QLabel* maker = makeLabel(QStringLiteral("Label6"), QStringLiteral("Kestrum"), this);
+    maker->setVisible(!(contact.address1 + contact.address2 + contact.telephone + contact.fax).isEmpty());
+    layout->addWidget(maker);
+    contactLine("Label7", QString(), contact.address1);
+    contactLine("Label14", QString(), contact.address2);
+    contactLine("Label8", QStringLiteral("Tel  "), contact.telephone);
+    contactLine("Label9", QStringLiteral("Fax  "), contact.fax);
 
     layout->addSpacing(6);
     auto* buttons = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace rivola {
@@ -12,6 +13,19 @@ ProductInfo& current()
 {
     static ProductInfo info;
     return info;
+}
+
+// A plain address "name@host": nothing that could add a header or a second recipient to a mailto.
+bool isMailAddress(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral(R"(^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}$)"));
+    return shape.match(text).hasMatch();
+}
+
+bool isWebAddress(const QString& text)
+{
+    static const QRegularExpression shape(QStringLiteral(R"(^https?://[A-Za-z0-9.-]+(:[0-9]+)?(/[^\s]*)?$)"));
+    return shape.match(text).hasMatch();
 }
 
 } // namespace
@@ -41,7 +55,40 @@ void LoadProductInfo(const QString& programFolder)
         info.updatePort = port;
     info.downloadBase = file.value(section + QStringLiteral("DOWNLOAD_BASE"), info.downloadBase).toString();
     info.updatePublicKey = file.value(section + QStringLiteral("PUBLIC_KEY"), info.updatePublicKey).toString();
+
+    const QString contact = QStringLiteral("CONTACT/");
+    const auto text = [&](const char* key, QString& value) {
+        value = file.value(contact + QLatin1String(key), value).toString().trimmed();
+    };
+    QString mail = info.supportMail;
+    text("MAIL", mail);
+    if (mail.isEmpty() || isMailAddress(mail))
+        info.supportMail = mail;
+    QString web = info.webServer;
+    text("WEB", web);
+    while (web.endsWith(QLatin1Char('/')))
+        web.chop(1);
+    if (web.isEmpty() || isWebAddress(web))
+        info.webServer = web;
+    text("ADDRESS1", info.address1);
+    text("ADDRESS2", info.address2);
+    text("TELEPHONE", info.telephone);
+    text("FAX", info.supportFax);
+    text("FORMER_ADDRESS1", info.formerAddress1);
+    text("FORMER_ADDRESS2", info.formerAddress2);
+    text("FORMER_TELEPHONE", info.formerTelephone);
+    text("FORMER_FAX", info.formerSupportFax);
     current() = info;
+}
+
+bool HasSupportMail()
+{
+    return !Product().supportMail.isEmpty();
+}
+
+bool HasWebServer()
+{
+    return !Product().webServer.isEmpty();
 }
 
 } // namespace rivola

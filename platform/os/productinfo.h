@@ -4,21 +4,22 @@
 
 namespace rivola {
 
-// The maker's addresses and numbers, kept in one place. The values are reserved examples until
-// the product is released; tests point the servers at loopback with SetProductInfo.
+// The maker's addresses, numbers and servers, kept in one place. The contact data is empty unless
+// the file beside the program names it (a build ships none it could not stand behind); the windows
+// leave out what is empty. Tests point the servers at loopback with SetProductInfo.
 struct ProductInfo {
-    QString supportMail = QStringLiteral("support@rivola.example.com");
-    QString webServer = QStringLiteral("http://www.rivola.example.com"); // manual and home pages
-    QString formerSupportFax = QStringLiteral("03-0000-0001"); // up to 2010-09-25
-    QString supportFax = QStringLiteral("03-0000-0002"); // from 2010-09-26
+    QString supportMail; // the support mail address
+    QString webServer; // manual and home pages: "http://…" or "https://…"
+    QString formerSupportFax; // up to 2010-09-25
+    QString supportFax; // from 2010-09-26
     // The maker's postal address (two lines) and telephone number, former and current, changing on
     // the same day as the fax number.
-    QString formerAddress1 = QStringLiteral("〒100-0001 東京都千代田区見本町1-2-3");
-    QString formerAddress2 = QStringLiteral("見本ビル2階");
-    QString formerTelephone = QStringLiteral("03-0000-0003");
-    QString address1 = QStringLiteral("〒100-0002 東京都千代田区試験町4-5-6");
-    QString address2 = QStringLiteral("試験ビル5階");
-    QString telephone = QStringLiteral("03-0000-0004");
+    QString formerAddress1;
+    QString formerAddress2;
+    QString formerTelephone;
+    QString address1;
+    QString address2;
+    QString telephone;
     QString updateHost = QStringLiteral("update.rivola.invalid");
     int updatePort = 2510;
     QString downloadBase = QStringLiteral("http://download.rivola.example.com/rivola/");
@@ -39,7 +40,14 @@ inline QString ProductInfoFileName()
 }
 
 // Reads ProductInfoFileName() in programFolder, when present, over the built-in values: section
-// "UPDATE", values "HOST", "PORT", "DOWNLOAD_BASE", "PUBLIC_KEY". Missing values keep theirs.
+// "UPDATE", values "HOST", "PORT", "DOWNLOAD_BASE", "PUBLIC_KEY"; section "CONTACT", values "MAIL",
+// "WEB", "ADDRESS1", "ADDRESS2", "TELEPHONE", "FAX" and the same with "FORMER_" for the values up
+// to 2010-09-25. Missing values keep theirs; a mail address or web address of another shape is
+// not taken.
 void LoadProductInfo(const QString& programFolder);
+
+// Whether the maker's support mail address and web server are known.
+bool HasSupportMail();
+bool HasWebServer();
 
 } // namespace rivola

@@ -3,6 +3,7 @@
 #include "backup/backupdialog.h"
 #include "db/casestore.h"
 #include "platform/archivers/lzhwriter.h"
+#include "platform/os/productinfo.h"
 #include "platform/os/settings.h"
 #include "tests/backup/backupfixture.h"
 #include "tests/db/dbtestsupport.h"
@@ -488,6 +489,10 @@ TEST_F(BackupDialogTest, FolderPickersFillTheEdits)
 
 TEST_F(BackupDialogTest, ControlsFollowTheChoicesAndKeysMoveTheFocus)
 {
+    const ProductInfo saved = Product();
+    ProductInfo product = saved;
+    product.supportMail = QStringLiteral("support@maker.example.org");
+    SetProductInfo(product);
     auto dialog = open();
     dialog->show();
     auto* compress = find<QCheckBox>(*dialog, "CheckBox1");
@@ -525,8 +530,22 @@ TEST_F(BackupDialogTest, ControlsFollowTheChoicesAndKeysMoveTheFocus)
     EXPECT_EQ(m_opened[0], QUrl::fromLocalFile(path(QStringLiteral("Kestrum/Rivola/help/topic70.html"))));
     EXPECT_EQ(m_opened[1], QUrl::fromLocalFile(path(QStringLiteral("Kestrum/Rivola/help/topic98.html"))));
     EXPECT_EQ(m_opened[2].scheme(), QStringLiteral("mailto"));
-    EXPECT_EQ(m_opened[2].path(), QStringLiteral("support@rivola.example.com"));
+    EXPECT_EQ(m_opened[2].path(), QStringLiteral("support@maker.example.org"));
     EXPECT_EQ(m_opened[2].query(QUrl::FullyDecoded), QStringLiteral("subject=【重要】データ修復依頼"));
+    SetProductInfo(saved);
+}
+
+// Without a known support address the page neither shows an address nor tells the user to mail
+// a backup anywhere.
+TEST_F(BackupDialogTest, WithoutASupportAddressNoMailIsOffered)
+{
+    const ProductInfo saved = Product();
+    SetProductInfo(ProductInfo());
+    auto dialog = open();
+    dialog->show();
+    for (const char* name : {"Label4", "Label5", "Edit1"})
+        EXPECT_FALSE(find<QLabel>(*dialog, name)->isVisible()) << name;
+    SetProductInfo(saved);
 }
 
 TEST_F(BackupDialogTest, ClosingPutsTheCurrentFolderBack)

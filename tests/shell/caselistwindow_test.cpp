@@ -1,3 +1,4 @@
+#include "platform/os/productinfo.h"
 #include "shell/caselistwindow.h"
 #include "shell/supportlinks.h"
 #include "tests/support/scriptedasker.h"
@@ -332,6 +333,39 @@ TEST(SupportLinksTest, WindowsNamesAndTheSupportMail)
     EXPECT_TRUE(HomePageUrl().toString().endsWith(QStringLiteral("/rivola/ZrivLogin.htm")));
     // The help contents are shipped beside the program.
     EXPECT_TRUE(QFileInfo::exists(HelpContentsUrl(test::ProgramDir()).toLocalFile()));
+}
+
+// The maker's manual, mail and home page are offered only when the program knows the maker's
+// addresses; the help contents always are.
+TEST(CaseListTest, TheMakersItemsNeedTheMakersAddresses)
+{
+    const auto item = [](const CaseListWindow& window, const QString& caption) -> QAction* {
+        for (QAction* menu : window.menuBar()->actions())
+            for (QAction* action : menu->menu()->actions())
+                if (action->text() == caption)
+                    return action;
+        return nullptr;
+    };
+    const QString makers[] = {QStringLiteral("機能説明書のダウンロード(&K)"), QStringLiteral("KESTRUM へのメール(&M)"),
+        QStringLiteral("Rivolaのホームページ(&H)")};
+    MemoryStore store;
+    for (const bool known : {false, true}) {
+        SCOPED_TRACE(known);
+        ProductInfo product;
+        if (known) {
+            product.supportMail = QStringLiteral("support@maker.example.org");
+            product.webServer = QStringLiteral("https://maker.example.org");
+        }
+        SetProductInfo(product);
+        CaseListWindow window(store);
+        for (const QString& caption : makers) {
+            QAction* action = item(window, caption);
+            ASSERT_NE(action, nullptr) << caption.toStdString();
+            EXPECT_EQ(action->isEnabled(), known) << caption.toStdString();
+        }
+        EXPECT_TRUE(item(window, QStringLiteral("目次(&C)"))->isEnabled());
+    }
+    SetProductInfo(ProductInfo());
 }
 
 } // namespace

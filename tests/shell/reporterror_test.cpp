@@ -383,6 +383,42 @@ TEST_F(ReportErrorTest, TheFaxNumberChangesAfterTheTwentyFifthOfSeptember2010)
     }
 }
 
+// Without the maker's mail or fax the message leaves out the line that would show it.
+TEST_F(ReportErrorTest, AContactLineTheProgramHasNoValueForIsLeftOut)
+{
+    Folders folders;
+    folders.context.now = [] { return QDateTime(QDate(2024, 1, 1), QTime(12, 0)); };
+    const QString head
+        = QStringLiteral("予期しないエラーが発生しました。\r\n再起動後、エラーが再現する場合には、\r\nWindowsの種類、"
+                         "ソフトのバージョン及び\r\n下記コードをメモして当社にメール又はFAXで連絡して下さい。");
+    const QString tail = QStringLiteral("\r\n\r\nエラーコード＝　12345");
+    struct Case {
+        const char* mail;
+        const char* fax;
+        QString lines;
+    } const cases[] = {
+        {"", "", QString()},
+        {"help@example.com", "", QStringLiteral("\r\nメールアドレス　help@example.com")},
+        {"", "FAX-NEW", QStringLiteral("\r\nKestrum㈱　FAX-NEW")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.toStdString());
+        ProductInfo product;
+        product.supportMail = QString::fromLatin1(c.mail);
+        product.supportFax = QString::fromLatin1(c.fax);
+        SetProductInfo(product);
+        test::ScriptedAsker asker;
+        ReportError(EngineError(12345, QString(), QString()), folders.context);
+        ASSERT_EQ(asker.shown().size(), 1u);
+        EXPECT_EQ(asker.shown()[0].text, head + c.lines + tail);
+        EXPECT_EQ(FatalQuestion(product.supportFax),
+            QStringLiteral(
+                "処理の継続が不可能なエラーが発生しました。\r\nWindowsの種類、ソフトのバージョン及びエラーの内容を"
+                "メモして当社にメール又はＦＡＸで連絡して下さい。")
+                + c.lines + QStringLiteral("\r\n\r\nプログラムを終了しますか？"));
+    }
+}
+
 TEST_F(ReportErrorTest, DataAccessAndOtherErrors)
 {
     Folders folders;

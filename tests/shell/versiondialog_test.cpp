@@ -206,12 +206,37 @@ TEST_F(VersionDialogTest, TheContactBlockChangesAfterTheTwentyFifthOfSeptember20
             << c.today.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(labelText(dialog, "Label5"), QStringLiteral("　http://www.rivola.example.com"));
         EXPECT_EQ(labelText(dialog, "Label6"), QStringLiteral("Kestrum"));
+        for (const char* name : {"Label2", "Label5", "Label6", "Label7", "Label14", "Label8", "Label9"})
+            EXPECT_FALSE(dialog.findChild<QLabel*>(QString::fromLatin1(name))->isHidden()) << name;
+    }
+
+    // A program that knows nothing of the maker shows no contact block at all, and a part of it
+    // only what is known.
+    SetProductInfo(ProductInfo());
+    {
+        VersionDialog dialog(context(QDate(2024, 1, 1)));
+        for (const char* name : {"Label2", "Label5", "Label6", "Label7", "Label14", "Label8", "Label9"})
+            EXPECT_TRUE(dialog.findChild<QLabel*>(QString::fromLatin1(name))->isHidden()) << name;
+    }
+    ProductInfo telephoneOnly;
+    telephoneOnly.telephone = QStringLiteral("TEL-NEW");
+    SetProductInfo(telephoneOnly);
+    {
+        VersionDialog dialog(context(QDate(2024, 1, 1)));
+        for (const char* name : {"Label6", "Label8"})
+            EXPECT_FALSE(dialog.findChild<QLabel*>(QString::fromLatin1(name))->isHidden()) << name;
+        for (const char* name : {"Label5", "Label7", "Label14", "Label9"})
+            EXPECT_TRUE(dialog.findChild<QLabel*>(QString::fromLatin1(name))->isHidden()) << name;
     }
     SetProductInfo(saved);
 }
 
 TEST_F(VersionDialogTest, TheLinkOpensTheHomePageAndAFailureIsShown)
 {
+    const ProductInfo saved = Product();
+    ProductInfo product = saved;
+    product.webServer = QStringLiteral("https://maker.example.org");
+    SetProductInfo(product);
     test::ScriptedAsker asker;
     VersionDialog dialog(context(QDate(2024, 1, 1)));
     dialog.show();
@@ -226,6 +251,7 @@ TEST_F(VersionDialogTest, TheLinkOpensTheHomePageAndAFailureIsShown)
     ASSERT_EQ(asker.shown().size(), 1u);
     EXPECT_EQ(asker.shown()[0].kind, AskKind::Warning);
     EXPECT_EQ(asker.shown()[0].text, QStringLiteral("ﾌﾞﾗｳｻﾞｿﾌﾄ起動に失敗しました。\r\n\r\nError = 2"));
+    SetProductInfo(saved);
 }
 
 TEST_F(VersionDialogTest, HelpOpensItsShippedPageAndEnterMovesTheFocusWithoutPressing)
