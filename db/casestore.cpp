@@ -27,6 +27,21 @@ std::string toModel(const QString& text)
     return text.toStdString();
 }
 
+// A case table not yet converted by a start of this version lacks the columns added since: their
+// default (0) fits it and is not written; any other value is refused by the table rather than
+// dropped.
+void setAddedColumn(Table& table, const QString& field, std::int64_t value)
+{
+    if (value != 0 || table.hasField(field))
+        table.setInteger(field, value);
+}
+
+// A column added since the table may have been made: 0 when it is absent.
+std::int64_t addedColumn(const Table& table, const QString& field)
+{
+    return table.hasField(field) ? table.asInteger(field) : 0;
+}
+
 void writeCaseRow(Table& cases, const CaseAttributes& attributes)
 {
     cases.setString(QStringLiteral("NAME"), fromModel(attributes.NAME));
@@ -43,10 +58,11 @@ void writeCaseRow(Table& cases, const CaseAttributes& attributes)
     cases.setInteger(QStringLiteral("HIKI_RIRITU"), attributes.HIKI_RIRITU);
     cases.setInteger(QStringLiteral("SEISAN_KIND"), attributes.SEISAN_KIND);
     cases.setInteger(QStringLiteral("CHECKBOX"), attributes.CHECKBOX);
-    // A case table not yet converted by a start of this version has no column for the choice:
-    // the default fits it, the statutory choice is refused by the table rather than dropped.
-    if (attributes.KABARAI_HOUTEI != 0 || cases.hasField(QStringLiteral("KABARAI_HOUTEI")))
-        cases.setInteger(QStringLiteral("KABARAI_HOUTEI"), attributes.KABARAI_HOUTEI);
+    setAddedColumn(cases, QStringLiteral("KABARAI_HOUTEI"), attributes.KABARAI_HOUTEI);
+    setAddedColumn(cases, QStringLiteral("BUNDAN"), attributes.BUNDAN);
+    setAddedColumn(cases, QStringLiteral("SEIKYU_DAY"), attributes.SEIKYU_DAY);
+    setAddedColumn(cases, QStringLiteral("SITTA_DAY"), attributes.SITTA_DAY);
+    setAddedColumn(cases, QStringLiteral("SAIKOKU_DAY"), attributes.SAIKOKU_DAY);
 }
 
 CaseAttributes readCaseRow(const Table& cases)
@@ -67,10 +83,12 @@ CaseAttributes readCaseRow(const Table& cases)
     // Any settlement value but 0 means 1; only a CHECKBOX of 1 is on.
     attributes.SEISAN_KIND = cases.asInteger(QStringLiteral("SEISAN_KIND")) != 0 ? 1 : 0;
     attributes.CHECKBOX = cases.asInteger(QStringLiteral("CHECKBOX")) == 1 ? 1 : 0;
-    attributes.KABARAI_HOUTEI
-        = cases.hasField(QStringLiteral("KABARAI_HOUTEI")) && cases.asInteger(QStringLiteral("KABARAI_HOUTEI")) == 1
-        ? 1
-        : 0;
+    // The choices are on only at 1.
+    attributes.KABARAI_HOUTEI = addedColumn(cases, QStringLiteral("KABARAI_HOUTEI")) == 1 ? 1 : 0;
+    attributes.BUNDAN = addedColumn(cases, QStringLiteral("BUNDAN")) == 1 ? 1 : 0;
+    attributes.SEIKYU_DAY = static_cast<DayNumber>(addedColumn(cases, QStringLiteral("SEIKYU_DAY")));
+    attributes.SITTA_DAY = static_cast<DayNumber>(addedColumn(cases, QStringLiteral("SITTA_DAY")));
+    attributes.SAIKOKU_DAY = static_cast<DayNumber>(addedColumn(cases, QStringLiteral("SAIKOKU_DAY")));
     return attributes;
 }
 
@@ -104,6 +122,7 @@ std::optional<StoredCase> readStoredCase(CaseTables& tables, std::int32_t seq)
     const int kariire = rows.fieldNumber(QStringLiteral("KARIIRE"));
     const int hensai = rows.fieldNumber(QStringLiteral("HENSAI"));
     const int riritsu = rows.fieldNumber(QStringLiteral("RIRITSU"));
+    const int kugiri = rows.hasField(QStringLiteral("KUGIRI")) ? rows.fieldNumber(QStringLiteral("KUGIRI")) : -1;
     for (bool more = rows.first(); more; more = rows.next()) {
         T_RIREKI_REC row;
         row.DATE = rows.asDate(date);
@@ -111,6 +130,7 @@ std::optional<StoredCase> readStoredCase(CaseTables& tables, std::int32_t seq)
         row.KARIIRE = static_cast<std::int32_t>(rows.asInteger(kariire));
         row.HENSAI = static_cast<std::int32_t>(rows.asInteger(hensai));
         row.RIRITSU = RateFromStoredPercent(rows.asFloat(riritsu));
+        row.KUGIRI = kugiri >= 0 && rows.asInteger(kugiri) == 1 ? 1 : 0;
         stored.history.push_back(row);
     }
     return stored;
@@ -141,6 +161,8 @@ void writeCase(CaseTables& tables, const CaseAttributes& attributes, const std::
     const int kariire = rows.fieldNumber(QStringLiteral("KARIIRE"));
     const int hensai = rows.fieldNumber(QStringLiteral("HENSAI"));
     const int riritsu = rows.fieldNumber(QStringLiteral("RIRITSU"));
+    const bool hasMarks = rows.hasField(QStringLiteral("KUGIRI"));
+    const int kugiri = hasMarks ? rows.fieldNumber(QStringLiteral("KUGIRI")) : -1;
     rows.appendRows(static_cast<std::int64_t>(history.size()), [&](std::int64_t position) {
         const T_RIREKI_REC& row = history[static_cast<std::size_t>(position)];
         rows.setInteger(code, CaseCode);
@@ -150,6 +172,10 @@ void writeCase(CaseTables& tables, const CaseAttributes& attributes, const std::
         rows.setInteger(kariire, row.KARIIRE);
         rows.setInteger(hensai, row.HENSAI);
         rows.setFloat(riritsu, StoredPercentFromRate(row.RIRITSU));
+        if (hasMarks)
+            rows.setInteger(kugiri, row.KUGIRI);
+        else
+            setAddedColumn(rows, QStringLiteral("KUGIRI"), row.KUGIRI);
     });
 }
 

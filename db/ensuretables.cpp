@@ -8,6 +8,9 @@
 
 #include <QFile>
 
+#include <stdexcept>
+#include <vector>
+
 namespace rivola {
 
 namespace {
@@ -42,16 +45,20 @@ void finishLegacyConversion(Database& database)
     }
 }
 
-// Old case tables lack CHECKBOX or KABARAI_HOUTEI, or lack the primary index a lookup by case group
-// needs.
-bool isOldCaseTable(Database& database)
+// A table of an older layout lacks a column of the current one (the case table CHECKBOX,
+// KABARAI_HOUTEI or the claim's columns, the history table KUGIRI), or the primary index a lookup
+// needs. Columns are only ever added, under new names, so an older program finds its own in a
+// converted table and does not take the table for an older one.
+bool isOldLayout(Database& database, const TableDef& layout)
 {
-    Table cases(database, TableName::SinseiT13());
-    cases.open();
-    if (!cases.hasField(QStringLiteral("CHECKBOX")) || !cases.hasField(QStringLiteral("KABARAI_HOUTEI")))
-        return true;
+    Table table(database, layout.name);
+    table.open();
+    for (const FieldDef& field : layout.fields) {
+        if (!table.hasField(field.name))
+            return true;
+    }
     try {
-        cases.findKey({1});
+        table.findKey({1});
     } catch (const EngineError& error) {
         // Only a layout without the index marks the table as old; a lock or a damaged file is
         // reported like any other failure instead of starting a conversion.
@@ -62,51 +69,65 @@ bool isOldCaseTable(Database& database)
     return false;
 }
 
-void copyCaseRows(Database& database, const QString& target)
+// Copies every row of the table, in key order, into target, a new table of the current layout:
+// each column the old table has as the current layout types it, each it lacks as 0.
+void copyRows(Database& database, const TableDef& layout, const QString& target)
 {
-    Table from(database, TableName::SinseiT13());
+    Table from(database, layout.name);
     Table to(database, target);
     from.open();
     to.open();
-    const bool hasCheckbox = from.hasField(QStringLiteral("CHECKBOX"));
-    const bool hasStatutoryChoice = from.hasField(QStringLiteral("KABARAI_HOUTEI"));
+    struct Column {
+        int from; // -1: not in the old table
+        int to;
+        FieldType type;
+    };
+    std::vector<Column> columns;
+    for (const FieldDef& field : layout.fields) {
+        columns.push_back(
+            {from.hasField(field.name) ? from.fieldNumber(field.name) : -1, to.fieldNumber(field.name), field.type});
+    }
     // One transaction: a copy of thousands of rows does not wait on the disk for each row.
     Transaction transaction(database);
-    for (bool more = from.first(); more; more = from.next()) {
-        to.append();
-        for (const char* name :
-            {"CODE", "SEQ", "KEISAN_KIND", "START_KARI", "NOW_ZAN", "HIKINAOSIGO_ZAN", "HIKI_RIRITU", "SEISAN_KIND"}) {
-            const QString field = QString::fromLatin1(name);
-            to.setInteger(field, from.asInteger(field));
+    const std::int64_t count = from.recordCount();
+    bool more = from.first();
+    to.appendRows(count, [&](std::int64_t) {
+        // The write transaction keeps other processes from changing the old table meanwhile.
+        if (!more)
+            throw std::logic_error("a table's rows changed while it was converted");
+        for (const Column& column : columns) {
+            switch (column.type) {
+            case FieldType::Float:
+                to.setFloat(column.to, column.from >= 0 ? from.asFloat(column.from) : 0.0);
+                break;
+            case FieldType::String:
+                to.setString(column.to, column.from >= 0 ? from.asString(column.from) : QString());
+                break;
+            case FieldType::Boolean:
+                to.setBoolean(column.to, column.from >= 0 && from.asBoolean(column.from));
+                break;
+            default:
+                to.setInteger(column.to, column.from >= 0 ? from.asInteger(column.from) : 0);
+                break;
+            }
         }
-        for (const char* name : {"NAME", "GYOSYA_NAME", "BIKO"}) {
-            const QString field = QString::fromLatin1(name);
-            to.setString(field, from.asString(field));
-        }
-        to.setDate(QStringLiteral("START_DAY"), from.asDate(QStringLiteral("START_DAY")));
-        to.setFloat(QStringLiteral("RIRITSU"), from.asFloat(QStringLiteral("RIRITSU")));
-        to.setFloat(QStringLiteral("KABARAI_RIRITSU"), from.asFloat(QStringLiteral("KABARAI_RIRITSU")));
-        to.setBoolean(QStringLiteral("SYONITI_UMU"), from.asBoolean(QStringLiteral("SYONITI_UMU")));
-        to.setInteger(QStringLiteral("CHECKBOX"), hasCheckbox ? from.asInteger(QStringLiteral("CHECKBOX")) : 0);
-        to.setInteger(QStringLiteral("KABARAI_HOUTEI"),
-            hasStatutoryChoice ? from.asInteger(QStringLiteral("KABARAI_HOUTEI")) : 0);
-        to.post();
-    }
+        more = from.next();
+    });
     transaction.commit();
 }
 
-// The old table stays as it is until the new one holds every case; then one rename puts the new
-// one in its place. A crash at any point leaves the cases under the case table's name, and the
+// The old table stays as it is until the new one holds every row; then one rename puts the new
+// one in its place. A crash at any point leaves the rows under the table's own name, and the
 // cut-off copy is a left-over build the next start deletes.
-void convertCaseTable(Database& database, const std::function<void(ConversionStep)>& afterStep)
+void convertTable(Database& database, const TableDef& layout, const std::function<void(ConversionStep)>& afterStep)
 {
     const auto reached = [&](ConversionStep step) {
         if (afterStep)
             afterStep(step);
     };
-    NewTableFile converted(database, SinseiT13Def());
+    NewTableFile converted(database, layout);
     reached(ConversionStep::NewTableMade);
-    copyCaseRows(database, converted.temporaryName());
+    copyRows(database, layout, converted.temporaryName());
     reached(ConversionStep::RowsCopied);
     converted.replaceTable();
     reached(ConversionStep::OldTableReplaced);
@@ -121,12 +142,12 @@ void EnsureTables(const QString& databaseFolder, const std::function<void(Conver
     finishLegacyConversion(database);
     // A table another process makes at the same moment is as good as this one's (createTable
     // then keeps that one).
-    if (!database.tableExists(TableName::SinseiT13()))
-        database.createTable(SinseiT13Def());
-    else if (isOldCaseTable(database))
-        convertCaseTable(database, afterStep);
-    if (!database.tableExists(TableName::SinseiT32()))
-        database.createTable(SinseiT32Def());
+    for (const TableDef& layout : {SinseiT13Def(), SinseiT32Def()}) {
+        if (!database.tableExists(layout.name))
+            database.createTable(layout);
+        else if (isOldLayout(database, layout))
+            convertTable(database, layout, afterStep);
+    }
     if (!database.tableExists(TableName::CSConM()))
         database.createTable(CSConMDef());
     if (!database.tableExists(TableName::Opcfg()))

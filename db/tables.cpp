@@ -37,6 +37,10 @@ TableDef SinseiT13Def()
             field("SEISAN_KIND", FieldType::SmallInt),
             field("CHECKBOX", FieldType::SmallInt),
             field("KABARAI_HOUTEI", FieldType::SmallInt),
+            field("BUNDAN", FieldType::SmallInt),
+            field("SEIKYU_DAY", FieldType::Date),
+            field("SITTA_DAY", FieldType::Date),
+            field("SAIKOKU_DAY", FieldType::Date),
         },
         {QStringLiteral("CODE"), QStringLiteral("SEQ")}};
 }
@@ -52,6 +56,7 @@ TableDef SinseiT32Def()
             field("KARIIRE", FieldType::Integer),
             field("HENSAI", FieldType::Integer),
             field("RIRITSU", FieldType::Float),
+            field("KUGIRI", FieldType::SmallInt),
         },
         {QStringLiteral("CODE"), QStringLiteral("SEQ"), QStringLiteral("SEQNO")}};
 }

@@ -195,6 +195,7 @@ void walkRows(ResultKind kind, Rows& list, const CaseAttributes& conditions, con
         if (balance < 0 && !overpaidBefore)
             episodeRate = StatutoryRateOn(row.DATE);
         line.balance = balance / AmountScale;
+        line.overpaymentRate = statutoryOverpaymentRate ? episodeRate : fixedOverpaymentRate;
         if (i == 0) {
             first = line;
             continue;

@@ -34,6 +34,9 @@ struct WalkLine {
     std::int64_t overpayment = 0; // overpayment interest of the period (recalculation)
     bool hasUnpaidOverpayment = false;
     std::int64_t unpaidOverpayment = 0; // after the row's settlement (recalculation)
+    // The rate an overpayment standing after the row bears, percent x 10,000 (recalculation; only
+    // meaningful while balance is negative)
+    std::int64_t overpaymentRate = 0;
 };
 
 // Receives the lines of a walk one by one, in list order.

@@ -20,6 +20,9 @@ struct T_RIREKI_REC {
     std::int32_t KARIIRE = 0; // yen borrowed that day
     std::int32_t HENSAI = 0; // yen repaid that day
     std::int64_t RIRITSU = 0; // rate, percent x 10,000 (20 % is 200000)
+    // 1 = a new transaction starts at this row (取引の区切り); counts only when the transactions are
+    // taken as separate (BUNDAN) and never on the first row
+    std::int32_t KUGIRI = 0;
 
     friend bool operator==(const T_RIREKI_REC&, const T_RIREKI_REC&) = default;
 };
@@ -44,6 +47,12 @@ struct CaseAttributes {
     // 1 = each overpayment bears interest at the statutory rate of the day it arose instead of
     // KABARAI_RIRITSU
     std::int32_t KABARAI_HOUTEI = 0;
+    // The claim on a chosen day: 1 = the history is claimed as separate transactions split at the
+    // marked rows (分断), 0 = as one continuous transaction (一連)
+    std::int32_t BUNDAN = 0;
+    DayNumber SEIKYU_DAY = 0; // the day the claim is made on; 0 = none
+    DayNumber SITTA_DAY = 0; // the day the claimant knew the claim could be made (知った日); 0 = none
+    DayNumber SAIKOKU_DAY = 0; // the day of a demand for payment (催告); 0 = none
 
     friend bool operator==(const CaseAttributes&, const CaseAttributes&) = default;
 };

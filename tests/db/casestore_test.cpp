@@ -47,6 +47,10 @@ protected:
         attributes.SEISAN_KIND = 1;
         attributes.CHECKBOX = 1;
         attributes.KABARAI_HOUTEI = 1;
+        attributes.BUNDAN = 1;
+        attributes.SEIKYU_DAY = 46372;
+        attributes.SITTA_DAY = 45000;
+        attributes.SAIKOKU_DAY = 46000;
         return attributes;
     }
 
@@ -108,10 +112,8 @@ TEST_F(CaseStoreTest, ASavedCaseLoadsBackAsItWasWithRowsRenumbered)
     const CaseAttributes attributes = fullCase(3);
     // SEQNO of rows typed into the grid is their input order; a save renumbers them in list order.
     const std::vector<T_RIREKI_REC> history = {
-        {38000, 7, 500000, 0, 180000},
-        {38000, 2, 0, 20000, 180000},
-        {38031, 9, 0, 20000, 292000},
-        {38062, 1, 100000, 15000, 150000},
+        {38000, 7, 500000, 0, 180000}, {38000, 2, 0, 20000, 180000}, {38031, 9, 0, 20000, 292000},
+        {38062, 1, 100000, 15000, 150000, 1}, // a new transaction starts here
     };
     SaveCase(folder(), attributes, history);
 
@@ -323,33 +325,72 @@ TEST_F(CaseStoreTest, ARefusedSaveLeavesThePreviousVersionWhole)
     EXPECT_EQ(ListCases(folder()).size(), 1u);
 }
 
-// A case table of the layout before the statutory overpayment rate choice (a client PC whose
-// server has not started this version yet) still serves: the choice reads as the fixed rate and a
-// case with the fixed rate saves; the statutory choice is refused whole instead of being dropped.
-TEST_F(CaseStoreTest, ACaseTableWithoutTheStatutoryChoiceColumnKeepsWorking)
+// Case and history tables of an older layout (a client PC whose server has not started this
+// version yet) still serve: a case whose added values are all at their defaults saves and loads
+// back; a value the tables have no column for is refused whole instead of being dropped.
+TEST_F(CaseStoreTest, TablesWithoutTheAddedColumnsKeepWorking)
 {
-    const QString older = folder() + QStringLiteral("older/");
-    ASSERT_TRUE(QDir().mkpath(older));
-    {
-        Database database(older);
-        TableDef layout = SinseiT13Def();
-        ASSERT_EQ(layout.fields.back().name, QStringLiteral("KABARAI_HOUTEI"));
-        layout.fields.pop_back();
-        database.createTable(layout);
-        database.createTable(SinseiT32Def());
-    }
-    CaseAttributes fixed = fullCase(1);
-    fixed.KABARAI_HOUTEI = 0;
-    SaveCase(older, fixed, {{38000, 1, 500000, 0, 180000}});
-    EXPECT_EQ(LoadCase(older, 1)->attributes, fixed);
+    const auto without = [](TableDef layout, const QStringList& columns) {
+        for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
+            EXPECT_EQ(layout.fields.back().name, *column);
+            layout.fields.pop_back();
+        }
+        return layout;
+    };
+    const QStringList claimColumns = {QStringLiteral("BUNDAN"), QStringLiteral("SEIKYU_DAY"),
+        QStringLiteral("SITTA_DAY"), QStringLiteral("SAIKOKU_DAY")};
+    const TableDef beforeTheClaim = without(SinseiT13Def(), claimColumns);
+    const TableDef beforeTheStatutoryChoice = without(beforeTheClaim, {QStringLiteral("KABARAI_HOUTEI")});
+    const TableDef historyBeforeTheMarks = without(SinseiT32Def(), {QStringLiteral("KUGIRI")});
 
-    CaseAttributes statutory = fullCase(1);
-    statutory.BIKO = "changed";
-    EXPECT_THROW(SaveCase(older, statutory, {}), DataAccessError);
-    const std::optional<StoredCase> kept = LoadCase(older, 1);
-    ASSERT_TRUE(kept.has_value());
-    EXPECT_EQ(kept->attributes, fixed);
-    EXPECT_EQ(kept->history.size(), 1u);
+    using Edit = std::function<void(CaseAttributes&, std::vector<T_RIREKI_REC>&)>;
+    struct Case {
+        const char* name;
+        TableDef cases;
+        TableDef rows;
+        Edit refused;
+    } const cases[] = {
+        {"statutory", beforeTheStatutoryChoice, SinseiT32Def(),
+            [](CaseAttributes& a, std::vector<T_RIREKI_REC>&) { a.KABARAI_HOUTEI = 1; }},
+        {"bundan", beforeTheClaim, SinseiT32Def(), [](CaseAttributes& a, std::vector<T_RIREKI_REC>&) { a.BUNDAN = 1; }},
+        {"claimday", beforeTheClaim, SinseiT32Def(),
+            [](CaseAttributes& a, std::vector<T_RIREKI_REC>&) { a.SEIKYU_DAY = 46372; }},
+        {"knewday", beforeTheClaim, SinseiT32Def(),
+            [](CaseAttributes& a, std::vector<T_RIREKI_REC>&) { a.SITTA_DAY = 45000; }},
+        {"demandday", beforeTheClaim, SinseiT32Def(),
+            [](CaseAttributes& a, std::vector<T_RIREKI_REC>&) { a.SAIKOKU_DAY = 46000; }},
+        {"mark", SinseiT13Def(), historyBeforeTheMarks,
+            [](CaseAttributes&, std::vector<T_RIREKI_REC>& rows) { rows.back().KUGIRI = 1; }},
+    };
+    for (const Case& c : cases) {
+        const QString older = folder() + QString::fromLatin1(c.name) + QLatin1Char('/');
+        ASSERT_TRUE(QDir().mkpath(older));
+        {
+            Database database(older);
+            database.createTable(c.cases);
+            database.createTable(c.rows);
+        }
+        CaseAttributes plain = fullCase(1);
+        plain.KABARAI_HOUTEI = 0;
+        plain.BUNDAN = 0;
+        plain.SEIKYU_DAY = 0;
+        plain.SITTA_DAY = 0;
+        plain.SAIKOKU_DAY = 0;
+        const std::vector<T_RIREKI_REC> plainRows = {{38000, 0, 500000, 0, 180000}, {38100, 1, 0, 9000, 180000}};
+        SaveCase(older, plain, plainRows);
+        EXPECT_EQ(LoadCase(older, 1)->attributes, plain) << c.name;
+        EXPECT_EQ(LoadCase(older, 1)->history, plainRows) << c.name;
+
+        CaseAttributes refused = plain;
+        refused.BIKO = "changed";
+        std::vector<T_RIREKI_REC> refusedRows = plainRows;
+        c.refused(refused, refusedRows);
+        EXPECT_THROW(SaveCase(older, refused, refusedRows), DataAccessError) << c.name;
+        const std::optional<StoredCase> kept = LoadCase(older, 1);
+        ASSERT_TRUE(kept.has_value()) << c.name;
+        EXPECT_EQ(kept->attributes, plain) << c.name;
+        EXPECT_EQ(kept->history, plainRows) << c.name;
+    }
 }
 
 TEST_F(CaseStoreTest, TheLargestCaseFitsExactly)

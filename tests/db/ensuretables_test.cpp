@@ -1,3 +1,4 @@
+#include "db/casestore.h"
 #include "db/ensuretables.h"
 #include "db/sharedsettings.h"
 #include "db/tables.h"
@@ -107,6 +108,10 @@ const SchemaColumn kSchema[] = {
     {"SinseiT13", "SEISAN_KIND", kSmallInt, 0, false, 0},
     {"SinseiT13", "CHECKBOX", kSmallInt, 0, false, 0},
     {"SinseiT13", "KABARAI_HOUTEI", kSmallInt, 0, false, 0},
+    {"SinseiT13", "BUNDAN", kSmallInt, 0, false, 0},
+    {"SinseiT13", "SEIKYU_DAY", kDate, 0, false, 0},
+    {"SinseiT13", "SITTA_DAY", kDate, 0, false, 0},
+    {"SinseiT13", "SAIKOKU_DAY", kDate, 0, false, 0},
     {"SinseiT32", "CODE", kSmallInt, 0, true, 1},
     {"SinseiT32", "SEQ", kSmallInt, 0, true, 2},
     {"SinseiT32", "SEQNO", kSmallInt, 0, true, 3},
@@ -114,6 +119,7 @@ const SchemaColumn kSchema[] = {
     {"SinseiT32", "KARIIRE", kInteger, 0, false, 0},
     {"SinseiT32", "HENSAI", kInteger, 0, false, 0},
     {"SinseiT32", "RIRITSU", kFloat, 0, false, 0},
+    {"SinseiT32", "KUGIRI", kSmallInt, 0, false, 0},
     {"CSConM", "VER", kInteger, 0, true, 1},
     {"CSConM", "CODE", kInteger, 0, true, 2},
     {"CSConM", "PCNAME", kString, 30, false, 0},
@@ -264,10 +270,12 @@ TEST_F(EnsureTablesTest, ALaterRunTakesTheSharedRowOverAndChangesNoTable)
 {
     EnsureTables(folder());
     writeOpcfg(0x800 | 0x80, QStringLiteral("proxy.example.com"), 3128);
-    const QByteArray casesBefore = [&] {
-        QFile file(folder() + QStringLiteral("SinseiT13.dat"));
+    const auto bytesOf = [&](const char* name) {
+        QFile file(folder() + QLatin1String(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    };
+    const QByteArray casesBefore = bytesOf("SinseiT13.dat");
+    const QByteArray rowsBefore = bytesOf("SinseiT32.dat");
     {
         Settings settings(AppKey());
         settings.writeText(kSetting, QStringLiteral("UPDATEKANRI"), QStringLiteral("YES"));
@@ -285,9 +293,8 @@ TEST_F(EnsureTablesTest, ALaterRunTakesTheSharedRowOverAndChangesNoTable)
     EXPECT_EQ(row.rows, 1);
     EXPECT_EQ(row.flags, 0x880);
     EXPECT_EQ(test::FilesIn(folder()).size(), 4);
-    QFile cases(folder() + QStringLiteral("SinseiT13.dat"));
-    ASSERT_TRUE(cases.open(QIODevice::ReadOnly));
-    EXPECT_EQ(cases.readAll(), casesBefore);
+    EXPECT_EQ(bytesOf("SinseiT13.dat"), casesBefore);
+    EXPECT_EQ(bytesOf("SinseiT32.dat"), rowsBefore);
 }
 
 TEST_F(EnsureTablesTest, LoadingTheRowFollowsTheProxyBitOnly)
@@ -324,13 +331,31 @@ TEST_F(EnsureTablesTest, APortOutsideItsColumnIsRefusedAndNothingIsStored)
     EXPECT_EQ(opcfg().rows, 0);
 }
 
-// Writes a case table of an older layout: none has KABARAI_HOUTEI; the oldest lack CHECKBOX or
-// the primary index as well.
-void writeOldCaseTable(const QString& folder, bool withCheckbox, bool withIndex, int keisanKind = 3)
+// The columns the case table gained for the claim on a chosen day, the last of its layout.
+const QStringList kClaimColumns = {
+    QStringLiteral("BUNDAN"), QStringLiteral("SEIKYU_DAY"), QStringLiteral("SITTA_DAY"), QStringLiteral("SAIKOKU_DAY")};
+
+// The case table's layout before the claim's columns.
+TableDef caseTableBeforeTheClaim()
 {
-    TableDef old = SinseiT13Def();
+    TableDef layout = SinseiT13Def();
+    for (auto column = kClaimColumns.rbegin(); column != kClaimColumns.rend(); ++column) {
+        EXPECT_EQ(layout.fields.back().name, *column);
+        layout.fields.pop_back();
+    }
+    return layout;
+}
+
+// Writes a case table of an older layout: none has the claim's columns; the one before them has
+// everything else, the older ones lack KABARAI_HOUTEI, and the oldest CHECKBOX or the primary index
+// as well.
+void writeOldCaseTable(
+    const QString& folder, bool withCheckbox, bool withIndex, int keisanKind = 3, bool withStatutoryChoice = false)
+{
+    TableDef old = caseTableBeforeTheClaim();
     ASSERT_EQ(old.fields.back().name, QStringLiteral("KABARAI_HOUTEI"));
-    old.fields.pop_back();
+    if (!withStatutoryChoice)
+        old.fields.pop_back();
     if (!withCheckbox)
         old.fields.pop_back();
     if (!withIndex)
@@ -360,6 +385,8 @@ void writeOldCaseTable(const QString& folder, bool withCheckbox, bool withIndex,
         table.setInteger(QStringLiteral("SEISAN_KIND"), 1);
         if (withCheckbox)
             table.setInteger(QStringLiteral("CHECKBOX"), 1);
+        if (withStatutoryChoice)
+            table.setInteger(QStringLiteral("KABARAI_HOUTEI"), 1);
         table.post();
     }
 }
@@ -368,7 +395,7 @@ const QStringList kFourTables = {QStringLiteral("CSConM.dat"), QStringLiteral("O
     QStringLiteral("SinseiT13.dat"), QStringLiteral("SinseiT32.dat")};
 
 // The three cases writeOldCaseTable wrote, in the current layout.
-void expectConvertedCases(const QString& caseFolder, bool withCheckbox)
+void expectConvertedCases(const QString& caseFolder, bool withCheckbox, bool withStatutoryChoice = false)
 {
     expectSchema(caseFolder, TableName::SinseiT13());
     Database database(caseFolder);
@@ -393,7 +420,11 @@ void expectConvertedCases(const QString& caseFolder, bool withCheckbox)
         EXPECT_EQ(cases.asInteger(QStringLiteral("HIKI_RIRITU")), 500000);
         EXPECT_EQ(cases.asInteger(QStringLiteral("SEISAN_KIND")), 1);
         EXPECT_EQ(cases.asInteger(QStringLiteral("CHECKBOX")), withCheckbox ? 1 : 0);
-        EXPECT_EQ(cases.asInteger(QStringLiteral("KABARAI_HOUTEI")), 0);
+        EXPECT_EQ(cases.asInteger(QStringLiteral("KABARAI_HOUTEI")), withStatutoryChoice ? 1 : 0);
+        for (const QString& column : kClaimColumns) {
+            EXPECT_EQ(cases.asInteger(column), 0) << column.toStdString();
+            EXPECT_FALSE(cases.isNull(column)) << column.toStdString();
+        }
     }
     EXPECT_EQ(seqs, (std::vector<qint64> {0, 2, 4}));
     EXPECT_TRUE(cases.findKey({9999, 2}));
@@ -418,19 +449,21 @@ TEST_F(EnsureTablesTest, AnOldCaseTableIsConvertedKeepingEveryCase)
         const char* name;
         bool withCheckbox;
         bool withIndex;
+        bool withStatutoryChoice;
     } const layouts[] = {
-        {"nocheckbox", false, true},
-        {"noindex", true, false},
-        {"nostatutorychoice", true, true},
+        {"nocheckbox", false, true, false},
+        {"noindex", true, false, false},
+        {"nostatutorychoice", true, true, false},
+        {"noclaimcolumns", true, true, true},
     };
     for (const Layout& layout : layouts) {
         const QString caseFolder = folder() + QString::fromLatin1(layout.name) + QLatin1Char('/');
         ASSERT_TRUE(QDir().mkpath(caseFolder));
-        writeOldCaseTable(caseFolder, layout.withCheckbox, layout.withIndex);
+        writeOldCaseTable(caseFolder, layout.withCheckbox, layout.withIndex, 3, layout.withStatutoryChoice);
 
         EnsureTables(caseFolder);
         EXPECT_EQ(test::FilesIn(caseFolder), kFourTables) << layout.name;
-        expectConvertedCases(caseFolder, layout.withCheckbox);
+        expectConvertedCases(caseFolder, layout.withCheckbox, layout.withStatutoryChoice);
     }
 }
 
@@ -513,6 +546,183 @@ TEST_F(EnsureTablesTest, AFailedConversionLeavesTheOldTableAsItWasAndNothingElse
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), before);
     }
+}
+
+// The history table's layout before the transaction marks.
+TableDef historyTableBeforeTheMarks()
+{
+    TableDef layout = SinseiT32Def();
+    EXPECT_EQ(layout.fields.back().name, QStringLiteral("KUGIRI"));
+    layout.fields.pop_back();
+    return layout;
+}
+
+// A current case table with cases 0, 1 and 2, and a history table without KUGIRI holding 100, 0
+// and 150 rows for them (more rows than the conversion writes in one statement).
+void writeOldHistoryTable(const QString& folder)
+{
+    Database database(folder);
+    database.createTable(SinseiT13Def());
+    database.createTable(historyTableBeforeTheMarks());
+    Table cases(database, TableName::SinseiT13());
+    Table rows(database, TableName::SinseiT32());
+    cases.open();
+    rows.open();
+    for (int seq : {0, 1, 2}) {
+        cases.append();
+        cases.setInteger(QStringLiteral("CODE"), 9999);
+        cases.setInteger(QStringLiteral("SEQ"), seq);
+        cases.post();
+        rows.appendRows(seq == 1 ? 0 : 100 + seq * 25, [&](std::int64_t i) {
+            rows.setInteger(QStringLiteral("CODE"), 9999);
+            rows.setInteger(QStringLiteral("SEQ"), seq);
+            rows.setInteger(QStringLiteral("SEQNO"), i);
+            rows.setDate(QStringLiteral("DATE"), static_cast<int>(38000 + i));
+            rows.setInteger(QStringLiteral("KARIIRE"), i % 2 == 0 ? 1000 * i : 0);
+            rows.setInteger(QStringLiteral("HENSAI"), i % 2 == 0 ? 0 : 500 + i);
+            rows.setFloat(QStringLiteral("RIRITSU"), i < 50 ? 29.2 : 18.25);
+        });
+    }
+}
+
+// The rows writeOldHistoryTable wrote, in the current layout and unmarked.
+void expectConvertedHistory(const QString& caseFolder)
+{
+    expectSchema(caseFolder, TableName::SinseiT32());
+    Database database(caseFolder);
+    Table rows(database, TableName::SinseiT32());
+    rows.open();
+    for (int seq : {0, 1, 2}) {
+        rows.setRange({9999, seq});
+        EXPECT_EQ(rows.recordCount(), seq == 1 ? 0 : 100 + seq * 25) << seq;
+        std::int64_t i = 0;
+        for (bool more = rows.first(); more; more = rows.next(), ++i) {
+            EXPECT_EQ(rows.asInteger(QStringLiteral("SEQNO")), i);
+            EXPECT_EQ(rows.asDate(QStringLiteral("DATE")), 38000 + i);
+            EXPECT_EQ(rows.asInteger(QStringLiteral("KARIIRE")), i % 2 == 0 ? 1000 * i : 0);
+            EXPECT_EQ(rows.asInteger(QStringLiteral("HENSAI")), i % 2 == 0 ? 0 : 500 + i);
+            EXPECT_EQ(rows.asFloat(QStringLiteral("RIRITSU")), i < 50 ? 29.2 : 18.25);
+            EXPECT_EQ(rows.asInteger(QStringLiteral("KUGIRI")), 0);
+            EXPECT_FALSE(rows.isNull(QStringLiteral("KUGIRI")));
+        }
+    }
+}
+
+TEST_F(EnsureTablesTest, AnOldHistoryTableIsConvertedKeepingEveryRowUnmarked)
+{
+    writeOldHistoryTable(folder());
+    EnsureTables(folder());
+    EXPECT_EQ(test::FilesIn(folder()), kFourTables);
+    expectConvertedHistory(folder());
+}
+
+TEST_F(EnsureTablesTest, AHistoryConversionCutOffAfterAnyStepKeepsEveryRowAndTheNextStartFinishesIt)
+{
+    for (const ConversionStep step :
+        {ConversionStep::NewTableMade, ConversionStep::RowsCopied, ConversionStep::OldTableReplaced}) {
+        const int number = static_cast<int>(step);
+        const QString caseFolder = folder() + QStringLiteral("step%1/").arg(number);
+        ASSERT_TRUE(QDir().mkpath(caseFolder));
+        writeOldHistoryTable(caseFolder);
+
+        QProcess stopped;
+        stopped.start(test::DbHelperPath(), {QStringLiteral("convert-stop"), caseFolder, QString::number(number)});
+        ASSERT_TRUE(stopped.waitForFinished(60000));
+        ASSERT_EQ(QString::fromUtf8(stopped.readAllStandardOutput()).trimmed(), QStringLiteral("stopped")) << number;
+        {
+            Database database(caseFolder);
+            Table rows(database, TableName::SinseiT32());
+            rows.open();
+            EXPECT_EQ(rows.recordCount(), 250) << "right after step " << number;
+        }
+        if (step != ConversionStep::OldTableReplaced) {
+            const QStringList left = test::FilesIn(caseFolder);
+            ASSERT_EQ(left.size(), 3) << left.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(left[0].startsWith(QStringLiteral(".SinseiT32~"))) << left[0].toStdString();
+        }
+
+        EnsureTables(caseFolder);
+        EXPECT_EQ(test::FilesIn(caseFolder), kFourTables) << number;
+        expectConvertedHistory(caseFolder);
+    }
+}
+
+// A program of the version before the claim on a chosen day, working on a folder this version
+// converted: it finds every column it knows and the index, so it takes neither table for an older
+// one; its save edits the case row in place, so the columns it does not know keep their values.
+// Its history rows, which it deletes and writes anew, come back unmarked.
+TEST_F(EnsureTablesTest, AProgramOfTheVersionBeforeKeepsWorkingOnAConvertedFolder)
+{
+    writeOldCaseTable(folder(), true, true, 3, true);
+    EnsureTables(folder());
+    {
+        Database database(folder());
+        Table cases(database, TableName::SinseiT13());
+        Table rows(database, TableName::SinseiT32());
+        cases.open();
+        rows.open();
+        ASSERT_TRUE(cases.findKey({9999, 2}));
+        cases.edit();
+        cases.setInteger(QStringLiteral("BUNDAN"), 1);
+        cases.setDate(QStringLiteral("SEIKYU_DAY"), 46000);
+        cases.setDate(QStringLiteral("SITTA_DAY"), 45000);
+        cases.setDate(QStringLiteral("SAIKOKU_DAY"), 45500);
+        cases.post();
+        for (int seqno : {0, 1}) {
+            rows.append();
+            rows.setInteger(QStringLiteral("CODE"), 9999);
+            rows.setInteger(QStringLiteral("SEQ"), 2);
+            rows.setInteger(QStringLiteral("SEQNO"), seqno);
+            rows.setInteger(QStringLiteral("KUGIRI"), seqno);
+            rows.post();
+        }
+    }
+
+    // What its start-up looks for.
+    for (const TableDef& layout : {caseTableBeforeTheClaim(), historyTableBeforeTheMarks()}) {
+        Database database(folder());
+        Table table(database, layout.name);
+        table.open();
+        for (const FieldDef& field : layout.fields)
+            EXPECT_TRUE(table.hasField(field.name)) << field.name.toStdString();
+        EXPECT_NO_THROW(table.findKey({1})) << layout.name.toStdString();
+    }
+    // Its save: the case row edited through the columns it knows, the history rows replaced.
+    {
+        Database database(folder());
+        Table cases(database, TableName::SinseiT13());
+        Table rows(database, TableName::SinseiT32());
+        cases.open();
+        rows.open();
+        Transaction transaction(database);
+        ASSERT_TRUE(cases.findKey({9999, 2}));
+        cases.edit();
+        cases.setString(QStringLiteral("BIKO"), QStringLiteral("古い版で保存"));
+        cases.post();
+        rows.setRange({9999, 2});
+        rows.emptyRange();
+        rows.appendRows(3, [&](std::int64_t i) {
+            rows.setInteger(QStringLiteral("CODE"), 9999);
+            rows.setInteger(QStringLiteral("SEQ"), 2);
+            rows.setInteger(QStringLiteral("SEQNO"), i);
+            rows.setDate(QStringLiteral("DATE"), static_cast<int>(40000 + i));
+            rows.setInteger(QStringLiteral("HENSAI"), 1000);
+            rows.setFloat(QStringLiteral("RIRITSU"), 18.0);
+        });
+        transaction.commit();
+    }
+    // And this version reads it all.
+    const std::optional<StoredCase> loaded = LoadCase(folder(), 2);
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_EQ(loaded->attributes.BIKO, "古い版で保存");
+    EXPECT_EQ(loaded->attributes.KABARAI_HOUTEI, 1);
+    EXPECT_EQ(loaded->attributes.BUNDAN, 1);
+    EXPECT_EQ(loaded->attributes.SEIKYU_DAY, 46000);
+    EXPECT_EQ(loaded->attributes.SITTA_DAY, 45000);
+    EXPECT_EQ(loaded->attributes.SAIKOKU_DAY, 45500);
+    ASSERT_EQ(loaded->history.size(), 3u);
+    for (const T_RIREKI_REC& row : loaded->history)
+        EXPECT_EQ(row.KUGIRI, 0);
 }
 
 TEST_F(EnsureTablesTest, ADamagedSettingsTableIsReportedByName)

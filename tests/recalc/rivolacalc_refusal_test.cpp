@@ -85,6 +85,12 @@ TEST_F(RivolaCalcTest, RefusesBadCaseFilesNamingTheField)
         {set("biko", QStringLiteral("a\rb")), "biko: must not hold a control character (U+000D)"},
         {set("biko", QString(QChar(0x7F))), "biko: must not hold a control character (U+007F)"},
         {set("name", QString(QChar(0))), "name: must not hold a control character (U+0000)"},
+        // The claim's keys: each may be absent, none may hold another kind of value.
+        {set("bundan", 1), "bundan: must be true or false"},
+        {set("claim_day", QStringLiteral("2011/10/01")), "claim_day: must be a date \"YYYY-MM-DD\""},
+        {set("knew_day", QStringLiteral("2022-02-30")), "knew_day: impossible date \"2022-02-30\""},
+        {set("demand_day", 20250501), "demand_day: must be a date \"YYYY-MM-DD\""},
+        {setRow(2, "kugiri", 1), "history[2].kugiri: must be true or false"},
     };
     for (const Case& c : cases) {
         QJsonObject theCase = workedExampleCase();

@@ -72,6 +72,14 @@ QJsonObject row(const char* date, int kariire, int hensai, double riritsu, int s
         {QStringLiteral("hensai"), hensai}, {QStringLiteral("riritsu"), riritsu}, {QStringLiteral("seqno"), seqno}};
 }
 
+// A row where a new transaction starts.
+QJsonObject markedRow(const char* date, int kariire, int hensai, double riritsu, int seqno)
+{
+    QJsonObject marked = row(date, kariire, hensai, riritsu, seqno);
+    marked[QStringLiteral("kugiri")] = true;
+    return marked;
+}
+
 QJsonObject sampleCase(const QString& creditor)
 {
     return {{QStringLiteral("keisan_kind"), 3}, {QStringLiteral("syoniti_umu"), true},
@@ -80,10 +88,13 @@ QJsonObject sampleCase(const QString& creditor)
         {QStringLiteral("seisan_kind"), 1}, {QStringLiteral("checkbox"), 0}, {QStringLiteral("riritsu"), 27.375},
         {QStringLiteral("kabarai_houtei"), true}, {QStringLiteral("seireki"), false},
         {QStringLiteral("gyosya_name"), creditor}, {QStringLiteral("name"), QStringLiteral("山田太郎")},
-        {QStringLiteral("biko"), QStringLiteral("備考 1行目")},
+        {QStringLiteral("biko"), QStringLiteral("備考 1行目")}, {QStringLiteral("bundan"), true},
+        {QStringLiteral("claim_day"), QStringLiteral("2026-12-16")},
+        {QStringLiteral("knew_day"), QStringLiteral("2022-01-20")},
+        {QStringLiteral("demand_day"), QStringLiteral("2026-06-01")},
         // Typed out of order: a repayment before a borrowing on one day, and a later day first.
         {QStringLiteral("history"),
-            QJsonArray {row("2005-05-01", 0, 20000, 27.375, 3), row("2005-04-01", 0, 1000, 27.375, 1),
+            QJsonArray {markedRow("2005-05-01", 0, 20000, 27.375, 3), row("2005-04-01", 0, 1000, 27.375, 1),
                 row("2005-04-01", 300000, 0, 27.375, 2)}}};
 }
 
@@ -134,7 +145,7 @@ TEST_F(RivolaCalcDbTest, SavedCasesAreNumberedListedAndLoadedBack)
     QJsonObject expected = sampleCase(QStringLiteral("サンプル信販"));
     // Stored in the order shown (borrowing first on its day) and numbered 0, 1, 2.
     expected[QStringLiteral("history")] = QJsonArray {row("2005-04-01", 300000, 0, 27.375, 0),
-        row("2005-04-01", 0, 1000, 27.375, 1), row("2005-05-01", 0, 20000, 27.375, 2)};
+        row("2005-04-01", 0, 1000, 27.375, 1), markedRow("2005-05-01", 0, 20000, 27.375, 2)};
     EXPECT_EQ(QJsonDocument::fromJson(load.out.toUtf8()).object(), expected) << load.out.toStdString();
 
     // What --load prints is a case file --save takes back unchanged.
@@ -144,6 +155,23 @@ TEST_F(RivolaCalcDbTest, SavedCasesAreNumberedListedAndLoadedBack)
                   .exitCode,
         0);
     EXPECT_EQ(runCalc({QStringLiteral("--db"), database, QStringLiteral("--load"), QStringLiteral("9")}).out, load.out);
+}
+
+// A case file of the time before the claim on a chosen day: stored and loaded back, it says "one
+// continuous transaction" and carries no day and no mark.
+TEST_F(RivolaCalcDbTest, ACaseWithoutTheClaimsValuesLoadsBackWithoutTheirKeys)
+{
+    QJsonObject older = sampleCase(QStringLiteral("サンプル信販"));
+    for (const char* key : {"bundan", "claim_day", "knew_day", "demand_day"})
+        older.remove(QLatin1String(key));
+    older[QStringLiteral("history")] = QJsonArray {row("2005-04-01", 300000, 0, 27.375, 0)};
+    ASSERT_EQ(runCalc({QStringLiteral("--db"), database, QStringLiteral("--save"), writeCase(older)}).exitCode, 0);
+
+    const CalcRun load = runCalc({QStringLiteral("--db"), database, QStringLiteral("--load"), QStringLiteral("0")});
+    ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
+    QJsonObject expected = older;
+    expected[QStringLiteral("bundan")] = false;
+    EXPECT_EQ(QJsonDocument::fromJson(load.out.toUtf8()).object(), expected) << load.out.toStdString();
 }
 
 TEST_F(RivolaCalcDbTest, DuplicateCopiesACaseUnderTheNextNumberOrFailsWithTheEngineText)

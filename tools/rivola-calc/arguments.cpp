@@ -43,6 +43,8 @@ std::string UsageText()
         "       rivola-calc --db FOLDER --restore ARCHIVE|BACKUPFOLDER\n"
         "       rivola-calc --holidays FROM TO\n"
         "       rivola-calc --history-from FILE [--rate R]\n"
+        "       rivola-calc CASE.json --claim YYYY-MM-DD\n"
+        "       rivola-calc --court-fee AMOUNT\n"
         "       rivola-calc --help | --version\n"
         "\n"
         "Prints the recalculation at the statutory ceiling rates (--table recalc, 11 columns) or the\n"
@@ -80,6 +82,14 @@ std::string UsageText()
         "another program uses it, nothing is restored. For a nightly backup, for example in crontab:\n"
         "  30 2 * * * rivola-calc --db /srv/Kestrum/Rivola/RivolaDB --backup /backup/BAK_R$(date +\\%y\\%m\\%d).lzh\n"
         "\n"
+        "--claim prints what the case claims on that day as one JSON object: the overpayment, its\n"
+        "interest and the claim of each transaction, or what is still owed on it, with its limitation\n"
+        "date; the history taken as one transaction (ichiren) and split at the rows marked \"kugiri\"\n"
+        "(bundan), side by side; then the claim value of the way \"bundan\" chooses (sogaku), its stamp\n"
+        "fee (inshi), the court and the relief sought (shushi). The known day and the demand day of the\n"
+        "limitation are the case file's knew_day and demand_day. --court-fee prints the stamp fee and\n"
+        "the court of a claim value in yen, separated by a tab. Their refusals are in Japanese.\n"
+        "\n"
         "--holidays prints the holiday calendar that moves the estimated repayments, from FROM to TO\n"
         "(dates \"YYYY-MM-DD\", at most 200 years apart): a header line, then one tab-separated line\n"
         "per day that is not a plain weekday (a Saturday, Sunday, holiday or other day off): the date,\n"
@@ -103,7 +113,7 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
 {
     static const std::vector<std::string> knownOptions {"--help", "--version", "--table", "--db", "--seq", "--load",
         "--save", "--list", "--duplicate", "--backup", "--restore", "--statement", "--western-dates", "--holidays",
-        "--csv", "--history-from", "--rate"};
+        "--csv", "--history-from", "--rate", "--claim", "--court-fee"};
     std::vector<std::string> given; // each option at most once
     bool help = false;
     bool version = false;
@@ -174,6 +184,12 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
                 invocation.rate = arguments[++i];
             else
                 invocation.historyFrom = arguments[++i];
+        } else if (argument == "--claim" || argument == "--court-fee") {
+            if (i + 1 == arguments.size())
+                return argument
+                    + (argument == "--claim" ? " needs a value: the claim day YYYY-MM-DD"
+                                             : " needs a value: the claim value in yen");
+            (argument == "--claim" ? invocation.claimDay : invocation.courtFee) = arguments[++i];
         } else if (argument == "--backup" || argument == "--restore") {
             if (i + 1 == arguments.size() || arguments[i + 1].empty())
                 return argument
@@ -204,6 +220,20 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
         if (arguments.size() != 3)
             return std::string("--holidays FROM TO goes alone");
         invocation.mode = CalcMode::Holidays;
+        return std::nullopt;
+    }
+    if (invocation.courtFee) {
+        if (arguments.size() != 2)
+            return std::string("--court-fee AMOUNT goes alone");
+        invocation.mode = CalcMode::CourtFee;
+        return std::nullopt;
+    }
+    if (invocation.claimDay) {
+        if (invocation.casePath.empty())
+            return std::string("no case file given");
+        if (arguments.size() != 3)
+            return std::string("--claim goes with a case file only");
+        invocation.mode = CalcMode::Claim;
         return std::nullopt;
     }
     if (!invocation.historyFrom.empty()) {

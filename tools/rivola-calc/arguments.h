@@ -24,6 +24,8 @@ enum class CalcMode {
     Statement,
     Holidays,
     HistoryFrom,
+    Claim,
+    CourtFee,
 };
 
 struct Invocation {
@@ -44,6 +46,8 @@ struct Invocation {
     bool csv = false; // --csv, with --table
     std::string historyFrom; // --history-from FILE
     std::optional<std::string> rate; // --rate R, with --history-from
+    std::optional<std::string> claimDay; // --claim YYYY-MM-DD
+    std::optional<std::string> courtFee; // --court-fee AMOUNT
 };
 
 // Fills the invocation from the arguments (without the program name), or returns the message for

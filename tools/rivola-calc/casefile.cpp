@@ -123,6 +123,12 @@ DayNumber readDate(const Raw& raw, const Path& field)
     return date.day;
 }
 
+// A day that may be absent or null: 0 then.
+DayNumber optionalDate(const Raw& raw, const Path& field)
+{
+    return raw.kind == Raw::Absent || raw.kind == Raw::Null ? 0 : readDate(raw, field);
+}
+
 // Names and remarks: a line of text each, as the wizard's fields hold them.
 std::string readText(const Raw& raw, const Path& field)
 {
@@ -157,14 +163,18 @@ enum TopField {
     Name,
     Biko,
     History,
+    Bundan,
+    ClaimDay,
+    KnewDay,
+    DemandDay,
     TopFieldCount
 };
-constexpr std::string_view topNames[TopFieldCount]
-    = {"keisan_kind", "syoniti_umu", "start_day", "start_kari", "hiki_riritu", "kabarai_riritsu", "seisan_kind",
-        "checkbox", "kabarai_houtei", "riritsu", "seireki", "gyosya_name", "name", "biko", "history"};
+constexpr std::string_view topNames[TopFieldCount] = {"keisan_kind", "syoniti_umu", "start_day", "start_kari",
+    "hiki_riritu", "kabarai_riritsu", "seisan_kind", "checkbox", "kabarai_houtei", "riritsu", "seireki", "gyosya_name",
+    "name", "biko", "history", "bundan", "claim_day", "knew_day", "demand_day"};
 
-enum RowField { Date, Kariire, Hensai, RowRiritsu, Seqno, RowFieldCount };
-constexpr std::string_view rowNames[RowFieldCount] = {"date", "kariire", "hensai", "riritsu", "seqno"};
+enum RowField { Date, Kariire, Hensai, RowRiritsu, Seqno, Kugiri, RowFieldCount };
+constexpr std::string_view rowNames[RowFieldCount] = {"date", "kariire", "hensai", "riritsu", "seqno", "kugiri"};
 
 template <std::size_t N> int fieldIndex(const std::string_view (&names)[N], std::string_view key)
 {
@@ -281,6 +291,9 @@ private:
             }
             row.RIRITSU = m_lastRate;
             row.SEQNO = readInt32(required(m_row[Seqno], at(Seqno)), at(Seqno));
+            // Absent: no new transaction starts at the row.
+            if (m_row[Kugiri].kind != Raw::Absent)
+                row.KUGIRI = readBool(m_row[Kugiri], at(Kugiri)) ? 1 : 0;
         } catch (const BadField& bad) {
             // Past the date field the row keeps its date, which is checked against the start date.
             m_rowError = RowError {static_cast<std::size_t>(index), field, bad.message};
@@ -311,6 +324,12 @@ private:
             a.GYOSYA_NAME = readText(m_top[GyosyaName], at(GyosyaName));
             a.NAME = readText(m_top[Name], at(Name));
             a.BIKO = readText(m_top[Biko], at(Biko));
+            // The claim on a chosen day: absent (or null for a day) in files written before it.
+            if (m_top[Bundan].kind != Raw::Absent)
+                a.BUNDAN = readBool(m_top[Bundan], at(Bundan)) ? 1 : 0;
+            a.SEIKYU_DAY = optionalDate(m_top[ClaimDay], at(ClaimDay));
+            a.SITTA_DAY = optionalDate(m_top[KnewDay], at(KnewDay));
+            a.SAIKOKU_DAY = optionalDate(m_top[DemandDay], at(DemandDay));
             top(History);
             if (!m_historyIsArray)
                 fail(at(History), "must be an array");

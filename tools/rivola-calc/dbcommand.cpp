@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,11 +106,15 @@ QByteArray WriteCaseFile(const CaseFile& caseFile)
     const CaseAttributes& a = caseFile.attributes;
     QJsonArray history;
     for (const T_RIREKI_REC& row : caseFile.history) {
-        history.append(QJsonObject {{QStringLiteral("date"), date(row.DATE)}, {QStringLiteral("kariire"), row.KARIIRE},
+        QJsonObject written {{QStringLiteral("date"), date(row.DATE)}, {QStringLiteral("kariire"), row.KARIIRE},
             {QStringLiteral("hensai"), row.HENSAI}, {QStringLiteral("riritsu"), PercentFromRate(row.RIRITSU)},
-            {QStringLiteral("seqno"), row.SEQNO}});
+            {QStringLiteral("seqno"), row.SEQNO}};
+        // Only the rows where a new transaction starts carry the mark; absent reads as none.
+        if (row.KUGIRI == 1)
+            written.insert(QStringLiteral("kugiri"), true);
+        history.append(written);
     }
-    const QJsonObject root {
+    QJsonObject root {
         {QStringLiteral("keisan_kind"), a.KEISAN_KIND},
         {QStringLiteral("syoniti_umu"), a.SYONITI_UMU},
         {QStringLiteral("start_day"), a.START_DAY == 0 ? QJsonValue(QJsonValue::Null) : date(a.START_DAY)},
@@ -125,7 +130,14 @@ QByteArray WriteCaseFile(const CaseFile& caseFile)
         {QStringLiteral("name"), QString::fromStdString(a.NAME)},
         {QStringLiteral("biko"), QString::fromStdString(a.BIKO)},
         {QStringLiteral("history"), history},
+        {QStringLiteral("bundan"), a.BUNDAN == 1},
     };
+    // The claim's days only when set; absent reads as none.
+    for (const auto& [key, day] : {std::pair {"claim_day", a.SEIKYU_DAY}, std::pair {"knew_day", a.SITTA_DAY},
+             std::pair {"demand_day", a.SAIKOKU_DAY}}) {
+        if (day != 0)
+            root.insert(QLatin1String(key), date(day));
+    }
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

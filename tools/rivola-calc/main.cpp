@@ -2,6 +2,7 @@
 // Qt (whose start-up would be most of its time); the database commands and --version run in
 // rivola-calc-db, started in this process's place with the same arguments.
 #include "tools/rivola-calc/arguments.h"
+#include "tools/rivola-calc/claimcommand.h"
 #include "tools/rivola-calc/holidayscommand.h"
 #include "tools/rivola-calc/output.h"
 #include "tools/rivola-calc/tablecommand.h"
@@ -59,6 +60,10 @@ int run(int argc, char* argv[])
         return rivola::RunTableCommand(invocation.casePath, *invocation.table, invocation.csv);
     case rivola::CalcMode::Holidays:
         return rivola::RunHolidaysCommand(invocation.holidays[0], invocation.holidays[1]);
+    case rivola::CalcMode::Claim:
+        return rivola::RunClaimCommand(invocation.casePath, *invocation.claimDay);
+    case rivola::CalcMode::CourtFee:
+        return rivola::RunCourtFeeCommand(*invocation.courtFee);
     default:
         return runDatabaseProgram(argv);
     }
