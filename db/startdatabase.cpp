@@ -323,12 +323,13 @@ QString NoServerQuestion()
         .join(QStringLiteral("\r\n"));
 }
 
-QString CreationLockWarning()
+QString CreationLockWarning(const QString& databaseFolder)
 {
     return QStringLiteral("他のパソコンがRivolaソフトのデータベース環境設定構築を実行中です。\r\n"
                           "しばらくしてからプログラムの再起動を行って下さい。\r\n\r\n"
                           "他のパソコンが起動していない場合には、\r\n"
-                          "Kestrum共有フォルダ内の【DBCreate.ini】を削除して下さい。");
+                          "データベースフォルダ内の【DBCreate.ini】を削除して下さい。\r\n")
+        + QDir::toNativeSeparators(FixSlashes(databaseFolder, 1));
 }
 
 QString RestoreRunningWarning()
@@ -505,7 +506,7 @@ bool StartDatabase(const StartOptions& options)
         ++waits;
         if (!holder.isEmpty() && waits > kMaxLockWaits) {
             notice.over();
-            Ask(AskKind::Warning, CreationLockWarning(), AskButtons::Ok);
+            Ask(AskKind::Warning, CreationLockWarning(databaseFolder), AskButtons::Ok);
             return false;
         }
     }

@@ -64,7 +64,8 @@ QString CannotWriteFileMessage(const QString& file);
 QString NotInKestrumFolderMessage();
 QString DriveUnavailableQuestion();
 QString NoServerQuestion();
-QString CreationLockWarning();
+// Another PC holds the creation lock too long: where the lock file lies, to delete it by hand.
+QString CreationLockWarning(const QString& databaseFolder);
 // Another PC restores the database; the start-up waited as long as for the creation lock.
 QString RestoreRunningWarning();
 // What the start-up says about a restore that was cut off.

@@ -231,16 +231,42 @@ std::vector<WalkLine> WalkHistory(
     return lines;
 }
 
+int ResultColumnCount(ResultKind kind)
+{
+    return kind == ResultKind::Recalc ? 11 : 9;
+}
+
+std::string ResultHeader(int column)
+{
+    static constexpr std::u8string_view headers[] = {u8"取引日", u8"借入額", u8"返済額", u8"日数", u8"利率", u8"利息",
+        u8"元金返済額", u8"残元金", u8"未払利息", u8"過払利息", u8"未払過払利息"};
+    return std::string(U8(headers[static_cast<std::size_t>(column)]));
+}
+
+void FillResultCells(std::array<std::string, ResultTable::MaxColumns>& cells, const WalkLine& line, ResultKind kind,
+    bool useWesternDates)
+{
+    const auto amountIf = [](bool shown, std::int64_t value) { return shown ? FormatAmount(value) : std::string(); };
+    cells[0] = FormatTableDate(line.date, useWesternDates);
+    cells[1] = FormatAmount(line.kariire);
+    cells[2] = FormatAmount(line.hensai);
+    cells[3] = line.hasDays ? FormatCount(line.days) : std::string();
+    cells[4] = FormatRate(line.rate);
+    cells[5] = FormatAmount(line.interest);
+    cells[6] = FormatAmount(line.principal);
+    cells[7] = FormatAmount(line.balance);
+    cells[8] = amountIf(line.hasUnpaidMovement, line.unpaidMovement);
+    const bool recalc = kind == ResultKind::Recalc;
+    cells[9] = amountIf(recalc, line.overpayment);
+    cells[10] = amountIf(recalc && line.hasUnpaidOverpayment, line.unpaidOverpayment);
+}
+
 ResultTable::ResultTable(ResultKind kind)
     : m_kind(kind)
     , m_lines(MinimumLines)
 {
-    static constexpr std::u8string_view headers[] = {u8"取引日", u8"借入額", u8"返済額", u8"日数", u8"利率", u8"利息",
-        u8"元金返済額", u8"残元金", u8"未払利息", u8"過払利息", u8"未払過払利息"};
-    for (int column = 0; column < columnCount() && column < 11; ++column) {
-        if (kind == ResultKind::Recalc || column < 9)
-            m_header[static_cast<std::size_t>(column)] = U8(headers[column]);
-    }
+    for (int column = 0; column < ResultColumnCount(kind); ++column)
+        m_header[static_cast<std::size_t>(column)] = ResultHeader(column);
 }
 
 int ResultTable::columnCount() const
@@ -263,27 +289,10 @@ void CalculateHistory(ResultTable& target, RirekiList& list, const CaseAttribute
     const WarningHandler& onWarning)
 {
     target.prepare(list.size());
-    const bool recalc = target.kind() == ResultKind::Recalc;
     std::size_t index = 0;
     WalkHistory(target.kind(), list, conditions, onWarning, [&](const WalkLine& walked) {
         ResultTable::Line& line = target.m_lines[index++];
-        auto& cells = line.cells;
-        cells[0] = FormatTableDate(walked.date, useWesternDates);
-        cells[1] = FormatAmount(walked.kariire);
-        cells[2] = FormatAmount(walked.hensai);
-        if (walked.hasDays)
-            cells[3] = FormatCount(walked.days);
-        cells[4] = FormatRate(walked.rate);
-        cells[5] = FormatAmount(walked.interest);
-        cells[6] = FormatAmount(walked.principal);
-        cells[7] = FormatAmount(walked.balance);
-        if (walked.hasUnpaidMovement)
-            cells[8] = FormatAmount(walked.unpaidMovement);
-        if (recalc) {
-            cells[9] = FormatAmount(walked.overpayment);
-            if (walked.hasUnpaidOverpayment)
-                cells[10] = FormatAmount(walked.unpaidOverpayment);
-        }
+        FillResultCells(line.cells, walked, target.kind(), useWesternDates);
         line.row = walked.row;
     });
 }

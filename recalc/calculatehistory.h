@@ -102,6 +102,19 @@ private:
     std::vector<Line> m_lines;
 };
 
+// The columns of a result table: the recalculation's 11, the lender's 9. The lender's grid in the
+// window adds an empty tenth column as a drawn rule (ResultTable::columnCount); it is no part of
+// the table written to a file.
+int ResultColumnCount(ResultKind kind);
+
+// The header text of a column, 0 to 10.
+std::string ResultHeader(int column);
+
+// The display texts of one walked line, as the result tables show them; cells past the kind's
+// columns are left empty. Dates are shown "yy/mm/dd" when useWesternDates, else "gee/mm/dd".
+void FillResultCells(std::array<std::string, ResultTable::MaxColumns>& cells, const WalkLine& line, ResultKind kind,
+    bool useWesternDates);
+
 // Walks the list and fills the target table (Recalc: RecalcList; Lender: HistoryList). Dates are
 // shown "yy/mm/dd" when useWesternDates, else "gee/mm/dd". Exceptions as WalkHistory; the table is
 // left cleared when one is thrown.

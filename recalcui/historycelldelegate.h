@@ -1,17 +1,20 @@
 #pragma once
 
 #include "recalcui/gridcells.h"
+#include "recalcui/typedgriddate.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpressionValidator>
 
 #include <functional>
 
 namespace rivola {
 
-// Edits one cell: the date through the "yy/mm/dd" mask, the others as free text. Tab, Enter and
-// the down arrow in an editor hand the key to the grid, which commits the line.
+// Edits one cell: the date as digits and "/" (six or eight digits, see TypedGridDate), the others
+// as free text. Tab, Enter and the down arrow in an editor hand the key to the grid, which commits
+// the line.
 class HistoryCellDelegate : public GridCellDelegate {
 public:
     HistoryCellDelegate(QObject* parent, std::function<void(QWidget* editor, int key)> commitKey)
@@ -26,10 +29,14 @@ public:
     {
         auto* editor = new QLineEdit(parent);
         editor->setFrame(false);
-        if (index.column() == 1)
-            editor->setInputMask(QStringLiteral("00/00/00;*"));
-        else
+        // No "00/00/00" input mask: it would silently drop the last two digits of yyyymmdd.
+        if (index.column() == 1) {
+            editor->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9/]{0,10}")), editor));
+            editor->setMaxLength(10);
+        } else {
             editor->setAlignment(Qt::AlignRight);
+        }
         editor->installEventFilter(const_cast<HistoryCellDelegate*>(this));
         m_editor = editor;
         return editor;
@@ -42,12 +49,8 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        auto* line = static_cast<QLineEdit*>(editor);
-        QString text = line->text();
-        // The mask's blanks are kept as spaces, so the untouched mask reads "  /  /  ".
-        if (index.column() == 1)
-            text = line->displayText().replace(QLatin1Char('*'), QLatin1Char(' '));
-        model->setData(index, text, Qt::EditRole);
+        const QString text = static_cast<QLineEdit*>(editor)->text();
+        model->setData(index, index.column() == 1 ? TypedGridDate(text) : text, Qt::EditRole);
     }
 
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override

@@ -3,21 +3,25 @@
 #include "caseedit/caseeditor.h"
 #include "caseedit/historygridtext.h"
 #include "platform/os/ask.h"
+#include "platform/os/settings.h"
 #include "platform/os/sjis.h"
-#include "recalc/csvtext.h"
 #include "recalc/displayformat.h"
+#include "recalc/resultcsv.h"
 #include "recalcui/historygrid.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -30,6 +34,25 @@ namespace {
 // The largest history file read.
 constexpr qint64 MaxHistoryFileBytes = qint64(64) * 1024 * 1024;
 
+// Where the CSV save dialog opens: the folder the last CSV file was saved to, kept in the user's
+// settings, or at first the user's documents folder.
+const QString kCsvSection = QStringLiteral("CSV");
+const QString kCsvFolder = QStringLiteral("SaveDir");
+
+QString csvStartFolder()
+{
+    const QString last = Settings(AppKey()).readText(kCsvSection, kCsvFolder);
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void rememberCsvFolder(const QString& savedFile)
+{
+    Settings(AppKey()).writeText(kCsvSection, kCsvFolder, QFileInfo(savedFile).absolutePath());
+}
+
 HistoryFileDialogs standardDialogs()
 {
     HistoryFileDialogs dialogs;
@@ -41,8 +64,8 @@ HistoryFileDialogs standardDialogs()
         const QString utf8Filter = QStringLiteral("CSV UTF-8 (*.csv)");
         const QString sjisFilter = QStringLiteral("CSV Shift-JIS (*.csv)");
         QString selected = utf8Filter;
-        QString path = QFileDialog::getSaveFileName(
-            parent, QStringLiteral("CSV保存"), QString(), utf8Filter + QStringLiteral(";;") + sjisFilter, &selected);
+        QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("CSV保存"), csvStartFolder(),
+            utf8Filter + QStringLiteral(";;") + sjisFilter, &selected);
         sjis = selected == sjisFilter;
         if (!path.isEmpty() && !path.contains(QLatin1Char('.')))
             path += QStringLiteral(".csv");
@@ -311,45 +334,22 @@ void ImportHistoryFromFile(const HistoryToolTarget& target)
     ImportHistoryText(target, DecodeUtf8OrSjis(bytes));
 }
 
-std::string TableAsCsv(const QAbstractItemModel& model)
-{
-    std::string out;
-    std::vector<std::string> cells(static_cast<std::size_t>(model.columnCount()));
-    for (int column = 0; column < model.columnCount(); ++column)
-        cells[static_cast<std::size_t>(column)] = model.headerData(column, Qt::Horizontal).toString().toStdString();
-    AppendCsvLine(out, cells);
-    // The grid keeps empty lines below the last row; they are no part of the table.
-    int rows = model.rowCount();
-    const auto emptyRow = [&](int row) {
-        for (int column = 0; column < model.columnCount(); ++column)
-            if (!model.index(row, column).data().toString().isEmpty())
-                return false;
-        return true;
-    };
-    while (rows > 0 && emptyRow(rows - 1))
-        --rows;
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < model.columnCount(); ++column)
-            cells[static_cast<std::size_t>(column)] = model.index(row, column).data().toString().toStdString();
-        AppendCsvLine(out, cells);
-    }
-    return out;
-}
-
-void SaveTableAsCsv(QWidget* parent, const QAbstractItemModel& model)
+void SaveTableAsCsv(QWidget* parent, const ResultTable& table)
 {
     bool sjis = false;
     const QString path = fileDialogs().saveCsv(parent, sjis);
     if (path.isEmpty())
         return;
-    const std::string csv = TableAsCsv(model);
+    const std::string csv = ResultTableCsv(table);
     const QByteArray bytes
         = sjis ? ToSjis(QString::fromStdString(csv)) : QByteArray("\xEF\xBB\xBF") + QByteArray::fromStdString(csv);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         Ask(AskKind::Error, QStringLiteral("CSVファイルを保存できません。\r\n%1\r\n%2").arg(path, file.errorString()),
             AskButtons::Ok);
+        return;
     }
+    rememberCsvFolder(path);
 }
 
 } // namespace rivola

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "recalc/calculatehistory.h"
 #include "recalc/casemodel.h"
 #include "recalc/historylines.h"
 #include "recalcui/historytooldialog.h"
@@ -10,7 +11,6 @@
 #include <functional>
 #include <vector>
 
-class QAbstractItemModel;
 class QWidget;
 
 namespace rivola {
@@ -45,10 +45,9 @@ void ImportHistoryText(const HistoryToolTarget& target, const QString& text);
 void ImportHistoryFromClipboard(const HistoryToolTarget& target);
 void ImportHistoryFromFile(const HistoryToolTarget& target);
 
-// The table as CSV: its header texts, then the text of every cell down to the last line that
-// holds any, lines ending in CR LF.
-std::string TableAsCsv(const QAbstractItemModel& model);
-// Asks for a file and writes the table to it: UTF-8 with a byte order mark, or Shift-JIS.
-void SaveTableAsCsv(QWidget* parent, const QAbstractItemModel& model);
+// Asks for a file and writes the result table to it as CSV (ResultTableCsv): UTF-8 with a byte
+// order mark, or Shift-JIS. The dialog opens in the folder the last CSV file was saved to, at
+// first in the user's documents folder.
+void SaveTableAsCsv(QWidget* parent, const ResultTable& table);
 
 } // namespace rivola

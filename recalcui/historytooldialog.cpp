@@ -4,6 +4,7 @@
 #include "platform/os/fonts.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +16,8 @@ namespace rivola {
 namespace {
 
 constexpr int kBottomGap = 30;
+// Room in the title bar beside the caption: the window icon, the close box and the margins.
+constexpr int kTitleBarExtra = 110;
 
 QToolButton* toolButton(const QString& name, const QString& caption, QWidget* parent)
 {
@@ -50,6 +53,11 @@ HistoryToolDialog::HistoryToolDialog(
     grey.setColor(QPalette::Window, QColor(192, 192, 192));
     toolBar->setPalette(grey);
     toolBar->setFrameShape(QFrame::StyledPanel);
+    // The style's disabled text is grey on this grey bar: a disabled button would not be seen at
+    // all. It keeps a frame and a darker grey, still plainly lighter than an enabled caption.
+    toolBar->setStyleSheet(QStringLiteral(
+        "QToolButton:disabled { color: rgb(112, 112, 112); border: 1px solid rgb(136, 136, 136); border-radius: 2px;"
+        " padding: 2px 4px; }"));
     auto* toolLayout = new QHBoxLayout(toolBar);
     toolLayout->setContentsMargins(4, 3, 4, 3);
     toolLayout->setSpacing(2);
@@ -73,6 +81,14 @@ HistoryToolDialog::HistoryToolDialog(
 
 void HistoryToolDialog::placeOnWizard()
 {
+    // Wide enough for the whole title in the title bar: the caption and, as Qt writes it there,
+    // the program's name after a dash, in the bold system font of the usual desktops.
+    QString title = windowTitle();
+    if (const QString program = QGuiApplication::applicationDisplayName(); !program.isEmpty())
+        title += QStringLiteral(" \u2014 ") + program;
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarExtra);
     adjustSize();
     setFixedSize(size());
     // The frame of this dialog is taken to be that of the window, which is shown already.

@@ -29,8 +29,9 @@ class HistoryToolDialog : public QDialog {
 public:
     QToolButton* saveButton() const { return m_saveButton; }
 
-    // Fixes the size to the contents, then places the dialog so that its right edge meets the
-    // window's right edge and its bottom edge lies 30 pixels above the window's bottom edge.
+    // Fixes the size to the contents, at least wide enough for the caption in the title bar, then
+    // places the dialog so that its right edge meets the window's right edge and its bottom edge
+    // lies 30 pixels above the window's bottom edge.
     void placeOnWizard();
 
     // Closing: with pendingInput() asks whether to apply first (Yes applies and closes accepted,

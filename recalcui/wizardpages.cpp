@@ -487,7 +487,8 @@ QPushButton* csvButton(ResultTableModel* model, const char* name, QWidget* paren
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(QStringLiteral("表をCSVファイルに保存します。"));
     button->setAutoDefault(false);
-    QObject::connect(button, &QPushButton::clicked, parent, [model, parent] { SaveTableAsCsv(parent, *model); });
+    QObject::connect(
+        button, &QPushButton::clicked, parent, [model, parent] { SaveTableAsCsv(parent, model->table()); });
     return button;
 }
 

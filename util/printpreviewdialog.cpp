@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QToolButton>
@@ -187,7 +189,21 @@ void PrintPreviewDialog::setDocument(PageImageSource* pages, QSize zoomStep, QSi
     const bool full = m_pages && m_displayed.width() >= m_pages->pageSize().width();
     m_zoomInButton->setEnabled(!full);
     m_magnifierButton->setEnabled(!full);
-    resize(m_displayed.width() + 40, m_displayed.height() + 90);
+    resize(fittedToScreen(QSize(m_displayed.width() + 40, m_displayed.height() + 90)));
+}
+
+QSize PrintPreviewDialog::fittedToScreen(QSize wanted) const
+{
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return wanted;
+    // The frame is taken to be the owner's, as QDialog does when it centres the window on its
+    // owner and keeps it on the screen; without a shown owner, QDialog's own guess.
+    QSize frame(10, 40);
+    if (owner && owner->isVisible())
+        frame = owner->frameGeometry().size() - owner->geometry().size();
+    return wanted.boundedTo(screen->availableGeometry().size() - frame);
 }
 
 void PrintPreviewDialog::setPdfSaveAction(std::function<void()> action)

@@ -33,7 +33,8 @@ public:
 
     // Set-up by the caller before the first showing: the pages (kept by the caller), the zoom step
     // and the displayed size; the picture of the first page is made here and the window sized to
-    // the picture plus 40 x 90.
+    // the picture plus 40 x 90, but no larger than the available area of the owner's screen, so
+    // that it opens whole on the screen (the page scrolls in it).
     void setDocument(PageImageSource* pages, QSize zoomStep, QSize displayedSize);
     // Shows the "PDF保存(&F)..." button, which runs action.
     void setPdfSaveAction(std::function<void()> action);
@@ -65,6 +66,7 @@ protected:
     void done(int result) override;
 
 private:
+    QSize fittedToScreen(QSize wanted) const;
     void showPage(int pageNumber);
     void rebuildPicture();
     void updateZoomText();

@@ -43,7 +43,8 @@ TEST_F(StartDatabaseTest, ALockOfAnotherPcIsWaitedForTwentyOneTimesThenTheProgra
         QStringLiteral("他のパソコンがRivolaソフトのデータベース環境設定構築を実行中です。\r\n"
                        "しばらくしてからプログラムの再起動を行って下さい。\r\n\r\n"
                        "他のパソコンが起動していない場合には、\r\n"
-                       "Kestrum共有フォルダ内の【DBCreate.ini】を削除して下さい。"));
+                       "データベースフォルダ内の【DBCreate.ini】を削除して下さい。\r\n")
+            + QDir::toNativeSeparators(localDatabase()));
     // The other PC's lock stays, and nothing was built.
     EXPECT_EQ(ReadIniText(lock, kConst, QStringLiteral("DBCreate")), QStringLiteral("OTHER-PC"));
     EXPECT_EQ(test::FilesIn(localDatabase()), QStringList {QStringLiteral("DBCreate.ini")});

@@ -166,6 +166,55 @@ TEST_F(HistoryGridTest, RefusedCellsCommitNothing)
     EXPECT_EQ(m_list[0].HENSAI, 2000);
 }
 
+TEST_F(HistoryGridTest, TypedDatesAreReadAsSixOrEightDigits)
+{
+    struct Case {
+        const char* what;
+        const char* typed;
+        int year, month, day; // year 0: refused with the date message
+        const char* shown;
+    } const cases[] = {
+        {"yymmdd", "060310", 2006, 3, 10, "06/03/10"},
+        {"yymmdd, first two-digit year", "500101", 1950, 1, 1, "50/01/01"},
+        {"yymmdd, last two-digit year", "491231", 2049, 12, 31, "49/12/31"},
+        {"yymmdd with the separators typed", "06/03/10", 2006, 3, 10, "06/03/10"},
+        {"yyyymmdd", "20050110", 2005, 1, 10, "05/01/10"},
+        {"yyyymmdd, first year", "19500101", 1950, 1, 1, "50/01/01"},
+        {"yyyymmdd, last year", "20491231", 2049, 12, 31, "49/12/31"},
+        {"yyyymmdd with the separators typed", "2005/01/10", 2005, 1, 10, "05/01/10"},
+        {"seven digits", "2005011", 0, 0, 0, nullptr},
+        {"nine digits", "200501101", 0, 0, 0, nullptr},
+        {"four digits", "0603", 0, 0, 0, nullptr},
+        {"yyyymmdd, no such day", "20050230", 0, 0, 0, nullptr},
+        {"yyyymmdd after the two-digit years", "20500101", 0, 0, 0, nullptr},
+        {"yyyymmdd before the two-digit years", "19491231", 0, 0, 0, nullptr},
+        {"separators out of place", "0/603/10", 0, 0, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_list.clear();
+        m_grid->ClearGrid();
+        m_grid->selectCell(1, 1);
+        const std::size_t shownBefore = m_asker.shown().size();
+        test::TypeText(QString::fromLatin1(c.typed));
+        test::PressKey(Qt::Key_Tab);
+        if (c.year != 0) {
+            ASSERT_EQ(m_list.size(), 1u);
+            EXPECT_EQ(m_list[0].DATE, DayNumberFromYmd(c.year, c.month, c.day));
+            EXPECT_EQ(line(1)[0].toStdString(), c.shown);
+            EXPECT_EQ(current(), std::make_pair(2, 1));
+            EXPECT_EQ(m_asker.shown().size(), shownBefore);
+            continue;
+        }
+        EXPECT_TRUE(m_list.empty());
+        ASSERT_EQ(m_asker.shown().size(), shownBefore + 1);
+        EXPECT_EQ(m_asker.shown().back().text, QStringLiteral("日付が不正です。"));
+        EXPECT_EQ(m_asker.shown().back().kind, AskKind::Error);
+        EXPECT_EQ(line(1)[0], QString());
+        EXPECT_EQ(current(), std::make_pair(1, 1));
+    }
+}
+
 TEST_F(HistoryGridTest, LinesWithoutADateAreNotCommitted)
 {
     // The untouched mask: the editor opened and left without a digit.

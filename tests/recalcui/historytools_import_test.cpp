@@ -1,14 +1,19 @@
 // Taking a transaction history into the wizard's history page, and saving its result pages, offscreen.
 #include "tests/recalcui/historytoolstest.h"
 
+#include "platform/os/settings.h"
 #include "platform/os/sjis.h"
 #include "recalcui/historyimport.h"
+#include "tests/support/testpaths.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 
@@ -204,10 +209,11 @@ TEST_F(HistoryToolsTest, ResultPagesSaveTheirTablesAsCsvInUtf8OrShiftJis)
         const QString text = sjis ? FromSjis(bytes) : QString::fromUtf8(bytes.mid(3));
         const QStringList lines = text.split(QStringLiteral("\r\n"));
         ASSERT_EQ(lines.size(), 7); // header, five rows, and nothing after the last line end
-        EXPECT_EQ(lines[0], QStringLiteral("取引日,借入額,返済額,日数,利率,利息,元金返済額,残元金,未払利息,"));
+        EXPECT_EQ(lines[0], QStringLiteral("取引日,借入額,返済額,日数,利率,利息,元金返済額,残元金,未払利息"));
+        // The grid's nine columns; its empty tenth, a drawn rule, is no part of the table.
         const QTableView* grid = child<QTableView>(wizard.get(), "StringGrid1");
         QStringList cells;
-        for (int column = 0; column < grid->model()->columnCount(); ++column) {
+        for (int column = 0; column < 9; ++column) {
             const QString cell = test::CellText(grid->model(), 0, column);
             cells << (cell.contains(QLatin1Char(',')) ? QLatin1Char('"') + cell + QLatin1Char('"') : cell);
         }
@@ -215,6 +221,68 @@ TEST_F(HistoryToolsTest, ResultPagesSaveTheirTablesAsCsvInUtf8OrShiftJis)
         EXPECT_TRUE(lines[1].contains(QStringLiteral("\"500,000\"")));
         EXPECT_EQ(lines[6], QString());
     }
+}
+
+TEST_F(HistoryToolsTest, ResultPagesSaveTheCsvThatRivolaCalcPrintsForTheCase)
+{
+    auto wizard = openHistoryPage(FiveRows());
+    const test::ProgramOutput loaded = test::RunProgram(QStringLiteral("rivola-calc"),
+        {QStringLiteral("--db"), folder(), QStringLiteral("--load"), QStringLiteral("1")});
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
+    const QString casePath = m_dir.filePath(QStringLiteral("case.json"));
+    test::WriteFile(casePath, loaded.out.toUtf8());
+
+    struct Page {
+        const char* table;
+        const char* button;
+    } const pages[] = {{"lender", "LenderCsvBtn"}, {"recalc", "RecalcCsvBtn"}};
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.table);
+        child<QPushButton>(wizard.get(), "NextBtn")->click();
+        const QString path = m_dir.filePath(QLatin1String(page.table) + QStringLiteral(".csv"));
+        ImportDialogsScript script([](HistoryImportDialog&) { return 0; }, {}, path);
+        child<QPushButton>(wizard.get(), page.button)->click();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const test::ProgramOutput tool = test::RunProgram(QStringLiteral("rivola-calc"),
+            {casePath, QStringLiteral("--table"), QLatin1String(page.table), QStringLiteral("--csv")});
+        ASSERT_EQ(tool.exitCode, 0) << tool.err.toStdString();
+        EXPECT_EQ(file.readAll().toStdString(), "\xEF\xBB\xBF" + tool.out.toStdString());
+    }
+}
+
+TEST_F(HistoryToolsTest, TheCsvSaveOpensInTheDocumentsFolderFirstThenInTheFolderLastSavedTo)
+{
+    Settings(AppKey()).deleteValue(QStringLiteral("CSV"), QStringLiteral("SaveDir"));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString chosen = m_dir.filePath(QStringLiteral("計算 結果"));
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    auto wizard = openHistoryPage(FiveRows());
+    child<QPushButton>(wizard.get(), "NextBtn")->click();
+
+    // The program's own file dialog, answered with a file name.
+    QStringList openedIn;
+    const auto saveAs = [&](const QString& path) {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            openedIn << dialog->directory().absolutePath();
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+            answered = true;
+        });
+        child<QPushButton>(wizard.get(), "LenderCsvBtn")->click();
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+    };
+    saveAs(chosen + QStringLiteral("/1.csv"));
+    saveAs(chosen + QStringLiteral("/2.csv"));
+    EXPECT_EQ(openedIn.join(QLatin1Char('|')).toStdString(), (documents + QLatin1Char('|') + chosen).toStdString());
+    // Kept with the user's settings, so the next run of the program opens there too.
+    EXPECT_EQ(Settings(AppKey()).readText(QStringLiteral("CSV"), QStringLiteral("SaveDir")).toStdString(),
+        chosen.toStdString());
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "recalcui/ratechangedialog.h"
 #include "recalcui/repaymentscheduledialog.h"
 
+#include <QFontMetrics>
+#include <QImage>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -46,6 +48,35 @@ TEST_F(HistoryToolsTest, EachToolOpensAtTheWizardsLowerRightWithItsButtonDisable
     }
     EXPECT_TRUE(m_asker->shown().empty());
     EXPECT_EQ(rows(*wizard), FiveRows());
+}
+
+TEST_F(HistoryToolsTest, EachToolShowsItsDisabledButtonAndIsWideEnoughForItsCaption)
+{
+    auto wizard = openHistoryPage(FiveRows());
+    QFont titleFont = QApplication::font();
+    titleFont.setBold(true);
+    for (const char* button : {"RateChangeBtn", "GenerateBtn", "RangeDeleteBtn"}) {
+        SCOPED_TRACE(button);
+        runTool<HistoryToolDialog>(*wizard, button, [&](HistoryToolDialog& dialog) {
+            // The caption in a bold title font, and room for the window icon and the close box.
+            EXPECT_GE(dialog.width(), QFontMetrics(titleFont).horizontalAdvance(dialog.windowTitle()) + 100);
+
+            // The disabled action button as drawn on the grey tool bar.
+            ASSERT_FALSE(dialog.saveButton()->isEnabled());
+            const QImage bar = child<QWidget>(&dialog, "ToolBar1")->grab().toImage();
+            const QRect face = dialog.saveButton()->geometry();
+            const int barGrey = qGray(bar.pixel(bar.width() - 6, bar.height() / 2));
+            int darkest = 255;
+            for (int y = face.top() + 2; y <= face.bottom() - 2; ++y)
+                for (int x = face.left() + 2; x <= face.right() - 2; ++x)
+                    darkest = std::min(darkest, qGray(bar.pixel(x, y)));
+            // Its caption can be read on the bar, in a grey that an enabled (black) caption is not.
+            EXPECT_LE(darkest, barGrey - 60) << "bar " << barGrey;
+            EXPECT_GE(darkest, 80);
+            // Its edge is drawn.
+            EXPECT_LE(qGray(bar.pixel(face.center().x(), face.top())), barGrey - 30) << "bar " << barGrey;
+        });
+    }
 }
 
 // ---- Bulk rate change -------------------------------------------------------------------------

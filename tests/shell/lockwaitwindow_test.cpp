@@ -96,6 +96,11 @@ TEST_F(LockWaitWindowTest, IsGoneBeforeTheLockWarningAndNeverShownWithoutALock)
         m_seen.last(), QStringLiteral("他のパソコンがデータベースを準備中です。しばらくお待ち下さい…\n（60秒経過）"));
     ASSERT_EQ(asker.shown().size(), 1u);
     EXPECT_EQ(asker.shown()[0].kind, AskKind::Warning);
+    // The warning names the folder that holds the lock, whole, on a line of its own.
+    EXPECT_TRUE(
+        asker.shown()[0].text.endsWith(QStringLiteral("データベースフォルダ内の【DBCreate.ini】を削除して下さい。\r\n")
+            + QDir::toNativeSeparators(database())))
+        << asker.shown()[0].text.toStdString();
     EXPECT_EQ(asker.textsWhileAsking, QStringList {QString()});
     EXPECT_EQ(shownWaitText(), QString());
 

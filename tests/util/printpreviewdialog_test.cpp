@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -56,8 +57,9 @@ TEST(PrintPreviewDialog, StatementZoomStepsGoFrom25To100Percent)
     Preview p(2);
     PrintPreviewDialog& w = p.window;
     EXPECT_EQ(w.zoomText().toStdString(), "50％");
-    // The picture plus 40 x 90, or the tool bar's width when that is wider.
-    EXPECT_EQ(w.height(), 678 + 90);
+    // The picture plus 40 x 90, or the tool bar's width when that is wider; no taller than the
+    // screen has room for (without an owner, with QDialog's guess of a 40-pixel frame).
+    EXPECT_EQ(w.height(), std::min(678 + 90, w.screen()->availableGeometry().height() - 40));
     EXPECT_EQ(w.width(), std::max(472 + 40, w.minimumSizeHint().width()));
     button(w, "ZoomOutBtn")->click();
     EXPECT_EQ(w.zoomText().toStdString(), "25％");
@@ -76,6 +78,40 @@ TEST(PrintPreviewDialog, StatementZoomStepsGoFrom25To100Percent)
     EXPECT_FALSE(button(w, "MagnifierBtn")->isEnabled());
     EXPECT_FALSE(w.magnifierMode()) << "100 % switches the magnifier off";
     EXPECT_EQ(w.shownPicture(), p.images.page(0).convertToFormat(QImage::Format_Grayscale8));
+}
+
+TEST(PrintPreviewDialog, OpensWholeOnTheScreenAndNoTallerThanItsAvailableHeight)
+{
+    // The window it previews for, shown, as the wizard or a printed dialog is.
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const QRect available = owner.screen()->availableGeometry();
+    const int frameHeight = owner.frameGeometry().height() - owner.geometry().height();
+    const int high = available.height();
+    struct Case {
+        const char* what;
+        QSize page, step, start;
+    } const cases[] = {
+        {"statement at 50 %", {944, 1356}, {236, 339}, {472, 678}},
+        {"screen print, portrait", {708, 1017}, {236, 339}, {472, 678}},
+        {"screen print, landscape", {1017, 708}, {339, 236}, {678, 472}},
+        {"a picture as high as the screen", {600, 2 * high}, {150, high / 2}, {300, high}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixedPageImages images(pages(1, c.page));
+        PrintPreviewDialog window(&owner);
+        window.setDocument(&images, c.step, c.start);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(window.height(), std::min(c.start.height() + 90, available.height() - frameHeight));
+        EXPECT_TRUE(available.contains(window.frameGeometry()))
+            << window.frameGeometry().y() << " + " << window.frameGeometry().height() << " on " << available.height();
+        // The page is shown at its zoom whatever the window's size, and scrolls in it.
+        EXPECT_EQ(window.shownPicture().size(), c.start);
+    }
 }
 
 TEST(PrintPreviewDialog, ScreenPrintStepsGiveThirds)

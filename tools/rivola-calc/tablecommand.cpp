@@ -1,10 +1,11 @@
 #include "tools/rivola-calc/tablecommand.h"
 
-#include "recalc/csvtext.h"
 #include "recalc/displayformat.h"
+#include "recalc/resultcsv.h"
 #include "tools/rivola-calc/output.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -92,7 +93,7 @@ private:
 
 } // namespace
 
-void WriteCaseTable(CaseFile& file, ResultKind kind, const WarningHandler& onWarning, const TextSink& out)
+void WriteCaseTable(CaseFile& file, ResultKind kind, const WarningHandler& onWarning, const TextSink& out, bool csv)
 {
     std::vector<T_RIREKI_REC>& rows = file.history;
     // The wizard's sort (std::sort of its list by ComesBefore), here on the positions of the rows:
@@ -155,6 +156,24 @@ void WriteCaseTable(CaseFile& file, ResultKind kind, const WarningHandler& onWar
     for (std::size_t i = 0; i < rates.size(); ++i)
         rows[i].RIRITSU = rates[i];
 
+    if (csv) {
+        // The result pages' CSV lines, handed on in pieces below 64 KB.
+        constexpr std::size_t piece = 60 * 1024;
+        std::string text;
+        AppendResultCsvHeader(text, kind);
+        std::array<std::string, ResultTable::MaxColumns> cells;
+        WalkHistory(kind, rows, file.attributes, {}, [&](const WalkLine& line) {
+            FillResultCells(cells, line, kind, file.useWesternDates);
+            AppendResultCsvLine(text, kind, cells);
+            if (text.size() >= piece) {
+                out(text);
+                text.clear();
+            }
+        });
+        if (!text.empty())
+            out(text);
+        return;
+    }
     LineWriter writer(out);
     writer.append(headerLine(kind));
     WalkHistory(kind, rows, file.attributes, {},
@@ -174,7 +193,6 @@ int RunTableCommand(const std::string& casePath, ResultKind kind, bool csv)
 
     // Warnings are held back until the table can be written, so that a refusal is the only message.
     std::string warnings;
-    CsvFromTabs toCsv;
     struct OutputFailed {
         std::string reason;
     };
@@ -190,14 +208,10 @@ int RunTableCommand(const std::string& casePath, ResultKind kind, bool csv)
                     WriteAll(2, warnings);
                     warnings.clear();
                 }
-                std::string failure = csv ? WriteToStandardOutput(toCsv.convert(text)) : WriteToStandardOutput(text);
-                if (!failure.empty())
+                if (std::string failure = WriteToStandardOutput(text); !failure.empty())
                     throw OutputFailed {std::move(failure)};
-            });
-        if (const std::string rest = toCsv.finish(); !rest.empty()) {
-            if (std::string failure = WriteToStandardOutput(rest); !failure.empty())
-                throw OutputFailed {std::move(failure)};
-        }
+            },
+            csv);
     } catch (const RowNotCalculated& error) {
         return complain("history[" + std::to_string(error.fileRow) + "]: cannot be calculated: " + error.what());
     } catch (const OutputFailed& failed) {

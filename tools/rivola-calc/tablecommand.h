@@ -30,9 +30,10 @@ using TextSink = std::function<void(std::string_view text)>;
 // wizard sorts it (the case's history is left in that order). A first walk of the figures alone
 // finds out whether the case can be calculated and gives the warnings to onWarning; only then is
 // the table written, in pieces of at most 64 KB, straight from the second walk, so no table of
-// cells is ever built. Throws RowNotCalculated before anything is written; what out throws passes
-// through.
-void WriteCaseTable(CaseFile& file, ResultKind kind, const WarningHandler& onWarning, const TextSink& out);
+// cells is ever built. With csv the lines are those the result pages save (recalc/resultcsv).
+// Throws RowNotCalculated before anything is written; what out throws passes through.
+void WriteCaseTable(
+    CaseFile& file, ResultKind kind, const WarningHandler& onWarning, const TextSink& out, bool csv = false);
 
 // "--table recalc|lender CASE.json": reads the case, runs the walk and prints the table on stdout,
 // warnings on stderr; with csv, the same cells as CSV lines. Returns the exit code: 0; 1 when
