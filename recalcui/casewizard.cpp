@@ -221,15 +221,16 @@ void CaseWizard::NextBtnClick()
         m_enterToWindow = false;
         goTo(m_tabSheet4);
     } else if (page == m_tabSheet4) {
+        if (!leaveHistoryPage())
+            return;
         if (m_editor.history().empty()) {
             Ask(AskKind::Warning,
                 QStringLiteral("【借入・返済履歴データ】が未入力です。\r\n履歴データの入力を行って下さい。"),
                 AskButtons::Ok);
             return;
         }
+        m_grid->ReportLeapYears();
         WaitCursor wait;
-        // The calculations need date order; rows committed without a re-sort may still be out of it.
-        m_grid->ResortAndShow();
         if (runLenderCalculation())
             goTo(m_tabSheet5);
     } else if (page == m_tabSheet5) {
@@ -247,11 +248,27 @@ void CaseWizard::PriorBtnClick()
 {
     if (m_pageHistory.empty())
         return;
+    if (currentPage() == m_tabSheet4) {
+        if (!leaveHistoryPage())
+            return;
+        m_grid->ReportLeapYears();
+    }
     m_nextBtn->setText(kNextCaption);
     QWidget* page = m_pageHistory.back();
     m_pageHistory.pop_back();
     m_pages->setCurrentWidget(page);
     m_priorBtn->setEnabled(!m_pageHistory.empty());
+}
+
+bool CaseWizard::leaveHistoryPage()
+{
+    // The cell being typed in is part of the history before the page goes, or the page stays
+    // with the grid's message.
+    if (!m_grid->CommitBeforeLeaving())
+        return false;
+    // The calculations need date order; rows committed without a re-sort may still be out of it.
+    m_grid->ResortAndShow();
+    return true;
 }
 
 void CaseWizard::RateChangeBtnClick()

@@ -102,6 +102,9 @@ private:
     QWidget* buildResultPage(bool recalc);
 
     void goTo(QWidget* page);
+    // Commits the grid's current cell and re-sorts before the history page is left; false when
+    // the grid refused the cell (the page stays).
+    bool leaveHistoryPage();
     // The fields from the editor's attributes, and the fields into them.
     void loadFields();
     void storeFields();

@@ -40,14 +40,19 @@ public:
         static_cast<QLineEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
     }
 
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    // The text the editor would write into its cell.
+    QString editorText(QWidget* editor, const QModelIndex& index) const
     {
         auto* line = static_cast<QLineEdit*>(editor);
-        QString text = line->text();
         // The mask's blanks are kept as spaces, so the untouched mask reads "  /  /  ".
         if (index.column() == 1)
-            text = line->displayText().replace(QLatin1Char('*'), QLatin1Char(' '));
-        model->setData(index, text, Qt::EditRole);
+            return line->displayText().replace(QLatin1Char('*'), QLatin1Char(' '));
+        return line->text();
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, editorText(editor, index), Qt::EditRole);
     }
 
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override

@@ -83,8 +83,6 @@ TEST_F(StandaloneWizardTest, AMissingRateOrHistoryKeepsTheUserOnThePage)
     test::TypeText(QStringLiteral("18"));
     next(*wizard);
     ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet4"));
-    // A line typed but never committed is not part of the history.
-    test::TypeText(QStringLiteral("060310"));
     next(*wizard);
     EXPECT_EQ(pageName(*wizard), QStringLiteral("TabSheet4"));
     EXPECT_TRUE(wizard->historyList().empty());
