@@ -100,6 +100,14 @@ CaseWizard::~CaseWizard()
 
 bool CaseWizard::Open()
 {
+    if (!openCase())
+        return false;
+    rememberOpenedCase();
+    return true;
+}
+
+bool CaseWizard::openCase()
+{
     if (m_mode == WizardMode::New) {
         m_radioNew->setChecked(true);
         m_radioNew->setFocus();
@@ -269,6 +277,39 @@ bool CaseWizard::leaveHistoryPage()
     // The calculations need date order; rows committed without a re-sort may still be out of it.
     m_grid->ResortAndShow();
     return true;
+}
+
+void CaseWizard::rememberOpenedCase()
+{
+    m_openedAttributes = m_editor.attributes();
+    m_openedHistory.clear();
+    for (std::size_t i = 0; i < m_editor.history().size(); ++i)
+        m_openedHistory.push_back(m_editor.history()[i]);
+}
+
+bool CaseWizard::hasUnsavedChanges() const
+{
+    if (m_mode == WizardMode::Reference)
+        return false;
+    const RirekiList& history = m_editor.history();
+    bool historyChanged = history.size() != m_openedHistory.size();
+    for (std::size_t i = 0; !historyChanged && i < history.size(); ++i)
+        historyChanged = history[i] != m_openedHistory[i];
+    return historyChanged || m_editor.attributes() != m_openedAttributes || m_grid->HasUncommittedText();
+}
+
+void CaseWizard::reject()
+{
+    // A deleted case has nothing left to keep.
+    if (!m_deleted && hasUnsavedChanges()
+        && Ask(AskKind::Confirmation, DiscardInputQuestion(), AskButtons::YesNoDefaultNo) != AskAnswer::Yes)
+        return;
+    QDialog::reject();
+}
+
+QString DiscardInputQuestion()
+{
+    return QStringLiteral("入力内容を破棄してもよろしいですか？");
 }
 
 void CaseWizard::RateChangeBtnClick()

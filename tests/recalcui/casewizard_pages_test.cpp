@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace rivola {
 namespace {
 
@@ -133,6 +135,86 @@ TEST_F(StandaloneWizardTest, CancelOnAnyPageChangesNothingStored)
         ASSERT_TRUE(after.has_value());
         EXPECT_EQ(after->attributes, before->attributes);
         EXPECT_EQ(after->history, before->history);
+    }
+}
+
+TEST_F(StandaloneWizardTest, CancelAndTheCloseBoxAskBeforeTypedWorkIsThrownAway)
+{
+    storedCase(6, 3);
+    const auto toHistoryLine4 = [](CaseWizard& wizard) {
+        for (int page = 0; page < 4; ++page)
+            next(wizard);
+        ASSERT_EQ(pageName(wizard), QStringLiteral("TabSheet4"));
+        wizard.historyGrid()->selectCell(1, 4);
+    };
+    struct Case {
+        const char* what;
+        WizardMode mode;
+        std::function<void(CaseWizard&)> change;
+        bool asks;
+    } const cases[] = {
+        {"nothing changed", WizardMode::Change, [](CaseWizard& wizard) { next(wizard); }, false},
+        {"opened for reference", WizardMode::Reference, [](CaseWizard& wizard) { next(wizard); }, false},
+        {"a name typed", WizardMode::Change,
+            [](CaseWizard& wizard) {
+                next(wizard);
+                test::TypeText(QStringLiteral("X"));
+            },
+            true},
+        {"a history row typed", WizardMode::Change,
+            [&](CaseWizard& wizard) {
+                toHistoryLine4(wizard);
+                typeRows({{"060610", "", "1000", ""}});
+            },
+            true},
+        {"a date being typed, not committed", WizardMode::Change,
+            [&](CaseWizard& wizard) {
+                toHistoryLine4(wizard);
+                test::TypeText(QStringLiteral("0606"));
+            },
+            true},
+    };
+    struct Way {
+        const char* what;
+        std::function<void(CaseWizard&)> close;
+    } const ways[] = {
+        {"キャンセル", [](CaseWizard& wizard) { click(&wizard, "CancelBtn"); }},
+        {"close box", [](CaseWizard& wizard) { wizard.close(); }},
+    };
+    for (const Case& c : cases) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(c.what) + " / " + way.what);
+            auto wizard = open(6, c.mode);
+            c.change(*wizard);
+            const std::size_t shownBefore = m_asker.shown().size();
+            if (!c.asks) {
+                way.close(*wizard);
+                EXPECT_FALSE(wizard->isVisible());
+                EXPECT_EQ(wizard->result(), QDialog::Rejected);
+                EXPECT_EQ(m_asker.shown().size(), shownBefore);
+                continue;
+            }
+            // いいえ keeps the wizard open on its page with everything typed.
+            const QString page = pageName(*wizard);
+            const CaseAttributes typed = wizard->attributes();
+            const std::size_t rows = wizard->historyList().size();
+            m_asker.answer(AskAnswer::No);
+            way.close(*wizard);
+            ASSERT_EQ(m_asker.shown().size(), shownBefore + 1);
+            EXPECT_EQ(m_asker.shown().back().text, QStringLiteral("入力内容を破棄してもよろしいですか？"));
+            EXPECT_EQ(m_asker.shown().back().kind, AskKind::Confirmation);
+            EXPECT_EQ(m_asker.shown().back().buttons, AskButtons::YesNoDefaultNo);
+            EXPECT_TRUE(wizard->isVisible());
+            EXPECT_EQ(pageName(*wizard), page);
+            EXPECT_EQ(wizard->attributes(), typed);
+            EXPECT_EQ(wizard->historyList().size(), rows);
+            // はい closes it without saving.
+            m_asker.answer(AskAnswer::Yes);
+            way.close(*wizard);
+            EXPECT_FALSE(wizard->isVisible());
+            EXPECT_EQ(wizard->result(), QDialog::Rejected);
+            EXPECT_EQ(LoadCase(folder(), 6)->history.size(), 3u);
+        }
     }
 }
 
