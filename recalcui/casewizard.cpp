@@ -157,6 +157,11 @@ void CaseWizard::goTo(QWidget* page)
     m_priorBtn->setEnabled(true);
     m_nextBtn->setText(page == m_tabSheet6 ? kDoneCaption : kNextCaption);
     m_pages->setCurrentWidget(page);
+    focusFirstField(page);
+}
+
+void CaseWizard::focusFirstField(QWidget* page)
+{
     QWidget* first = nullptr;
     if (page == m_tabSheet2)
         first = m_creditor;
@@ -266,6 +271,8 @@ void CaseWizard::PriorBtnClick()
     m_pageHistory.pop_back();
     m_pages->setCurrentWidget(page);
     m_priorBtn->setEnabled(!m_pageHistory.empty());
+    // The page shown again takes the typing where it would when met going forward.
+    focusFirstField(page);
 }
 
 bool CaseWizard::leaveHistoryPage()
@@ -341,6 +348,9 @@ bool CaseWizard::eventFilter(QObject* watched, QEvent* event)
         auto* widget = qobject_cast<QWidget*>(watched);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && widget && widget->window() == this
             && widget != m_note && !m_note->isAncestorOf(widget)) {
+            // As after Tab: the style then draws the focus of check boxes and radio buttons too,
+            // so the user sees where the next key goes.
+            setAttribute(Qt::WA_KeyboardFocusChange);
             focusNextChild();
             return true;
         }

@@ -109,6 +109,8 @@ private:
     QWidget* buildResultPage(bool recalc);
 
     void goTo(QWidget* page);
+    // Gives the focus to the field of the page where typing starts.
+    void focusFirstField(QWidget* page);
     // Commits the grid's current cell and re-sorts before the history page is left; false when
     // the grid refused the cell (the page stays).
     bool leaveHistoryPage();

@@ -7,6 +7,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTableView>
 #include <QTest>
 
@@ -94,6 +96,51 @@ TEST_F(StandaloneWizardTest, AMissingRateOrHistoryKeepsTheUserOnThePage)
     // Going back from the history does not give Enter back to the window.
     click(wizard.get(), "PriorBtn");
     EXPECT_FALSE(wizard->enterGoesToWindow());
+}
+
+// Enter on the conditions page moves from field to field, each showing its focus and taking the
+// keys meant for it, down to the overpayment rate; 戻る gives the page's first field the focus.
+TEST_F(StandaloneWizardTest, EnterOnTheConditionsPageWalksTheFieldsWithTheirFocusShown)
+{
+    auto wizard = open(3, WizardMode::New);
+    next(*wizard);
+    next(*wizard);
+    next(*wizard);
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet3"));
+    const auto expectFocusShownOn = [](const char* name) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QString::fromLatin1(name));
+        QStyleOption drawn;
+        drawn.initFrom(focused);
+        EXPECT_TRUE(drawn.state & QStyle::State_HasFocus) << name;
+        // Without it the style draws no focus frame on a radio button or check box.
+        EXPECT_TRUE(drawn.state & QStyle::State_KeyboardFocusChange) << name << " shows no focus";
+    };
+    test::TypeText(QStringLiteral("18"));
+    test::PressKey(Qt::Key_Return);
+    expectFocusShownOn("KeisanG0");
+    test::PressKey(Qt::Key_Down);
+    expectFocusShownOn("KeisanG1");
+    EXPECT_EQ(wizard->attributes().KEISAN_KIND, 1);
+    test::PressKey(Qt::Key_Return);
+    expectFocusShownOn("CheckBox2");
+    test::PressKey(Qt::Key_Space);
+    EXPECT_FALSE(wizard->attributes().SYONITI_UMU);
+    test::PressKey(Qt::Key_Return);
+    expectFocusShownOn("NumEdit2");
+    test::TypeText(QStringLiteral("5"));
+    EXPECT_EQ(wizard->editor().overpaymentRate(), 50000);
+    EXPECT_EQ(wizard->editor().rate(), 180000);
+
+    // Back from the history page: the rate takes the typing again.
+    next(*wizard);
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet4"));
+    click(wizard.get(), "PriorBtn");
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet3"));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("NumEdit10"));
+    test::TypeText(QStringLiteral("20"));
+    EXPECT_EQ(wizard->editor().rate(), 200000);
 }
 
 TEST_F(StandaloneWizardTest, ResultDatesFollowTheWesternDatesSetting)
