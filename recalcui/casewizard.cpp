@@ -100,6 +100,14 @@ CaseWizard::~CaseWizard()
 
 bool CaseWizard::Open()
 {
+    if (!openCase())
+        return false;
+    rememberOpenedCase();
+    return true;
+}
+
+bool CaseWizard::openCase()
+{
     if (m_mode == WizardMode::New) {
         m_radioNew->setChecked(true);
         m_radioNew->setFocus();
@@ -149,6 +157,11 @@ void CaseWizard::goTo(QWidget* page)
     m_priorBtn->setEnabled(true);
     m_nextBtn->setText(page == m_tabSheet6 ? kDoneCaption : kNextCaption);
     m_pages->setCurrentWidget(page);
+    focusFirstField(page);
+}
+
+void CaseWizard::focusFirstField(QWidget* page)
+{
     QWidget* first = nullptr;
     if (page == m_tabSheet2)
         first = m_creditor;
@@ -221,15 +234,16 @@ void CaseWizard::NextBtnClick()
         m_enterToWindow = false;
         goTo(m_tabSheet4);
     } else if (page == m_tabSheet4) {
+        if (!leaveHistoryPage())
+            return;
         if (m_editor.history().empty()) {
             Ask(AskKind::Warning,
                 QStringLiteral("【借入・返済履歴データ】が未入力です。\r\n履歴データの入力を行って下さい。"),
                 AskButtons::Ok);
             return;
         }
+        m_grid->ReportLeapYears();
         WaitCursor wait;
-        // The calculations need date order; rows committed without a re-sort may still be out of it.
-        m_grid->ResortAndShow();
         if (runLenderCalculation())
             goTo(m_tabSheet5);
     } else if (page == m_tabSheet5) {
@@ -247,11 +261,62 @@ void CaseWizard::PriorBtnClick()
 {
     if (m_pageHistory.empty())
         return;
+    if (currentPage() == m_tabSheet4) {
+        if (!leaveHistoryPage())
+            return;
+        m_grid->ReportLeapYears();
+    }
     m_nextBtn->setText(kNextCaption);
     QWidget* page = m_pageHistory.back();
     m_pageHistory.pop_back();
     m_pages->setCurrentWidget(page);
     m_priorBtn->setEnabled(!m_pageHistory.empty());
+    // The page shown again takes the typing where it would when met going forward.
+    focusFirstField(page);
+}
+
+bool CaseWizard::leaveHistoryPage()
+{
+    // The cell being typed in is part of the history before the page goes, or the page stays
+    // with the grid's message.
+    if (!m_grid->CommitBeforeLeaving())
+        return false;
+    // The calculations need date order; rows committed without a re-sort may still be out of it.
+    m_grid->ResortAndShow();
+    return true;
+}
+
+void CaseWizard::rememberOpenedCase()
+{
+    m_openedAttributes = m_editor.attributes();
+    m_openedHistory.clear();
+    for (std::size_t i = 0; i < m_editor.history().size(); ++i)
+        m_openedHistory.push_back(m_editor.history()[i]);
+}
+
+bool CaseWizard::hasUnsavedChanges() const
+{
+    if (m_mode == WizardMode::Reference)
+        return false;
+    const RirekiList& history = m_editor.history();
+    bool historyChanged = history.size() != m_openedHistory.size();
+    for (std::size_t i = 0; !historyChanged && i < history.size(); ++i)
+        historyChanged = history[i] != m_openedHistory[i];
+    return historyChanged || m_editor.attributes() != m_openedAttributes || m_grid->HasUncommittedText();
+}
+
+void CaseWizard::reject()
+{
+    // A deleted case has nothing left to keep.
+    if (!m_deleted && hasUnsavedChanges()
+        && Ask(AskKind::Confirmation, DiscardInputQuestion(), AskButtons::YesNoDefaultNo) != AskAnswer::Yes)
+        return;
+    QDialog::reject();
+}
+
+QString DiscardInputQuestion()
+{
+    return QStringLiteral("入力内容を破棄してもよろしいですか？");
 }
 
 void CaseWizard::RateChangeBtnClick()
@@ -283,6 +348,9 @@ bool CaseWizard::eventFilter(QObject* watched, QEvent* event)
         auto* widget = qobject_cast<QWidget*>(watched);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && widget && widget->window() == this
             && widget != m_note && !m_note->isAncestorOf(widget)) {
+            // As after Tab: the style then draws the focus of check boxes and radio buttons too,
+            // so the user sees where the next key goes.
+            setAttribute(Qt::WA_KeyboardFocusChange);
             focusNextChild();
             return true;
         }

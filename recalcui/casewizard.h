@@ -86,6 +86,13 @@ public:
     // The printer dialogs and the preview the statement buttons use; tests script them.
     void setStatementPrintUi(StatementPrintUi* ui) { m_printUi = ui; }
 
+    // True when something was typed or changed since the wizard opened: a field, the history,
+    // or text in the grid not yet committed. A wizard opened for reference changes nothing.
+    bool hasUnsavedChanges() const;
+    // キャンセル and the close box: with unsaved changes, closes only when the user confirms that
+    // they may be thrown away.
+    void reject() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -102,13 +109,22 @@ private:
     QWidget* buildResultPage(bool recalc);
 
     void goTo(QWidget* page);
+    // Gives the focus to the field of the page where typing starts.
+    void focusFirstField(QWidget* page);
+    // Commits the grid's current cell and re-sorts before the history page is left; false when
+    // the grid refused the cell (the page stays).
+    bool leaveHistoryPage();
     // The fields from the editor's attributes, and the fields into them.
     void loadFields();
     void storeFields();
     void connectFields();
     void markCaseMissing();
+    // The case as it stands when the wizard has opened, for hasUnsavedChanges().
+    void rememberOpenedCase();
     // Runs a step of storage or calculation under the hourglass; false when it raised (reported).
     bool runReported(const std::function<void()>& step);
+    // Loads the case and shows the first page (Open without remembering the opened case).
+    bool openCase();
     bool saveCase();
     bool saveAsNewCase();
     bool deleteCase();
@@ -131,6 +147,8 @@ private:
     StatementPrintUi* m_printUi = nullptr;
 
     std::vector<QWidget*> m_pageHistory;
+    CaseAttributes m_openedAttributes;
+    std::vector<T_RIREKI_REC> m_openedHistory;
 
     QStackedWidget* m_pages = nullptr;
     QPushButton* m_cancelBtn = nullptr;
@@ -184,5 +202,7 @@ private:
 // The questions of 完了 when another PC changed or deleted the case since it was opened.
 QString CaseChangedElsewhereQuestion();
 QString CaseDeletedElsewhereQuestion();
+// The question of キャンセル or the close box when something was typed or changed.
+QString DiscardInputQuestion();
 
 } // namespace rivola

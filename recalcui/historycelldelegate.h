@@ -47,10 +47,16 @@ public:
         static_cast<QLineEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
     }
 
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    // The text the editor would write into its cell.
+    QString editorText(QWidget* editor, const QModelIndex& index) const
     {
         const QString text = static_cast<QLineEdit*>(editor)->text();
-        model->setData(index, index.column() == 1 ? TypedGridDate(text) : text, Qt::EditRole);
+        return index.column() == 1 ? TypedGridDate(text) : text;
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, editorText(editor, index), Qt::EditRole);
     }
 
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override

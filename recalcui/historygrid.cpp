@@ -82,8 +82,13 @@ void HistoryGrid::selectCell(int column, int line)
 
 bool HistoryGrid::CommitLine(int column, int line, CommitSource source, int key)
 {
+    return commitLine(column, line, source, key) == CommitOutcome::Committed;
+}
+
+HistoryGrid::CommitOutcome HistoryGrid::commitLine(int column, int line, CommitSource source, int key)
+{
     if (column < 1 || column > 4 || line < 1 || line > m_model->lineCount())
-        return false;
+        return CommitOutcome::NotCommitted;
     TypedLine typed;
     typed.column = column;
     typed.line = line;
@@ -106,7 +111,7 @@ bool HistoryGrid::CommitLine(int column, int line, CommitSource source, int key)
             m_model->setCell(line, refusal->column, QString());
         if (refusal->selectCell)
             selectCell(refusal->column, line);
-        return false;
+        return refusal->message.isEmpty() ? CommitOutcome::NotCommitted : CommitOutcome::RefusedWithMessage;
     }
     const T_RIREKI_REC& row = std::get<T_RIREKI_REC>(commit);
     if (shown) {
@@ -120,8 +125,6 @@ bool HistoryGrid::CommitLine(int column, int line, CommitSource source, int key)
         ResortAndShow();
     else
         ShowList();
-    if (column == 4)
-        CheckLeapYears();
 
     if (source == CommitSource::Keyboard) {
         const int nextColumn = column == 4 ? 1 : column + 1;
@@ -130,10 +133,42 @@ bool HistoryGrid::CommitLine(int column, int line, CommitSource source, int key)
         m_rememberedColumn = nextColumn;
         m_rememberedLine = nextLine;
     }
-    return true;
+    return CommitOutcome::Committed;
 }
 
-void HistoryGrid::CheckLeapYears()
+bool HistoryGrid::CommitBeforeLeaving()
+{
+    flushEditor();
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.column() < 1)
+        return true;
+    const int line = current.row() + 1;
+    // A line left as it was shown is not read back: its texts are rounded (the rate to three
+    // decimals) and would change the row.
+    if (!m_model->lineEdited(line, m_history))
+        return true;
+    // Committed as a click elsewhere commits it: re-sorted, the cursor left where it is.
+    if (commitLine(current.column(), line, CommitSource::Mouse, Qt::Key_Down) != CommitOutcome::RefusedWithMessage)
+        return true;
+    setFocus();
+    return false;
+}
+
+bool HistoryGrid::HasUncommittedText() const
+{
+    if (QWidget* editor = m_delegate ? m_delegate->openEditor() : nullptr) {
+        const QModelIndex edited = currentIndex();
+        if (m_delegate->editorText(editor, edited) != m_model->cell(edited.row() + 1, edited.column()))
+            return true;
+    }
+    for (int line = 1; line <= m_model->lineCount(); ++line) {
+        if (m_model->lineEdited(line, m_history))
+            return true;
+    }
+    return false;
+}
+
+void HistoryGrid::ReportLeapYears()
 {
     std::vector<std::pair<DayNumber, DayNumber>> fresh;
     for (const auto& pair : LeapYearPairs(m_history)) {

@@ -45,9 +45,18 @@ public:
     // Commits line n from column c (1 to 4); key is the key that commits (Tab, Enter or Down).
     // Returns false when the line was not committed.
     bool CommitLine(int column, int line, CommitSource source, int key);
+    // Before the page is left: the open cell editor's text goes into its cell, and the line of the
+    // current cell, when typed on since it was last shown, is committed by the line rules. False
+    // when the line is refused with a message (shown, the cursor on the refused cell): the page
+    // then stays.
+    bool CommitBeforeLeaving();
+    // True when typed text has not become part of the history: an open cell editor, or a line
+    // whose cells differ from the row it shows (or that shows none).
+    bool HasUncommittedText() const;
     // Shows one message for the pairs of rows across a year end next to a leap year that were not
-    // reported before in this grid's life.
-    void CheckLeapYears();
+    // reported before in this grid's life. Typing never shows it: the page shows it when it is
+    // left, and a paste right after it.
+    void ReportLeapYears();
 
     // The last cell committed: (column, line).
     std::pair<int, int> rememberedCell() const { return {m_rememberedColumn, m_rememberedLine}; }
@@ -70,6 +79,8 @@ protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    enum class CommitOutcome { Committed, NotCommitted, RefusedWithMessage };
+    CommitOutcome commitLine(int column, int line, CommitSource source, int key);
     static bool isCommitKey(const QKeyEvent* event);
     void commitFromKey(int key);
     // Writes the text of an open cell editor into its cell and closes it.

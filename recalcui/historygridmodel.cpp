@@ -48,6 +48,21 @@ void HistoryGridModel::attach(int line, std::size_t row)
         m_lines[static_cast<std::size_t>(line - 1)].row = row;
 }
 
+bool HistoryGridModel::lineEdited(int line, const RirekiList& list) const
+{
+    if (line < 1 || line > lineCount())
+        return false;
+    const Line& shown = m_lines[static_cast<std::size_t>(line - 1)];
+    if (shown.row && *shown.row < list.size()) {
+        const T_RIREKI_REC& row = list[*shown.row];
+        return shown.cells[0] != GridDateText(row.DATE) || shown.cells[1] != GridAmountText(row.KARIIRE)
+            || shown.cells[2] != GridAmountText(row.HENSAI) || shown.cells[3] != GridRateText(row.RIRITSU);
+    }
+    const QString untouchedMask = QStringLiteral("  /  /  ");
+    return std::any_of(shown.cells.begin(), shown.cells.end(),
+        [&](const QString& text) { return !text.isEmpty() && text != untouchedMask; });
+}
+
 void HistoryGridModel::clearLines()
 {
     for (Line& line : m_lines) {

@@ -32,6 +32,10 @@ public:
     std::optional<std::size_t> rowAt(int line) const;
     void attach(int line, std::size_t row);
 
+    // True when the line was typed on since the list was last shown in it: a cell differs from
+    // the row the line shows, or a line without a row holds text (the untouched date mask aside).
+    bool lineEdited(int line, const RirekiList& list) const;
+
     // Empties columns 1 to 4 and the row positions of every line.
     void clearLines();
     // Writes list row i into line i + 1 with its position; lines below the list stay as they are.

@@ -297,10 +297,10 @@ void ImportHistoryText(const HistoryToolTarget& target, const QString& text)
         for (const T_RIREKI_REC& row : appended)
             history.add(row);
     }
-    // As after a committed rate cell: re-sorted, shown with the totals, and the year ends next to
-    // a leap year named.
+    // Re-sorted and shown with the totals; the year ends next to a leap year that the paste
+    // brought are named at once, in one message.
     grid->ResortAndShow();
-    grid->CheckLeapYears();
+    grid->ReportLeapYears();
 }
 
 void ImportHistoryFromClipboard(const HistoryToolTarget& target)

@@ -420,10 +420,8 @@ QWidget* CaseWizard::buildHistoryPage()
     m_inputOrder = new QCheckBox(QStringLiteral("同一日は入力順に表示する"), body);
     m_inputOrder->setObjectName(QStringLiteral("CheckBox1"));
     m_inputOrder->setToolTip(QStringLiteral("保存をすると入力順は表示されている順番で確定します"));
-    connect(m_inputOrder, &QCheckBox::clicked, this, [this] {
-        m_grid->ResortAndShow();
-        m_grid->CheckLeapYears();
-    });
+    // Re-sorted at once; the periods across a leap year are named when the page is left.
+    connect(m_inputOrder, &QCheckBox::clicked, this, [this] { m_grid->ResortAndShow(); });
     right->addWidget(m_inputOrder);
 
     m_note = new QPlainTextEdit(body);

@@ -19,6 +19,7 @@ AskAnswer cautiousAnswer(AskButtons buttons)
     case AskButtons::OverwriteSaveAsNewCancel:
         return AskAnswer::Cancel;
     case AskButtons::YesNo:
+    case AskButtons::YesNoDefaultNo:
         return AskAnswer::No;
     case AskButtons::Yes:
         return AskAnswer::Yes;

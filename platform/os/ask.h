@@ -17,6 +17,8 @@ enum class AskButtons {
     Yes,
     // 上書き (Yes), 別の事例として保存 (No), キャンセル (Cancel): a case another PC changed meanwhile.
     OverwriteSaveAsNewCancel,
+    // はい and いいえ with いいえ as the default: a question whose Yes throws typed work away.
+    YesNoDefaultNo,
 };
 
 enum class AskAnswer { Ok, Cancel, Yes, No };

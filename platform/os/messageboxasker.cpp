@@ -36,6 +36,7 @@ std::vector<AskAnswer> answersOf(AskButtons buttons)
     case AskButtons::OkCancel:
         return {AskAnswer::Ok, AskAnswer::Cancel};
     case AskButtons::YesNo:
+    case AskButtons::YesNoDefaultNo:
         return {AskAnswer::Yes, AskAnswer::No};
     case AskButtons::YesNoCancel:
     case AskButtons::OverwriteSaveAsNewCancel:
@@ -78,9 +79,10 @@ AskAnswer MessageBoxAsker::ask(AskKind kind, const QString& text, AskButtons but
         const auto [caption, role] = buttonOf(answer, buttons);
         shown.emplace_back(box.addButton(caption, role), answer);
     }
-    // Enter gives the first answer, except where that would replace another PC's work.
-    const bool cancelByDefault = buttons == AskButtons::OverwriteSaveAsNewCancel;
-    box.setDefaultButton(static_cast<QPushButton*>(cancelByDefault ? shown.back().first : shown.front().first));
+    // Enter gives the first answer, except where that would replace another PC's work or throw
+    // typed work away: there it gives the last (キャンセル, いいえ).
+    const bool lastByDefault = buttons == AskButtons::OverwriteSaveAsNewCancel || buttons == AskButtons::YesNoDefaultNo;
+    box.setDefaultButton(static_cast<QPushButton*>(lastByDefault ? shown.back().first : shown.front().first));
     // Escape and the close box give the cautious answer when the set has one.
     for (const auto& [button, answer] : shown) {
         if (answer == AskAnswer::Cancel || (answer == AskAnswer::No && answers.size() == 2))
@@ -93,7 +95,7 @@ AskAnswer MessageBoxAsker::ask(AskKind kind, const QString& text, AskButtons but
     }
     if (answers.size() == 1)
         return answers.front();
-    return buttons == AskButtons::YesNo ? AskAnswer::No : AskAnswer::Cancel;
+    return buttons == AskButtons::YesNo || buttons == AskButtons::YesNoDefaultNo ? AskAnswer::No : AskAnswer::Cancel;
 }
 
 } // namespace rivola

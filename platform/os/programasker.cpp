@@ -98,6 +98,8 @@ QString AskButtonsName(AskButtons buttons)
         return QStringLiteral("yes,cancel");
     case AskButtons::OverwriteSaveAsNewCancel:
         return QStringLiteral("overwrite,saveasnew,cancel");
+    case AskButtons::YesNoDefaultNo:
+        return QStringLiteral("yes,no(default)");
     case AskButtons::Yes:
         break;
     }

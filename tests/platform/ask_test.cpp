@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +23,7 @@ TEST(AskTest, WithoutAnAnswererTheCautiousButtonWins)
         {AskButtons::Ok, AskAnswer::Ok},
         {AskButtons::OkCancel, AskAnswer::Cancel},
         {AskButtons::YesNo, AskAnswer::No},
+        {AskButtons::YesNoDefaultNo, AskAnswer::No},
         {AskButtons::YesNoCancel, AskAnswer::Cancel},
         {AskButtons::YesCancel, AskAnswer::Cancel},
         {AskButtons::Yes, AskAnswer::Yes},
@@ -95,6 +97,49 @@ TEST(AskTest, TheOverwriteQuestionDefaultsToCancel)
             QStringLiteral("上書き(&O)"), QStringLiteral("別の事例として保存(&S)"), QStringLiteral("キャンセル")};
         expected.sort();
         EXPECT_EQ(captions, expected);
+    }
+}
+
+// The question before typed work is thrown away: はい and いいえ, and Enter, Escape and the close box
+// all give いいえ; only a click on はい says yes.
+TEST(AskTest, TheDiscardQuestionDefaultsToNo)
+{
+    struct Case {
+        const char* what;
+        int key; // 0: click はい
+        AskAnswer expected;
+    } const cases[] = {
+        {"Enter", Qt::Key_Return, AskAnswer::No},
+        {"Escape", Qt::Key_Escape, AskAnswer::No},
+        {"click on はい", 0, AskAnswer::Yes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList captions;
+        QString defaultCaption;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* button : box->buttons())
+                captions << button->text();
+            if (box->defaultButton())
+                defaultCaption = box->defaultButton()->text();
+            if (c.key != 0) {
+                QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+                return;
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == QStringLiteral("はい(&Y)"))
+                    button->click();
+            }
+        });
+        MessageBoxAsker asker;
+        EXPECT_EQ(asker.ask(AskKind::Confirmation, QStringLiteral("入力内容を破棄してもよろしいですか？"),
+                      AskButtons::YesNoDefaultNo),
+            c.expected);
+        captions.sort();
+        EXPECT_EQ(captions, (QStringList {QStringLiteral("いいえ(&N)"), QStringLiteral("はい(&Y)")}));
+        EXPECT_EQ(defaultCaption, QStringLiteral("いいえ(&N)"));
     }
 }
 

@@ -7,10 +7,14 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace rivola {
 namespace {
@@ -83,8 +87,6 @@ TEST_F(StandaloneWizardTest, AMissingRateOrHistoryKeepsTheUserOnThePage)
     test::TypeText(QStringLiteral("18"));
     next(*wizard);
     ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet4"));
-    // A line typed but never committed is not part of the history.
-    test::TypeText(QStringLiteral("060310"));
     next(*wizard);
     EXPECT_EQ(pageName(*wizard), QStringLiteral("TabSheet4"));
     EXPECT_TRUE(wizard->historyList().empty());
@@ -94,6 +96,51 @@ TEST_F(StandaloneWizardTest, AMissingRateOrHistoryKeepsTheUserOnThePage)
     // Going back from the history does not give Enter back to the window.
     click(wizard.get(), "PriorBtn");
     EXPECT_FALSE(wizard->enterGoesToWindow());
+}
+
+// Enter on the conditions page moves from field to field, each showing its focus and taking the
+// keys meant for it, down to the overpayment rate; 戻る gives the page's first field the focus.
+TEST_F(StandaloneWizardTest, EnterOnTheConditionsPageWalksTheFieldsWithTheirFocusShown)
+{
+    auto wizard = open(3, WizardMode::New);
+    next(*wizard);
+    next(*wizard);
+    next(*wizard);
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet3"));
+    const auto expectFocusShownOn = [](const char* name) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QString::fromLatin1(name));
+        QStyleOption drawn;
+        drawn.initFrom(focused);
+        EXPECT_TRUE(drawn.state & QStyle::State_HasFocus) << name;
+        // Without it the style draws no focus frame on a radio button or check box.
+        EXPECT_TRUE(drawn.state & QStyle::State_KeyboardFocusChange) << name << " shows no focus";
+    };
+    test::TypeText(QStringLiteral("18"));
+    test::PressKey(Qt::Key_Return);
+    expectFocusShownOn("KeisanG0");
+    test::PressKey(Qt::Key_Down);
+    expectFocusShownOn("KeisanG1");
+    EXPECT_EQ(wizard->attributes().KEISAN_KIND, 1);
+    test::PressKey(Qt::Key_Return);
+    expectFocusShownOn("CheckBox2");
+    test::PressKey(Qt::Key_Space);
+    EXPECT_FALSE(wizard->attributes().SYONITI_UMU);
+    test::PressKey(Qt::Key_Return);
+    expectFocusShownOn("NumEdit2");
+    test::TypeText(QStringLiteral("5"));
+    EXPECT_EQ(wizard->editor().overpaymentRate(), 50000);
+    EXPECT_EQ(wizard->editor().rate(), 180000);
+
+    // Back from the history page: the rate takes the typing again.
+    next(*wizard);
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet4"));
+    click(wizard.get(), "PriorBtn");
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet3"));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("NumEdit10"));
+    test::TypeText(QStringLiteral("20"));
+    EXPECT_EQ(wizard->editor().rate(), 200000);
 }
 
 TEST_F(StandaloneWizardTest, ResultDatesFollowTheWesternDatesSetting)
@@ -135,6 +182,86 @@ TEST_F(StandaloneWizardTest, CancelOnAnyPageChangesNothingStored)
         ASSERT_TRUE(after.has_value());
         EXPECT_EQ(after->attributes, before->attributes);
         EXPECT_EQ(after->history, before->history);
+    }
+}
+
+TEST_F(StandaloneWizardTest, CancelAndTheCloseBoxAskBeforeTypedWorkIsThrownAway)
+{
+    storedCase(6, 3);
+    const auto toHistoryLine4 = [](CaseWizard& wizard) {
+        for (int page = 0; page < 4; ++page)
+            next(wizard);
+        ASSERT_EQ(pageName(wizard), QStringLiteral("TabSheet4"));
+        wizard.historyGrid()->selectCell(1, 4);
+    };
+    struct Case {
+        const char* what;
+        WizardMode mode;
+        std::function<void(CaseWizard&)> change;
+        bool asks;
+    } const cases[] = {
+        {"nothing changed", WizardMode::Change, [](CaseWizard& wizard) { next(wizard); }, false},
+        {"opened for reference", WizardMode::Reference, [](CaseWizard& wizard) { next(wizard); }, false},
+        {"a name typed", WizardMode::Change,
+            [](CaseWizard& wizard) {
+                next(wizard);
+                test::TypeText(QStringLiteral("X"));
+            },
+            true},
+        {"a history row typed", WizardMode::Change,
+            [&](CaseWizard& wizard) {
+                toHistoryLine4(wizard);
+                typeRows({{"060610", "", "1000", ""}});
+            },
+            true},
+        {"a date being typed, not committed", WizardMode::Change,
+            [&](CaseWizard& wizard) {
+                toHistoryLine4(wizard);
+                test::TypeText(QStringLiteral("0606"));
+            },
+            true},
+    };
+    struct Way {
+        const char* what;
+        std::function<void(CaseWizard&)> close;
+    } const ways[] = {
+        {"キャンセル", [](CaseWizard& wizard) { click(&wizard, "CancelBtn"); }},
+        {"close box", [](CaseWizard& wizard) { wizard.close(); }},
+    };
+    for (const Case& c : cases) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(c.what) + " / " + way.what);
+            auto wizard = open(6, c.mode);
+            c.change(*wizard);
+            const std::size_t shownBefore = m_asker.shown().size();
+            if (!c.asks) {
+                way.close(*wizard);
+                EXPECT_FALSE(wizard->isVisible());
+                EXPECT_EQ(wizard->result(), QDialog::Rejected);
+                EXPECT_EQ(m_asker.shown().size(), shownBefore);
+                continue;
+            }
+            // いいえ keeps the wizard open on its page with everything typed.
+            const QString page = pageName(*wizard);
+            const CaseAttributes typed = wizard->attributes();
+            const std::size_t rows = wizard->historyList().size();
+            m_asker.answer(AskAnswer::No);
+            way.close(*wizard);
+            ASSERT_EQ(m_asker.shown().size(), shownBefore + 1);
+            EXPECT_EQ(m_asker.shown().back().text, QStringLiteral("入力内容を破棄してもよろしいですか？"));
+            EXPECT_EQ(m_asker.shown().back().kind, AskKind::Confirmation);
+            EXPECT_EQ(m_asker.shown().back().buttons, AskButtons::YesNoDefaultNo);
+            EXPECT_TRUE(wizard->isVisible());
+            EXPECT_EQ(pageName(*wizard), page);
+            EXPECT_EQ(wizard->attributes(), typed);
+            EXPECT_EQ(wizard->historyList().size(), rows);
+            // はい closes it without saving.
+            m_asker.answer(AskAnswer::Yes);
+            way.close(*wizard);
+            EXPECT_FALSE(wizard->isVisible());
+            EXPECT_EQ(wizard->result(), QDialog::Rejected);
+            EXPECT_EQ(LoadCase(folder(), 6)->history.size(), 3u);
+        }
     }
 }
 

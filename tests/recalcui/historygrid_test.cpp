@@ -305,17 +305,20 @@ TEST_F(HistoryGridTest, TheMouseReachesOnlyRowsAndTheFirstEmptyLine)
     EXPECT_LE(current().second, 4);
 }
 
-TEST_F(HistoryGridTest, EachLeapYearPairIsReportedOnce)
+TEST_F(HistoryGridTest, EachLeapYearPairIsReportedOnceAndNeverWhileTyping)
 {
     typeLine("071220", "100000", "", "");
     typeLine("080110", "", "1000", "");
+    EXPECT_TRUE(m_asker.shown().empty());
+    m_grid->ReportLeapYears();
     ASSERT_EQ(m_asker.shown().size(), 1u);
     EXPECT_EQ(m_asker.shown()[0].text, QStringLiteral("閏年をまたぐ期間があります。\r\n【07/12/20～08/01/10】"));
     EXPECT_EQ(m_asker.shown()[0].kind, AskKind::Plain);
     typeLine("080210", "", "1000", "");
     m_grid->selectCell(4, 2);
     test::PressKey(Qt::Key_Tab);
-    EXPECT_EQ(m_asker.shown().size(), 1u);
+    m_grid->ReportLeapYears();
+    EXPECT_EQ(m_asker.texts(), std::vector<QString> {m_asker.shown()[0].text});
 }
 
 TEST_F(HistoryGridTest, LongHistoriesAreShownWhole)

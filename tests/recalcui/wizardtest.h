@@ -79,7 +79,7 @@ protected:
             EXPECT_TRUE(QTest::qWaitForWindowActive(wizard));
             steps(*wizard);
             if (wizard->isVisible())
-                wizard->reject();
+                wizard->done(QDialog::Rejected);
         });
         // A click without mouse events: a mouse press would make the list the active window again
         // behind the modal wizard.

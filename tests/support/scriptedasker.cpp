@@ -11,6 +11,7 @@ AskAnswer firstButton(AskButtons buttons)
     case AskButtons::OkCancel:
         return AskAnswer::Ok;
     case AskButtons::YesNo:
+    case AskButtons::YesNoDefaultNo:
     case AskButtons::YesNoCancel:
     case AskButtons::YesCancel:
     case AskButtons::Yes:
