@@ -23,6 +23,12 @@ struct StatementValues {
     bool hasRemarks() const { return !remarks.isEmpty(); }
 };
 
+// Why a statement is not printed: its history has no rows (it would be a page of empty rules).
+inline QString NoStatementRowsText()
+{
+    return QStringLiteral("履歴がありません。");
+}
+
 // The remarks a statement prints: the case's own, followed by how the overpayment interest was
 // reached when the case takes the statutory rate of the day each overpayment arose, so the paper
 // says so. The remarks box holds one line; the two parts are set apart by a full-width blank.

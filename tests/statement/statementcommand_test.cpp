@@ -205,6 +205,19 @@ TEST_F(StatementCommand, AnOutputPathThatIsNotARegularFileIsRefusedAndLeftAlone)
     EXPECT_EQ(test::PdfPageCount(regular), 1);
 }
 
+// A case without history rows has no statement: refused, and no file is written.
+TEST_F(StatementCommand, ACaseWithoutHistoryRowsIsRefused)
+{
+    test::WriteFile(m_case, caseFile(0));
+    const QString out = m_folder.filePath(QStringLiteral("empty.pdf"));
+    const test::ProgramOutput run
+        = test::RunProgram(QStringLiteral("rivola-calc"), {m_case, QStringLiteral("--statement"), out});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err, QStringLiteral("rivola-calc: %1: 履歴がありません。\n").arg(m_case));
+    EXPECT_FALSE(QFile::exists(out));
+}
+
 TEST_F(StatementCommand, RefusesUnusableCommandLines)
 {
     const struct {

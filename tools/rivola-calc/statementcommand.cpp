@@ -60,6 +60,10 @@ int RunStatementCommand(const std::string& casePath, const QString& outputPath, 
         return 2;
     }
     CaseFile& file = *read.caseFile;
+    if (file.history.empty()) {
+        PrintError(casePath + ": " + NoStatementRowsText().toStdString());
+        return 2;
+    }
     RirekiList list;
     for (const T_RIREKI_REC& row : file.history)
         list.add(row);
