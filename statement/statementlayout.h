@@ -24,6 +24,8 @@ inline constexpr int StatementTableBottom = 3280;
 inline constexpr int StatementLeft = 200;
 inline constexpr int StatementRight = 2300;
 inline constexpr int StatementColumnCount = 11;
+// The least room between a text and a rule or box edge beside it.
+inline constexpr int StatementTextGap = 5;
 
 // The layout for a start date being set and remarks being given.
 StatementLayout StatementLayoutFor(bool hasStart, bool hasRemarks);

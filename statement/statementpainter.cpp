@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -27,21 +28,6 @@ QBrush shadingBrush()
 {
     static const uchar rows[8] = {0x88, 0x22, 0x00, 0x00, 0x88, 0x22, 0x00, 0x00};
     return QBrush(Qt::black, QBitmap::fromData(QSize(8, 8), rows, QImage::Format_Mono));
-}
-
-// The characters of a text, a surrogate pair counting as one.
-QStringList characters(const QString& text)
-{
-    QStringList result;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            result.append(text.mid(i, 2));
-            ++i;
-        } else {
-            result.append(text.mid(i, 1));
-        }
-    }
-    return result;
 }
 
 QString toText(const std::string& utf8)
@@ -119,73 +105,69 @@ void StatementCanvas::drawTextAt(int x, int top, const QString& text)
     m_painter.drawText(QPoint(x, top + m_metrics->ascent()), text);
 }
 
+void StatementCanvas::drawCondensedAt(int x, int top, const QString& text, int width)
+{
+    const int w = textWidth(text);
+    if (w <= 0 || width <= 0)
+        return;
+    m_painter.save();
+    m_painter.translate(x, top + m_metrics->ascent());
+    m_painter.scale(static_cast<double>(width) / w, 1.0);
+    m_painter.drawText(QPoint(0, 0), text);
+    m_painter.restore();
+}
+
+int StatementCanvas::insetFor(int margin) const
+{
+    return std::max(deviceX(margin), deviceX(StatementTextGap));
+}
+
 void StatementCanvas::DrawTextInRect(const DeviceRect& r, const QString& text, int alignment, int margin)
 {
     const int w = textWidth(text);
     const int a = r.width();
     const int dm = deviceX(margin);
-    if (w < a) {
-        int offset = dm;
-        if (alignment == AlignCentre)
-            offset = dm + (a - w) / 2;
-        else if (alignment == AlignRightEdge)
-            offset = (a - w) - dm;
-        const int h = textHeight();
-        const int top = h < r.height() ? r.top + (r.height() - h) / 2 : r.top;
-        // A text that fits both ways stays inside r, where the clip would change nothing.
-        const bool clip = h >= r.height() || offset < 0 || offset + w > a;
-        if (clip) {
-            m_painter.save();
-            m_painter.setClipRect(QRect(r.left, r.top, r.width(), r.height()));
-        }
-        drawTextAt(r.left + offset, top, text);
-        if (clip)
-            m_painter.restore();
+    const int inset = insetFor(margin);
+    const int h = textHeight();
+    const int top = h < r.height() ? r.top + (r.height() - h) / 2 : r.top;
+    if (w > a - 2 * inset) {
+        // Too wide: condensed between the insets, so a large figure keeps its height and its right
+        // edge where the other figures of its column end, and never reaches the rule.
+        drawCondensedAt(r.left + inset, top, text, a - 2 * inset);
         return;
     }
-    // Too wide: a smaller font, then the characters spread over the whole box.
-    const int size = fontSize();
-    setFontSize(static_cast<int>(static_cast<std::int64_t>(size) * a / (w > 0 ? w : 1)));
-    const int top = r.top + (r.height() - textHeight()) / 2;
-    DrawSpacedText(r.left + dm, r.right, top, text);
-    setFontSize(size);
+    int offset = dm;
+    if (alignment == AlignCentre)
+        offset = dm + (a - w) / 2;
+    else if (alignment == AlignRightEdge)
+        offset = (a - w) - dm;
+    // A text that fits both ways stays inside r, where the clip would change nothing.
+    const bool clip = h >= r.height();
+    if (clip) {
+        m_painter.save();
+        m_painter.setClipRect(QRect(r.left, r.top, r.width(), r.height()));
+    }
+    drawTextAt(r.left + offset, top, text);
+    if (clip)
+        m_painter.restore();
 }
 
 void StatementCanvas::DrawTextBetween(int x1, int x2, int y, const QString& text, int alignment, int margin)
 {
     const int w = textWidth(text);
     const int a = x2 - x1;
-    int offset = 0;
-    if (w < a) {
-        const int dm = deviceX(margin);
-        offset = dm;
-        if (alignment == AlignCentre)
-            offset = dm + (a - w) / 2;
-        else if (alignment == AlignRightEdge)
-            offset = (a - w) - dm;
-    }
-    drawTextAt(x1 + offset, y, text);
-}
-
-void StatementCanvas::DrawSpacedText(int x1, int x2, int y, const QString& text)
-{
-    const QStringList chars = characters(text);
-    const auto n = chars.size();
-    if (n == 0)
+    const int inset = insetFor(margin);
+    if (w > a - 2 * inset) {
+        drawCondensedAt(x1 + inset, y, text, a - 2 * inset);
         return;
-    const double w = textWidth(text);
-    double gap = 0;
-    double position = 0;
-    if (n == 1) {
-        gap = (x2 - x1 - w) / 2;
-        position = gap;
-    } else {
-        gap = (x2 - x1 - w) / static_cast<double>(n - 1);
     }
-    for (const QString& c : chars) {
-        drawTextAt(x1 + static_cast<int>(std::lround(position)), y, c);
-        position += textWidth(c) + gap;
-    }
+    const int dm = deviceX(margin);
+    int offset = dm;
+    if (alignment == AlignCentre)
+        offset = dm + (a - w) / 2;
+    else if (alignment == AlignRightEdge)
+        offset = (a - w) - dm;
+    drawTextAt(x1 + offset, y, text);
 }
 
 void StatementCanvas::DrawRule(QPoint from, QPoint to, int width, int style)
@@ -317,14 +299,14 @@ void DrawStatementFrame(
     for (int c = 0; c < StatementColumnCount; ++c) {
         const QString header = values.table ? toText(values.table->header(c)) : QString();
         const int top = canvas.deviceY(p + 20);
-        if (c < 10) {
-            canvas.DrawTextBetween(
-                canvas.deviceX(columns[c].left), canvas.deviceX(columns[c].right), top, header, AlignCentre, 0);
-        } else {
+        // The last column's header, the longest, is a point smaller; a header wider than its column
+        // is condensed between the rules.
+        if (c == 10)
             canvas.setFontSize(9);
-            canvas.DrawSpacedText(canvas.deviceX(columns[c].left), canvas.deviceX(columns[c].right), top, header);
+        canvas.DrawTextBetween(
+            canvas.deviceX(columns[c].left), canvas.deviceX(columns[c].right), top, header, AlignCentre, 0);
+        if (c == 10)
             canvas.setFontSize(10);
-        }
         if (c != 0)
             canvas.Line(columns[c].left, p, columns[c].left, StatementTableBottom);
     }

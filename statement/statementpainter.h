@@ -50,9 +50,10 @@ public:
     // A pen of truncate(width * dotsPerInchX / 300) device pixels, solid; 0 is the thinnest line.
     void setPen(int logicalWidth);
 
+    // A text wider than the room its margins leave (at least StatementTextGap from either edge) is
+    // drawn condensed into that room: the same font and height, narrower glyphs, never over an edge.
     void DrawTextInRect(const DeviceRect& r, const QString& text, int alignment, int margin);
     void DrawTextBetween(int x1, int x2, int y, const QString& text, int alignment, int margin);
-    void DrawSpacedText(int x1, int x2, int y, const QString& text);
     // width is in device pixels; style 0 solid, 1 long dashes, 2 to 4 short dashes, others nothing.
     void DrawRule(QPoint from, QPoint to, int width, int style);
 
@@ -68,6 +69,10 @@ public:
 
 private:
     void drawTextAt(int x, int top, const QString& text);
+    // The text scaled horizontally to width device pixels from x.
+    void drawCondensedAt(int x, int top, const QString& text, int width);
+    // The room a margin leaves on each side of a text: the margin, and no less than the gap.
+    int insetFor(int margin) const;
 
     void applyFont();
 

@@ -1,3 +1,4 @@
+#include "recalc/daynumber.h"
 #include "statement/statementlayout.h"
 #include "statement/statementpainter.h"
 #include "statement/statementpdf.h"
@@ -183,9 +184,9 @@ TEST_F(StatementPdf, DatesFollowTheTableInEraOrWesternForm)
     EXPECT_EQ(JoinedText(WordsIn(westernWords, 200, 400, 420, 460)), QStringLiteral("01/04/01"));
 }
 
-// Texts far too long for their boxes are made smaller and spread over the whole box, from its left
-// edge (after the margin) to its right edge, never cut and never beyond it.
-TEST_F(StatementPdf, TooLongTextsAreShrunkAndSpreadInsideTheirBoxes)
+// Texts far too long for their boxes are never cut and never reach the box's edges: they stay
+// between the margin on the left and the least gap on the right.
+TEST_F(StatementPdf, TooLongTextsStayWholeInsideTheirBoxes)
 {
     const auto sample = test::MakeSampleHistory(2, true);
     StatementValues values = valuesFor(*sample, QString(QStringLiteral("備考")).repeated(90));
@@ -207,17 +208,76 @@ TEST_F(StatementPdf, TooLongTextsAreShrunkAndSpreadInsideTheirBoxes)
         const auto found = WordsIn(words, box.left, box.top, box.right, box.bottom);
         ASSERT_FALSE(found.empty());
         EXPECT_EQ(JoinedText(found), box.text);
-        double left = found.front().xMin;
-        double right = found.front().xMax;
         for (const PdfWord& w : found) {
-            left = std::min(left, w.xMin);
-            right = std::max(right, w.xMax);
+            EXPECT_GE(w.xMin, Points(box.left + box.margin) - 0.5);
+            EXPECT_LE(w.xMax, Points(box.right - StatementTextGap) + 0.5);
             EXPECT_GE(w.yMin, Points(box.top) - 0.5);
             EXPECT_LE(w.yMax, Points(box.bottom) + 0.5);
         }
-        EXPECT_NEAR(left, Points(box.left + box.margin), 1.0);
-        EXPECT_LE(right, Points(box.right) + 0.5);
-        EXPECT_GE(right, Points(box.right) - 3.0);
+    }
+}
+
+// One borrowing of 50,000,000 yen and a repayment of 2,000,000,000: figures of ten and more
+// characters, wider than their columns. Each is drawn at the height of the others, condensed to
+// end where the column's figures end and to start no nearer the rule on its left than that.
+TEST_F(StatementPdf, LargeFiguresAreCondensedInsideTheirCellsAtFullHeight)
+{
+    RirekiList list;
+    const auto add = [&](int year, int month, int day, std::int32_t borrowing, std::int32_t repayment) {
+        list.add({DayNumberFromYmd(year, month, day), static_cast<std::int32_t>(list.size() + 1), borrowing, repayment,
+            180000});
+    };
+    add(2001, 4, 2, 50000000, 0);
+    add(2001, 5, 1, 0, 1200000);
+    add(2002, 4, 1, 0, 2000000000);
+    for (int i = 0; i < 30; ++i)
+        add(2003 + i / 12, 1 + i % 12, 1, 0, 12000);
+    CaseAttributes conditions;
+    conditions.RIRITSU = 18;
+    conditions.KABARAI_RIRITSU = 5;
+    conditions.SEISAN_KIND = 1;
+    ResultTable table(ResultKind::Recalc);
+    CalculateHistory(table, list, conditions, false, {});
+    // Figures wider than the room of their columns: 220 units less two margins of 10 in columns 1
+    // and 7, 200 less 20 in the others.
+    ASSERT_EQ(cell(table, 0, 1), QStringLiteral("50,000,000"));
+    ASSERT_EQ(cell(table, 2, 2), QStringLiteral("2,000,000,000"));
+    ASSERT_EQ(cell(table, 2, 7).size(), 14); // -1,9xx,xxx,xxx
+    ASSERT_EQ(cell(table, 32, 10).size(), 11); // 3xx,xxx,xxx
+
+    StatementValues values;
+    values.creditor = QStringLiteral("サンプル信販");
+    values.debtor = QStringLiteral("山田太郎");
+    values.table = &table;
+    values.rowCount = static_cast<int>(list.size());
+    const auto words = test::PdfWords(write(values), 1);
+    const auto& columns = StatementColumns();
+    for (int k = 0; k < values.rowCount; ++k) {
+        const int top = 400 + 60 * k;
+        // The height of the date, which always fits.
+        const auto date = WordsIn(words, columns[0].left, top, columns[0].right, top + 60);
+        ASSERT_EQ(date.size(), 1u) << k;
+        const double height = date.front().yMax - date.front().yMin;
+        for (int c = 0; c < StatementColumnCount; ++c) {
+            if (columns[c].align != AlignRightEdge || cell(table, k, c).isEmpty())
+                continue;
+            SCOPED_TRACE(
+                testing::Message() << "row " << k << " column " << c << " " << cell(table, k, c).toStdString());
+            const auto found = WordsIn(words, columns[c].left, top, columns[c].right, top + 60);
+            ASSERT_EQ(found.size(), 1u);
+            EXPECT_EQ(found[0].text, cell(table, k, c));
+            EXPECT_GE(found[0].xMin, Points(columns[c].left + 10) - 0.3);
+            EXPECT_NEAR(found[0].xMax, Points(columns[c].right - 10), 0.3);
+            EXPECT_NEAR(found[0].yMax - found[0].yMin, height, 0.1);
+        }
+    }
+    // The longest headers keep a gap to the rules beside them.
+    for (const int c : {6, 10}) {
+        const auto found = WordsIn(words, columns[c].left, 320, columns[c].right, 400);
+        ASSERT_EQ(found.size(), 1u) << c;
+        EXPECT_EQ(found[0].text, QString::fromStdString(table.header(c)));
+        EXPECT_GE(found[0].xMin, Points(columns[c].left + StatementTextGap) - 0.3) << c;
+        EXPECT_LE(found[0].xMax, Points(columns[c].right - StatementTextGap) + 0.3) << c;
     }
 }
 
