@@ -2,6 +2,7 @@
 
 #include "platform/os/fonts.h"
 #include "recalc/displayformat.h"
+#include "statement/fittedtext.h"
 
 #include <QBitmap>
 #include <QBrush>
@@ -13,6 +14,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -34,6 +36,32 @@ QString toText(const std::string& utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
+
+// How much the figures of each right-aligned column of a page are condensed: as much as the widest
+// of them needs to fit between the margins, so the digits of a column stay one under the other.
+class PageFigures {
+public:
+    void startPage(StatementCanvas& canvas, const ResultTable& table, int firstLine, int rows)
+    {
+        const auto& columns = StatementColumns();
+        m_scales.fill(1.0);
+        for (int c = 0; c < StatementColumnCount; ++c) {
+            if (columns[c].align != AlignRightEdge)
+                continue;
+            int widest = 0;
+            for (int i = firstLine; i < firstLine + rows && i < table.lineCount() && !table.cell(i, 0).empty(); ++i)
+                widest = std::max(widest, canvas.textWidth(toText(table.cell(i, c))));
+            const int room = canvas.deviceX(columns[c].right) - canvas.deviceX(columns[c].left)
+                - 2 * canvas.textInset(columns[c].margin);
+            if (widest > room && widest > 0)
+                m_scales[static_cast<std::size_t>(c)] = static_cast<double>(room) / widest;
+        }
+    }
+    double scale(int column) const { return m_scales[static_cast<std::size_t>(column)]; }
+
+private:
+    std::array<double, StatementColumnCount> m_scales {};
+};
 
 } // namespace
 
@@ -100,24 +128,31 @@ int StatementCanvas::textHeight() const
     return m_metrics->height();
 }
 
+int StatementCanvas::textAscent() const
+{
+    return m_metrics->ascent();
+}
+
+int StatementCanvas::emHeight() const
+{
+    return static_cast<int>(std::lround(m_font.pointSize() * m_dpiY / 72.0));
+}
+
 void StatementCanvas::drawTextAt(int x, int top, const QString& text)
 {
     m_painter.drawText(QPoint(x, top + m_metrics->ascent()), text);
 }
 
-void StatementCanvas::drawCondensedAt(int x, int top, const QString& text, int width)
+void StatementCanvas::drawCondensedAt(double x, int top, const QString& text, double scale)
 {
-    const int w = textWidth(text);
-    if (w <= 0 || width <= 0)
-        return;
     m_painter.save();
     m_painter.translate(x, top + m_metrics->ascent());
-    m_painter.scale(static_cast<double>(width) / w, 1.0);
+    m_painter.scale(scale, 1.0);
     m_painter.drawText(QPoint(0, 0), text);
     m_painter.restore();
 }
 
-int StatementCanvas::insetFor(int margin) const
+int StatementCanvas::textInset(int margin) const
 {
     return std::max(deviceX(margin), deviceX(StatementTextGap));
 }
@@ -127,13 +162,14 @@ void StatementCanvas::DrawTextInRect(const DeviceRect& r, const QString& text, i
     const int w = textWidth(text);
     const int a = r.width();
     const int dm = deviceX(margin);
-    const int inset = insetFor(margin);
+    const int inset = textInset(margin);
     const int h = textHeight();
     const int top = h < r.height() ? r.top + (r.height() - h) / 2 : r.top;
     if (w > a - 2 * inset) {
-        // Too wide: condensed between the insets, so a large figure keeps its height and its right
-        // edge where the other figures of its column end, and never reaches the rule.
-        drawCondensedAt(r.left + inset, top, text, a - 2 * inset);
+        // Too wide: condensed between the insets, so the text keeps its height and never reaches
+        // the edge.
+        if (a > 2 * inset)
+            drawCondensedAt(r.left + inset, top, text, static_cast<double>(a - 2 * inset) / w);
         return;
     }
     int offset = dm;
@@ -152,13 +188,27 @@ void StatementCanvas::DrawTextInRect(const DeviceRect& r, const QString& text, i
         m_painter.restore();
 }
 
+void StatementCanvas::DrawFigureInRect(const DeviceRect& r, const QString& text, int margin, double scale)
+{
+    const int w = textWidth(text);
+    const int h = textHeight();
+    const int top = h < r.height() ? r.top + (r.height() - h) / 2 : r.top;
+    const int right = r.right - textInset(margin);
+    if (scale >= 1.0) {
+        drawTextAt(right - w, top, text);
+        return;
+    }
+    drawCondensedAt(right - w * scale, top, text, scale);
+}
+
 void StatementCanvas::DrawTextBetween(int x1, int x2, int y, const QString& text, int alignment, int margin)
 {
     const int w = textWidth(text);
     const int a = x2 - x1;
-    const int inset = insetFor(margin);
+    const int inset = textInset(margin);
     if (w > a - 2 * inset) {
-        drawCondensedAt(x1 + inset, y, text, a - 2 * inset);
+        if (a > 2 * inset)
+            drawCondensedAt(x1 + inset, y, text, static_cast<double>(a - 2 * inset) / w);
         return;
     }
     const int dm = deviceX(margin);
@@ -259,8 +309,8 @@ void DrawStatementFrame(
         canvas.Line(x, 220, x, 300);
     canvas.DrawTextInRect(canvas.RectToDevice(200, 220, 450, 300), QStringLiteral("債権者名"), AlignCentre, 0);
     canvas.DrawTextInRect(canvas.RectToDevice(1450, 220, 1650, 300), QStringLiteral("債務者"), AlignCentre, 0);
-    canvas.DrawTextInRect(canvas.RectToDevice(480, 220, 1430, 300), values.creditor, AlignLeftEdge, 0);
-    canvas.DrawTextInRect(canvas.RectToDevice(1650, 220, 2300, 300), values.debtor, AlignLeftEdge, 30);
+    DrawFittedText(canvas, canvas.RectToDevice(480, 220, 1430, 300), values.creditor, 0);
+    DrawFittedText(canvas, canvas.RectToDevice(1650, 220, 2300, 300), values.debtor, 30);
 
     if (layout.hasStart || layout.hasRemarks) {
         canvas.setPen(5);
@@ -274,8 +324,11 @@ void DrawStatementFrame(
             const QString balance = QString::fromStdString(FormatNumber(U8(u8"#,##0\"円\""), values.openingBalance));
             canvas.DrawTextInRect(canvas.RectToDevice(1400, 320, 1800, 400), balance, AlignRightEdge, 20);
         }
+        const int remarksBottom = layout.remarksTop + StatementRemarksHeight;
         if (layout.hasStart && layout.hasRemarks)
-            canvas.Line(200, 400, 2300, 400);
+            canvas.Line(200, layout.remarksTop, 2300, layout.remarksTop);
+        if (layout.noteInBox)
+            canvas.Line(200, remarksBottom, 2300, remarksBottom);
         canvas.setFontSize(10);
         if (layout.hasStart) {
             canvas.DrawTextInRect(
@@ -283,11 +336,13 @@ void DrawStatementFrame(
             canvas.DrawTextInRect(
                 canvas.RectToDevice(980, 320, 1400, 400), QStringLiteral("計算開始時点の残高"), AlignCentre, 0);
             canvas.DrawTextInRect(canvas.RectToDevice(540, 320, 980, 400), values.startDateText, AlignCentre, 0);
-            if (layout.hasRemarks)
-                canvas.DrawTextInRect(canvas.RectToDevice(230, 400, 2270, 480), values.remarks, AlignLeftEdge, 0);
-        } else {
-            canvas.DrawTextInRect(canvas.RectToDevice(230, 320, 2270, 400), values.remarks, AlignLeftEdge, 0);
         }
+        // The case's remarks keep their own line (two when long); the note has the line below.
+        if (layout.hasRemarks)
+            DrawFittedText(canvas, canvas.RectToDevice(230, layout.remarksTop, 2270, remarksBottom), values.remarks, 0);
+        if (layout.noteInBox)
+            DrawFittedText(canvas, canvas.RectToDevice(230, remarksBottom, 2270, remarksBottom + StatementNoteHeight),
+                values.rateNote, 0);
     }
 
     canvas.setPen(5);
@@ -320,7 +375,7 @@ void DrawStatementFrame(
 
 StatementLayout StatementLayoutOf(const StatementValues& values)
 {
-    return StatementLayoutFor(values.hasStart, values.hasRemarks());
+    return StatementLayoutFor(values.hasStart, values.hasRemarks(), !values.rateNote.isEmpty());
 }
 
 int StatementPageCountOf(const StatementValues& values)
@@ -342,6 +397,7 @@ int DrawStatementPages(StatementCanvas& canvas, const StatementValues& values, c
     bool framePending = true;
     int k = 0;
     int pagesDrawn = 0;
+    PageFigures figures;
     for (int i = 0; i < table.lineCount() && !table.cell(i, 0).empty(); ++i) {
         if (!range.contains(pageNumber)) {
             // Rows of pages before the range are only counted; past its end nothing more is drawn.
@@ -355,11 +411,13 @@ int DrawStatementPages(StatementCanvas& canvas, const StatementValues& values, c
             }
             continue;
         }
+        bool pageStarts = false;
         if (framePending) {
             DrawStatementFrame(canvas, values, layout, pageNumber);
             ++pagesDrawn;
             k = 0;
             framePending = false;
+            pageStarts = true;
         } else if (k > perPage - 1) {
             if (!range.contains(pageNumber + 1)) {
                 ++pageNumber;
@@ -372,17 +430,31 @@ int DrawStatementPages(StatementCanvas& canvas, const StatementValues& values, c
             DrawStatementFrame(canvas, values, layout, pageNumber);
             ++pagesDrawn;
             k = 0;
+            pageStarts = true;
         }
         canvas.setFont(Mincho, 10);
+        if (pageStarts)
+            figures.startPage(canvas, table, i, perPage);
         const int top = layout.firstRowTop + StatementRowHeight * k;
         for (int c = 0; c < StatementColumnCount; ++c) {
             const std::string& cell = table.cell(i, c);
             if (cell.empty())
                 continue;
-            canvas.DrawTextInRect(canvas.RectToDevice(columns[c].left, top, columns[c].right, top + StatementRowHeight),
-                toText(cell), columns[c].align, columns[c].align == AlignCentre ? 0 : columns[c].margin);
+            const DeviceRect r = canvas.RectToDevice(columns[c].left, top, columns[c].right, top + StatementRowHeight);
+            if (columns[c].align == AlignRightEdge)
+                canvas.DrawFigureInRect(r, toText(cell), columns[c].margin, figures.scale(c));
+            else
+                canvas.DrawTextInRect(r, toText(cell), columns[c].align, 0);
         }
         ++k;
+    }
+    // Without remarks the note goes below the table of the last page, the table keeping its rows.
+    const int lastPage = StatementPageCount(values.rowCount, perPage);
+    if (pagesDrawn > 0 && range.contains(lastPage) && !values.rateNote.isEmpty() && !layout.noteInBox) {
+        canvas.setFont(Mincho, 10);
+        DrawFittedText(canvas,
+            canvas.RectToDevice(230, StatementNoteBelowTop, 2270, StatementNoteBelowTop + StatementNoteHeight),
+            values.rateNote, 0);
     }
     return pagesDrawn;
 }

@@ -54,6 +54,9 @@ public:
     // drawn condensed into that room: the same font and height, narrower glyphs, never over an edge.
     void DrawTextInRect(const DeviceRect& r, const QString& text, int alignment, int margin);
     void DrawTextBetween(int x1, int x2, int y, const QString& text, int alignment, int margin);
+    // A figure right-aligned margin units from r's right edge, condensed to scale (1: as it is);
+    // the figures of one column share one scale, so their digits stand one under the other.
+    void DrawFigureInRect(const DeviceRect& r, const QString& text, int margin, double scale);
     // width is in device pixels; style 0 solid, 1 long dashes, 2 to 4 short dashes, others nothing.
     void DrawRule(QPoint from, QPoint to, int width, int style);
 
@@ -66,13 +69,16 @@ public:
 
     int textWidth(const QString& text) const;
     int textHeight() const;
+    int textAscent() const;
+    // The font's em in device pixels: lines of Japanese text may stand this far apart.
+    int emHeight() const;
+    // The room a margin leaves on each side of a text: the margin, and no less than the gap.
+    int textInset(int margin) const;
 
 private:
     void drawTextAt(int x, int top, const QString& text);
-    // The text scaled horizontally to width device pixels from x.
-    void drawCondensedAt(int x, int top, const QString& text, int width);
-    // The room a margin leaves on each side of a text: the margin, and no less than the gap.
-    int insetFor(int margin) const;
+    // The text from x, its glyphs scaled horizontally by scale.
+    void drawCondensedAt(double x, int top, const QString& text, double scale);
 
     void applyFont();
 
