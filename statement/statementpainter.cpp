@@ -8,15 +8,16 @@
 #include <QBrush>
 #include <QFontMetrics>
 #include <QLineF>
-#include <QList>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace rivola {
 namespace {
@@ -69,6 +70,7 @@ StatementCanvas::StatementCanvas(QPainter& painter, int dotsPerInchX, int dotsPe
     : m_painter(painter)
     , m_dpiX(dotsPerInchX)
     , m_dpiY(dotsPerInchY)
+    , m_shading(shadingBrush())
 {
     m_painter.setBrush(Qt::NoBrush);
     setFont(Mincho, 10);
@@ -106,6 +108,8 @@ void StatementCanvas::applyFont()
 {
     m_painter.setFont(m_font);
     m_metrics.emplace(m_painter.font(), m_painter.device());
+    m_exactMetrics.emplace(m_painter.font(), m_painter.device());
+    m_texts = &m_fontTexts[{m_fontName, m_font.pointSize()}];
 }
 
 void StatementCanvas::setPen(int logicalWidth)
@@ -120,7 +124,17 @@ void StatementCanvas::setPen(int logicalWidth)
 
 int StatementCanvas::textWidth(const QString& text) const
 {
-    return m_metrics->horizontalAdvance(text);
+    // Fractional advances added up and rounded once, as a laid-out text is measured.
+    qreal width = 0;
+    for (const QChar c : text) {
+        if (c.isSurrogate())
+            return m_metrics->horizontalAdvance(text);
+        auto advance = m_texts->advances.constFind(c.unicode());
+        if (advance == m_texts->advances.constEnd())
+            advance = m_texts->advances.insert(c.unicode(), m_exactMetrics->horizontalAdvance(c));
+        width += *advance;
+    }
+    return qRound(width);
 }
 
 int StatementCanvas::textHeight() const
@@ -140,7 +154,31 @@ int StatementCanvas::emHeight() const
 
 void StatementCanvas::drawTextAt(int x, int top, const QString& text)
 {
-    m_painter.drawText(QPoint(x, top + m_metrics->ascent()), text);
+    // Only short texts come back often (zeros, day counts, rates, round amounts); the longer
+    // ones, mostly balances met once, are drawn straight away. The layouts kept are bounded.
+    constexpr qsizetype KeptTextLength = 6;
+    constexpr qsizetype KeptLayouts = 256;
+    if (text.size() > KeptTextLength) {
+        m_painter.drawText(QPoint(x, top + m_metrics->ascent()), text);
+        return;
+    }
+    std::shared_ptr<QTextLayout>& layout = m_texts->layouts[text];
+    if (!layout) {
+        if (m_texts->layouts.size() > KeptLayouts) {
+            m_texts->layouts.clear();
+            m_painter.drawText(QPoint(x, top + m_metrics->ascent()), text);
+            return;
+        }
+        layout = std::make_shared<QTextLayout>(text, m_painter.font(), m_painter.device());
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        line.setLineWidth(std::numeric_limits<int>::max() / 4);
+        line.setPosition(QPointF(0, 0));
+        layout->endLayout();
+    }
+    // The line's baseline is its ascent below its top, as drawText puts it.
+    layout->draw(&m_painter, QPointF(x, top + m_metrics->ascent() - layout->lineAt(0).ascent()));
 }
 
 void StatementCanvas::drawCondensedAt(double x, int top, const QString& text, double scale)
@@ -247,16 +285,15 @@ void StatementCanvas::DrawRule(QPoint from, QPoint to, int width, int style)
         const double stepY = std::trunc(deviceY(dash + space) * uy);
         const double dashLength = std::hypot(dashX, dashY);
         const double stepLength = std::hypot(stepX, stepY);
-        if (stepLength > 0) {
-            // All dashes of the rule in one call: a long rule has over a hundred.
-            QList<QLineF> dashes;
-            dashes.reserve(static_cast<qsizetype>(length / stepLength) + 1);
-            for (double done = 0; done <= length; done += stepLength) {
-                const double end = std::min(done + dashLength, length);
-                dashes.append(
-                    QLineF(from.x() + ux * done, from.y() + uy * done, from.x() + ux * end, from.y() + uy * end));
-            }
-            m_painter.drawLines(dashes);
+        if (dashLength > 0 && stepLength > dashLength) {
+            // One stroked line with the pen's dash pattern (in units of the pen's width): the same
+            // dashes as drawn one by one, and one path on a printer or in a PDF instead of a hundred.
+            const double unit = width > 0 ? width : 1;
+            pen.setDashPattern({dashLength / unit, (stepLength - dashLength) / unit});
+            m_painter.setPen(pen);
+            m_painter.drawLine(QLineF(from, to));
+        } else if (dashLength > 0) {
+            m_painter.drawLine(from, to);
         }
     }
     m_painter.setPen(previous);
@@ -265,7 +302,7 @@ void StatementCanvas::DrawRule(QPoint from, QPoint to, int width, int style)
 void StatementCanvas::Shade(int left, int top, int right, int bottom)
 {
     const DeviceRect r = RectToDevice(left, top, right, bottom);
-    m_painter.fillRect(QRect(r.left, r.top, r.width(), r.height()), shadingBrush());
+    m_painter.fillRect(QRect(r.left, r.top, r.width(), r.height()), m_shading);
 }
 
 void StatementCanvas::RoundBox(int left, int top, int right, int bottom)

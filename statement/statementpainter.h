@@ -4,16 +4,22 @@
 #include "statement/statementvalues.h"
 #include "util/printunits.h"
 
+#include <QBrush>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <utility>
 
 class QPainter;
+class QTextLayout;
 class QPagedPaintDevice;
 
 // Drawing the calculation statement on any painter: a page image of the preview, a printer, a PDF
@@ -85,11 +91,24 @@ private:
     QPainter& m_painter;
     int m_dpiX;
     int m_dpiY;
+    // One shading brush for the pass: a printer or PDF then holds its pattern once, not once a page.
+    QBrush m_shading;
     QFont m_font;
     QString m_fontName;
     // The metrics of m_font on the painter's device, made once per font change: text is measured
     // for every cell.
     std::optional<QFontMetrics> m_metrics;
+    // What is known of the texts of one font and size. Every cell is measured before it is drawn,
+    // so a text is measured by adding up the advances of its characters (kerning is off, and these
+    // scripts join no glyphs) instead of being laid out; and the layouts of texts drawn before
+    // (zeros, day counts, rates, equal amounts recur on every page) are drawn again as they are.
+    struct FontTexts {
+        QHash<char16_t, qreal> advances;
+        QHash<QString, std::shared_ptr<QTextLayout>> layouts;
+    };
+    mutable std::map<std::pair<QString, int>, FontTexts> m_fontTexts;
+    FontTexts* m_texts = nullptr;
+    std::optional<QFontMetricsF> m_exactMetrics;
 };
 
 // Draws the frame of one page: title, page number, the names box, the start date and remarks box,
