@@ -134,7 +134,8 @@ StatementValues CaseEditor::statementValues(bool useWesternDates) const
     StatementValues values;
     values.creditor = QString::fromStdString(m_attributes.GYOSYA_NAME);
     values.debtor = QString::fromStdString(m_attributes.NAME);
-    values.remarks = StatementRemarks(QString::fromStdString(m_attributes.BIKO), m_attributes.KABARAI_HOUTEI == 1);
+    values.remarks = QString::fromStdString(m_attributes.BIKO);
+    values.rateNote = StatementRateNote(m_attributes.KABARAI_HOUTEI == 1);
     values.hasStart = m_attributes.START_DAY != 0;
     if (values.hasStart)
         values.startDateText = StartDateText(m_attributes.START_DAY, useWesternDates);

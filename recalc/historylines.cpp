@@ -98,14 +98,26 @@ std::string unquoted(std::string_view field)
     return std::string(trimmed(out));
 }
 
-std::vector<std::string> splitFields(std::string_view line)
+// One cell of a line; quoted tells that it was enclosed in double quotes in a comma-separated line.
+struct Field {
+    std::string text;
+    bool quoted = false;
+};
+
+struct SplitLine {
+    std::vector<Field> fields;
+    bool commaSeparated = false;
+};
+
+SplitLine splitFields(std::string_view line)
 {
-    std::vector<std::string> fields;
+    SplitLine split;
+    std::vector<Field>& fields = split.fields;
     if (line.find('\t') != std::string_view::npos) {
         std::size_t start = 0;
         for (;;) {
             const std::size_t tab = line.find('\t', start);
-            fields.push_back(unquoted(line.substr(start, tab - start)));
+            fields.push_back({unquoted(line.substr(start, tab - start))});
             if (tab == std::string_view::npos)
                 break;
             start = tab + 1;
@@ -124,36 +136,40 @@ std::vector<std::string> splitFields(std::string_view line)
             std::string_view field = line.substr(i, end - i);
             if (field.size() > 1 && field.back() == ',')
                 field.remove_suffix(1);
-            fields.push_back(unquoted(field));
+            fields.push_back({unquoted(field)});
             i = end;
         }
     } else {
         // Comma-separated, with CSV quoting.
-        std::string field;
+        split.commaSeparated = true;
+        Field field;
         bool quoted = false;
         for (std::size_t i = 0; i < line.size(); ++i) {
             const char c = line[i];
             if (quoted) {
                 if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                    field += '"';
+                    field.text += '"';
                     ++i;
                 } else if (c == '"') {
                     quoted = false;
                 } else {
-                    field += c;
+                    field.text += c;
                 }
             } else if (c == '"') {
                 quoted = true;
+                field.quoted = true;
             } else if (c == ',') {
-                fields.push_back(std::string(trimmed(field)));
-                field.clear();
+                field.text = std::string(trimmed(field.text));
+                fields.push_back(std::move(field));
+                field = {};
             } else {
-                field += c;
+                field.text += c;
             }
         }
-        fields.push_back(std::string(trimmed(field)));
+        field.text = std::string(trimmed(field.text));
+        fields.push_back(std::move(field));
     }
-    return fields;
+    return split;
 }
 
 bool isDigit(char c)
@@ -330,6 +346,9 @@ std::string_view readRate(std::string_view text, std::optional<std::int64_t>& ra
     std::from_chars(text.data(), text.data() + text.size(), percent);
     if (percent > MaxLinePercent)
         return U8(u8"利率が大きすぎます（99.999%まで）");
+    // No lender lends at 0 %: a zero here is a misread cell (such as the "000" of "12,000").
+    if (RateFromPercent(percent) == 0)
+        return U8(u8"利率が0%です");
     rate = RateFromPercent(percent);
     return {};
 }
@@ -350,6 +369,56 @@ bool hasDigit(std::string_view text)
         if (isDigit(c))
             return true;
     return false;
+}
+
+bool allDigits(std::string_view text)
+{
+    for (const char c : text)
+        if (!isDigit(c))
+            return false;
+    return !text.empty();
+}
+
+// A group of three digits after a thousands separator, unquoted; the last may end in 円.
+bool isThousandsGroup(const Field& field)
+{
+    std::string_view group = field.text;
+    if (group.size() > 3 && group.substr(3) == U8(u8"円"))
+        group = group.substr(0, 3);
+    return !field.quoted && group.size() == 3 && allDigits(group);
+}
+
+// Whether the unquoted cells may be the front and a group of one amount written with a
+// thousands separator: "12" and "000" of 12,000, "¥1" and "000円" of ¥1,000円 (the yen sign read
+// as a backslash).
+bool mayBeThousands(const Field& front, const Field& group)
+{
+    std::string_view head = front.text;
+    if (!head.empty() && head.front() == '\\')
+        head.remove_prefix(1);
+    return !front.quoted && head.size() >= 1 && head.size() <= 3 && head.front() != '0' && allDigits(head)
+        && isThousandsGroup(group);
+}
+
+// In a comma-separated line, the first pair of neighbouring cells after the date that may be one
+// amount with a thousands separator, joined as it was written; empty when there is none. Such a
+// line has more than one reading (12,000 yen, or 12 yen and a rate of 000), so it is not read.
+std::string thousandsAmbiguity(const SplitLine& split)
+{
+    if (!split.commaSeparated)
+        return {};
+    const std::vector<Field>& fields = split.fields;
+    for (std::size_t i = 1; i + 1 < fields.size(); ++i) {
+        if (!mayBeThousands(fields[i], fields[i + 1]))
+            continue;
+        std::string joined = fields[i].text;
+        for (std::size_t k = i + 1; k < fields.size() && isThousandsGroup(fields[k]); ++k) {
+            joined += ',';
+            joined += fields[k].text;
+        }
+        return joined;
+    }
+    return {};
 }
 
 } // namespace
@@ -382,7 +451,15 @@ HistoryLines ReadHistoryLines(std::string_view text)
         const auto refuse = [&](std::string reason) {
             result.refused.push_back({lineNumber, std::string(raw), std::move(reason)});
         };
-        std::vector<std::string> fields = splitFields(content);
+        const SplitLine split = splitFields(content);
+        if (const std::string joined = thousandsAmbiguity(split); !joined.empty()) {
+            refuse(withField(U8(u8"金額の桁区切りか項目の区切りか分かりません"), joined));
+            continue;
+        }
+        std::vector<std::string> fields;
+        fields.reserve(split.fields.size());
+        for (const Field& field : split.fields)
+            fields.push_back(field.text);
         if (fields.size() < 3) {
             refuse(std::string(U8(u8"項目が足りません（日付・借入・返済が要ります）")));
             continue;

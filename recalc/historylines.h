@@ -41,7 +41,10 @@ struct HistoryLines {
 // Dates: 2006/3/10, 2006-03-10, 2006.3.10, 20060310, 06/03/10 and 060310 (two-digit years as the
 // history grid reads them), H18.3.10 and H18/3/10 (the era's Latin initial), 平成18年3月10日,
 // 令和元年5月1日. Amounts: 1,000 / 1000 / ¥1,000 / 1,000円; empty or "-" is 0; a negative, decimal
-// or larger than 32-bit amount is refused. Rates: 29.2 / 29.2% / 29.200％; empty or "-" is none.
+// or larger than 32-bit amount is refused. Rates: 29.2 / 29.2% / 29.200％; empty or "-" is none;
+// a rate that reads as 0 is refused. In a comma-separated line an amount with thousands separators
+// must be quoted ("12,000"): a line in which two neighbouring unquoted cells may be one such amount
+// (2006/3/10,,12,000) is refused, since it reads two ways.
 // Blank lines are skipped, and so is a first line without any digit (a header); every other line
 // that cannot be read is refused with its reason, never guessed.
 HistoryLines ReadHistoryLines(std::string_view text);

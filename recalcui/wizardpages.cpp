@@ -526,6 +526,13 @@ QWidget* CaseWizard::buildResultPage(bool recalc)
         }
         connect(preview, &QPushButton::clicked, this, [this] { printStatement(StatementMode::Preview); });
         connect(print, &QPushButton::clicked, this, [this] { printStatement(StatementMode::Direct); });
+        // A history without rows has no statement: the buttons wait for rows, set at each recalculation.
+        const auto enablePrinting = [this, preview, print] {
+            preview->setEnabled(!m_editor.history().empty());
+            print->setEnabled(!m_editor.history().empty());
+        };
+        enablePrinting();
+        connect(model, &QAbstractItemModel::modelReset, this, enablePrinting);
         buttons->addWidget(csvButton(model, "RecalcCsvBtn", body));
         buttons->addStretch();
         layout->addLayout(buttons);

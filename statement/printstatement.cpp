@@ -79,6 +79,10 @@ void PrintStatement(StatementMode mode, const StatementValues& values, QWidget* 
     StatementPrintUi plainUi;
     StatementPrintUi& out = ui ? *ui : plainUi;
     const int pageCount = StatementPageCountOf(values);
+    if (pageCount == 0) {
+        Ask(AskKind::Warning, NoStatementRowsText());
+        return;
+    }
 
     if (mode == StatementMode::Direct && !out.printerAvailable()) {
         Ask(AskKind::Error, QStringLiteral("プリンタがありません"));
@@ -86,7 +90,7 @@ void PrintStatement(StatementMode mode, const StatementValues& values, QWidget* 
     }
     QPrinter printer(QPrinter::HighResolution);
     // The page range of the print dialog: pages 1 to N, all of them chosen.
-    printer.setFromTo(1, std::max(1, pageCount));
+    printer.setFromTo(1, pageCount);
     printer.setPrintRange(QPrinter::AllPages);
 
     if (mode == StatementMode::Direct) {

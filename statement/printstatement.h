@@ -35,6 +35,7 @@ public:
     virtual QString askPdfFileName(QWidget* parent, const QString& suggested);
 };
 
+// A history without rows is not printed: NoStatementRowsText() is shown instead.
 // Preview: shows the pages in the print preview; its print command asks for the print dialog
 // and prints (a cancelled dialog returns to the preview). Direct: "プリンタがありません" when no
 // printer can be had; otherwise A4 portrait, the print dialog, and the print.

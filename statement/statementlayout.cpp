@@ -2,20 +2,27 @@
 
 namespace rivola {
 
-StatementLayout StatementLayoutFor(bool hasStart, bool hasRemarks)
+StatementLayout StatementLayoutFor(bool hasStart, bool hasRemarks, bool noteWithRemarks)
 {
     StatementLayout layout;
     layout.hasStart = hasStart;
     layout.hasRemarks = hasRemarks;
-    if (hasStart && hasRemarks) {
-        layout.tableTop = 500;
-        layout.rowsPerPage = 45;
-    } else if (hasStart || hasRemarks) {
-        layout.tableTop = 420;
-        layout.rowsPerPage = 46;
-    }
-    // The header band is 80 units high; the first row starts below it.
+    layout.noteInBox = hasRemarks && noteWithRemarks;
+    // The info box starts at 320: the start date's line, then the remarks, then the note; the table
+    // follows 20 units below it.
+    int infoBottom = 320;
+    if (hasStart)
+        infoBottom += 80;
+    layout.remarksTop = infoBottom;
+    if (hasRemarks)
+        infoBottom += StatementRemarksHeight;
+    if (layout.noteInBox)
+        infoBottom += StatementNoteHeight;
+    layout.tableTop = infoBottom == 320 ? 320 : infoBottom + 20;
+    // The header band is 80 units high; the first row starts below it, and as many rows as end
+    // inside the frame make a page.
     layout.firstRowTop = layout.tableTop + 80;
+    layout.rowsPerPage = (StatementTableBottom - layout.firstRowTop) / StatementRowHeight;
     return layout;
 }
 

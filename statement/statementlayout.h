@@ -10,10 +10,12 @@ namespace rivola {
 // Alignment codes of the drawing routines: 0 centred, 1 left, 2 right, any other value left.
 enum StatementAlign : int { AlignCentre = 0, AlignLeftEdge = 1, AlignRightEdge = 2 };
 
-// One of the four layout variants, chosen once per rendering pass.
+// One of the layout variants, chosen once per rendering pass.
 struct StatementLayout {
     bool hasStart = false;
     bool hasRemarks = false;
+    bool noteInBox = false; // the statutory-rate note has a line of its own below the remarks
+    int remarksTop = 320; // the top of the remarks line in the info box (80 units high)
     int tableTop = 320; // p: the top of the column header band and of the table frame
     int firstRowTop = 400; // q: the top of row 0 of a page
     int rowsPerPage = 48;
@@ -24,9 +26,18 @@ inline constexpr int StatementTableBottom = 3280;
 inline constexpr int StatementLeft = 200;
 inline constexpr int StatementRight = 2300;
 inline constexpr int StatementColumnCount = 11;
+// The least room between a text and a rule or box edge beside it.
+inline constexpr int StatementTextGap = 5;
+// The remarks line, and the note's line below it in the info box.
+inline constexpr int StatementRemarksHeight = 80;
+inline constexpr int StatementNoteHeight = 60;
+// Where the note goes when there are no remarks: below the table frame of the last page.
+inline constexpr int StatementNoteBelowTop = 3300;
 
-// The layout for a start date being set and remarks being given.
-StatementLayout StatementLayoutFor(bool hasStart, bool hasRemarks);
+// The layout for a start date being set, remarks being given and a note going with the remarks.
+// The note takes a line of its own in the info box only with remarks; without them the layout is
+// the one without a note.
+StatementLayout StatementLayoutFor(bool hasStart, bool hasRemarks, bool noteWithRemarks = false);
 
 // A column of the table: its edges and how its data cells are aligned.
 struct StatementColumn {

@@ -2,18 +2,22 @@
 
 #include "platform/os/fonts.h"
 #include "recalc/displayformat.h"
+#include "statement/fittedtext.h"
 
 #include <QBitmap>
 #include <QBrush>
 #include <QFontMetrics>
 #include <QLineF>
-#include <QList>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QTextLayout>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace rivola {
 namespace {
@@ -29,25 +33,36 @@ QBrush shadingBrush()
     return QBrush(Qt::black, QBitmap::fromData(QSize(8, 8), rows, QImage::Format_Mono));
 }
 
-// The characters of a text, a surrogate pair counting as one.
-QStringList characters(const QString& text)
-{
-    QStringList result;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            result.append(text.mid(i, 2));
-            ++i;
-        } else {
-            result.append(text.mid(i, 1));
-        }
-    }
-    return result;
-}
-
 QString toText(const std::string& utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
+
+// How much the figures of each right-aligned column of a page are condensed: as much as the widest
+// of them needs to fit between the margins, so the digits of a column stay one under the other.
+class PageFigures {
+public:
+    void startPage(StatementCanvas& canvas, const ResultTable& table, int firstLine, int rows)
+    {
+        const auto& columns = StatementColumns();
+        m_scales.fill(1.0);
+        for (int c = 0; c < StatementColumnCount; ++c) {
+            if (columns[c].align != AlignRightEdge)
+                continue;
+            int widest = 0;
+            for (int i = firstLine; i < firstLine + rows && i < table.lineCount() && !table.cell(i, 0).empty(); ++i)
+                widest = std::max(widest, canvas.textWidth(toText(table.cell(i, c))));
+            const int room = canvas.deviceX(columns[c].right) - canvas.deviceX(columns[c].left)
+                - 2 * canvas.textInset(columns[c].margin);
+            if (widest > room && widest > 0)
+                m_scales[static_cast<std::size_t>(c)] = static_cast<double>(room) / widest;
+        }
+    }
+    double scale(int column) const { return m_scales[static_cast<std::size_t>(column)]; }
+
+private:
+    std::array<double, StatementColumnCount> m_scales {};
+};
 
 } // namespace
 
@@ -55,6 +70,7 @@ StatementCanvas::StatementCanvas(QPainter& painter, int dotsPerInchX, int dotsPe
     : m_painter(painter)
     , m_dpiX(dotsPerInchX)
     , m_dpiY(dotsPerInchY)
+    , m_shading(shadingBrush())
 {
     m_painter.setBrush(Qt::NoBrush);
     setFont(Mincho, 10);
@@ -92,6 +108,8 @@ void StatementCanvas::applyFont()
 {
     m_painter.setFont(m_font);
     m_metrics.emplace(m_painter.font(), m_painter.device());
+    m_exactMetrics.emplace(m_painter.font(), m_painter.device());
+    m_texts = &m_fontTexts[{m_fontName, m_font.pointSize()}];
 }
 
 void StatementCanvas::setPen(int logicalWidth)
@@ -106,7 +124,17 @@ void StatementCanvas::setPen(int logicalWidth)
 
 int StatementCanvas::textWidth(const QString& text) const
 {
-    return m_metrics->horizontalAdvance(text);
+    // Fractional advances added up and rounded once, as a laid-out text is measured.
+    qreal width = 0;
+    for (const QChar c : text) {
+        if (c.isSurrogate())
+            return m_metrics->horizontalAdvance(text);
+        auto advance = m_texts->advances.constFind(c.unicode());
+        if (advance == m_texts->advances.constEnd())
+            advance = m_texts->advances.insert(c.unicode(), m_exactMetrics->horizontalAdvance(c));
+        width += *advance;
+    }
+    return qRound(width);
 }
 
 int StatementCanvas::textHeight() const
@@ -114,9 +142,57 @@ int StatementCanvas::textHeight() const
     return m_metrics->height();
 }
 
+int StatementCanvas::textAscent() const
+{
+    return m_metrics->ascent();
+}
+
+int StatementCanvas::emHeight() const
+{
+    return static_cast<int>(std::lround(m_font.pointSize() * m_dpiY / 72.0));
+}
+
 void StatementCanvas::drawTextAt(int x, int top, const QString& text)
 {
-    m_painter.drawText(QPoint(x, top + m_metrics->ascent()), text);
+    // Only short texts come back often (zeros, day counts, rates, round amounts); the longer
+    // ones, mostly balances met once, are drawn straight away. The layouts kept are bounded.
+    constexpr qsizetype KeptTextLength = 6;
+    constexpr qsizetype KeptLayouts = 256;
+    if (text.size() > KeptTextLength) {
+        m_painter.drawText(QPoint(x, top + m_metrics->ascent()), text);
+        return;
+    }
+    std::shared_ptr<QTextLayout>& layout = m_texts->layouts[text];
+    if (!layout) {
+        if (m_texts->layouts.size() > KeptLayouts) {
+            m_texts->layouts.clear();
+            m_painter.drawText(QPoint(x, top + m_metrics->ascent()), text);
+            return;
+        }
+        layout = std::make_shared<QTextLayout>(text, m_painter.font(), m_painter.device());
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        line.setLineWidth(std::numeric_limits<int>::max() / 4);
+        line.setPosition(QPointF(0, 0));
+        layout->endLayout();
+    }
+    // The line's baseline is its ascent below its top, as drawText puts it.
+    layout->draw(&m_painter, QPointF(x, top + m_metrics->ascent() - layout->lineAt(0).ascent()));
+}
+
+void StatementCanvas::drawCondensedAt(double x, int top, const QString& text, double scale)
+{
+    m_painter.save();
+    m_painter.translate(x, top + m_metrics->ascent());
+    m_painter.scale(scale, 1.0);
+    m_painter.drawText(QPoint(0, 0), text);
+    m_painter.restore();
+}
+
+int StatementCanvas::textInset(int margin) const
+{
+    return std::max(deviceX(margin), deviceX(StatementTextGap));
 }
 
 void StatementCanvas::DrawTextInRect(const DeviceRect& r, const QString& text, int alignment, int margin)
@@ -124,68 +200,62 @@ void StatementCanvas::DrawTextInRect(const DeviceRect& r, const QString& text, i
     const int w = textWidth(text);
     const int a = r.width();
     const int dm = deviceX(margin);
-    if (w < a) {
-        int offset = dm;
-        if (alignment == AlignCentre)
-            offset = dm + (a - w) / 2;
-        else if (alignment == AlignRightEdge)
-            offset = (a - w) - dm;
-        const int h = textHeight();
-        const int top = h < r.height() ? r.top + (r.height() - h) / 2 : r.top;
-        // A text that fits both ways stays inside r, where the clip would change nothing.
-        const bool clip = h >= r.height() || offset < 0 || offset + w > a;
-        if (clip) {
-            m_painter.save();
-            m_painter.setClipRect(QRect(r.left, r.top, r.width(), r.height()));
-        }
-        drawTextAt(r.left + offset, top, text);
-        if (clip)
-            m_painter.restore();
+    const int inset = textInset(margin);
+    const int h = textHeight();
+    const int top = h < r.height() ? r.top + (r.height() - h) / 2 : r.top;
+    if (w > a - 2 * inset) {
+        // Too wide: condensed between the insets, so the text keeps its height and never reaches
+        // the edge.
+        if (a > 2 * inset)
+            drawCondensedAt(r.left + inset, top, text, static_cast<double>(a - 2 * inset) / w);
         return;
     }
-    // Too wide: a smaller font, then the characters spread over the whole box.
-    const int size = fontSize();
-    setFontSize(static_cast<int>(static_cast<std::int64_t>(size) * a / (w > 0 ? w : 1)));
-    const int top = r.top + (r.height() - textHeight()) / 2;
-    DrawSpacedText(r.left + dm, r.right, top, text);
-    setFontSize(size);
+    int offset = dm;
+    if (alignment == AlignCentre)
+        offset = dm + (a - w) / 2;
+    else if (alignment == AlignRightEdge)
+        offset = (a - w) - dm;
+    // A text that fits both ways stays inside r, where the clip would change nothing.
+    const bool clip = h >= r.height();
+    if (clip) {
+        m_painter.save();
+        m_painter.setClipRect(QRect(r.left, r.top, r.width(), r.height()));
+    }
+    drawTextAt(r.left + offset, top, text);
+    if (clip)
+        m_painter.restore();
+}
+
+void StatementCanvas::DrawFigureInRect(const DeviceRect& r, const QString& text, int margin, double scale)
+{
+    const int w = textWidth(text);
+    const int h = textHeight();
+    const int top = h < r.height() ? r.top + (r.height() - h) / 2 : r.top;
+    const int right = r.right - textInset(margin);
+    if (scale >= 1.0) {
+        drawTextAt(right - w, top, text);
+        return;
+    }
+    drawCondensedAt(right - w * scale, top, text, scale);
 }
 
 void StatementCanvas::DrawTextBetween(int x1, int x2, int y, const QString& text, int alignment, int margin)
 {
     const int w = textWidth(text);
     const int a = x2 - x1;
-    int offset = 0;
-    if (w < a) {
-        const int dm = deviceX(margin);
-        offset = dm;
-        if (alignment == AlignCentre)
-            offset = dm + (a - w) / 2;
-        else if (alignment == AlignRightEdge)
-            offset = (a - w) - dm;
-    }
-    drawTextAt(x1 + offset, y, text);
-}
-
-void StatementCanvas::DrawSpacedText(int x1, int x2, int y, const QString& text)
-{
-    const QStringList chars = characters(text);
-    const auto n = chars.size();
-    if (n == 0)
+    const int inset = textInset(margin);
+    if (w > a - 2 * inset) {
+        if (a > 2 * inset)
+            drawCondensedAt(x1 + inset, y, text, static_cast<double>(a - 2 * inset) / w);
         return;
-    const double w = textWidth(text);
-    double gap = 0;
-    double position = 0;
-    if (n == 1) {
-        gap = (x2 - x1 - w) / 2;
-        position = gap;
-    } else {
-        gap = (x2 - x1 - w) / static_cast<double>(n - 1);
     }
-    for (const QString& c : chars) {
-        drawTextAt(x1 + static_cast<int>(std::lround(position)), y, c);
-        position += textWidth(c) + gap;
-    }
+    const int dm = deviceX(margin);
+    int offset = dm;
+    if (alignment == AlignCentre)
+        offset = dm + (a - w) / 2;
+    else if (alignment == AlignRightEdge)
+        offset = (a - w) - dm;
+    drawTextAt(x1 + offset, y, text);
 }
 
 void StatementCanvas::DrawRule(QPoint from, QPoint to, int width, int style)
@@ -215,16 +285,15 @@ void StatementCanvas::DrawRule(QPoint from, QPoint to, int width, int style)
         const double stepY = std::trunc(deviceY(dash + space) * uy);
         const double dashLength = std::hypot(dashX, dashY);
         const double stepLength = std::hypot(stepX, stepY);
-        if (stepLength > 0) {
-            // All dashes of the rule in one call: a long rule has over a hundred.
-            QList<QLineF> dashes;
-            dashes.reserve(static_cast<qsizetype>(length / stepLength) + 1);
-            for (double done = 0; done <= length; done += stepLength) {
-                const double end = std::min(done + dashLength, length);
-                dashes.append(
-                    QLineF(from.x() + ux * done, from.y() + uy * done, from.x() + ux * end, from.y() + uy * end));
-            }
-            m_painter.drawLines(dashes);
+        if (dashLength > 0 && stepLength > dashLength) {
+            // One stroked line with the pen's dash pattern (in units of the pen's width): the same
+            // dashes as drawn one by one, and one path on a printer or in a PDF instead of a hundred.
+            const double unit = width > 0 ? width : 1;
+            pen.setDashPattern({dashLength / unit, (stepLength - dashLength) / unit});
+            m_painter.setPen(pen);
+            m_painter.drawLine(QLineF(from, to));
+        } else if (dashLength > 0) {
+            m_painter.drawLine(from, to);
         }
     }
     m_painter.setPen(previous);
@@ -233,7 +302,7 @@ void StatementCanvas::DrawRule(QPoint from, QPoint to, int width, int style)
 void StatementCanvas::Shade(int left, int top, int right, int bottom)
 {
     const DeviceRect r = RectToDevice(left, top, right, bottom);
-    m_painter.fillRect(QRect(r.left, r.top, r.width(), r.height()), shadingBrush());
+    m_painter.fillRect(QRect(r.left, r.top, r.width(), r.height()), m_shading);
 }
 
 void StatementCanvas::RoundBox(int left, int top, int right, int bottom)
@@ -277,8 +346,8 @@ void DrawStatementFrame(
         canvas.Line(x, 220, x, 300);
     canvas.DrawTextInRect(canvas.RectToDevice(200, 220, 450, 300), QStringLiteral("債権者名"), AlignCentre, 0);
     canvas.DrawTextInRect(canvas.RectToDevice(1450, 220, 1650, 300), QStringLiteral("債務者"), AlignCentre, 0);
-    canvas.DrawTextInRect(canvas.RectToDevice(480, 220, 1430, 300), values.creditor, AlignLeftEdge, 0);
-    canvas.DrawTextInRect(canvas.RectToDevice(1650, 220, 2300, 300), values.debtor, AlignLeftEdge, 30);
+    DrawFittedText(canvas, canvas.RectToDevice(480, 220, 1430, 300), values.creditor, 0);
+    DrawFittedText(canvas, canvas.RectToDevice(1650, 220, 2300, 300), values.debtor, 30);
 
     if (layout.hasStart || layout.hasRemarks) {
         canvas.setPen(5);
@@ -292,8 +361,11 @@ void DrawStatementFrame(
             const QString balance = QString::fromStdString(FormatNumber(U8(u8"#,##0\"円\""), values.openingBalance));
             canvas.DrawTextInRect(canvas.RectToDevice(1400, 320, 1800, 400), balance, AlignRightEdge, 20);
         }
+        const int remarksBottom = layout.remarksTop + StatementRemarksHeight;
         if (layout.hasStart && layout.hasRemarks)
-            canvas.Line(200, 400, 2300, 400);
+            canvas.Line(200, layout.remarksTop, 2300, layout.remarksTop);
+        if (layout.noteInBox)
+            canvas.Line(200, remarksBottom, 2300, remarksBottom);
         canvas.setFontSize(10);
         if (layout.hasStart) {
             canvas.DrawTextInRect(
@@ -301,11 +373,13 @@ void DrawStatementFrame(
             canvas.DrawTextInRect(
                 canvas.RectToDevice(980, 320, 1400, 400), QStringLiteral("計算開始時点の残高"), AlignCentre, 0);
             canvas.DrawTextInRect(canvas.RectToDevice(540, 320, 980, 400), values.startDateText, AlignCentre, 0);
-            if (layout.hasRemarks)
-                canvas.DrawTextInRect(canvas.RectToDevice(230, 400, 2270, 480), values.remarks, AlignLeftEdge, 0);
-        } else {
-            canvas.DrawTextInRect(canvas.RectToDevice(230, 320, 2270, 400), values.remarks, AlignLeftEdge, 0);
         }
+        // The case's remarks keep their own line (two when long); the note has the line below.
+        if (layout.hasRemarks)
+            DrawFittedText(canvas, canvas.RectToDevice(230, layout.remarksTop, 2270, remarksBottom), values.remarks, 0);
+        if (layout.noteInBox)
+            DrawFittedText(canvas, canvas.RectToDevice(230, remarksBottom, 2270, remarksBottom + StatementNoteHeight),
+                values.rateNote, 0);
     }
 
     canvas.setPen(5);
@@ -317,14 +391,14 @@ void DrawStatementFrame(
     for (int c = 0; c < StatementColumnCount; ++c) {
         const QString header = values.table ? toText(values.table->header(c)) : QString();
         const int top = canvas.deviceY(p + 20);
-        if (c < 10) {
-            canvas.DrawTextBetween(
-                canvas.deviceX(columns[c].left), canvas.deviceX(columns[c].right), top, header, AlignCentre, 0);
-        } else {
+        // The last column's header, the longest, is a point smaller; a header wider than its column
+        // is condensed between the rules.
+        if (c == 10)
             canvas.setFontSize(9);
-            canvas.DrawSpacedText(canvas.deviceX(columns[c].left), canvas.deviceX(columns[c].right), top, header);
+        canvas.DrawTextBetween(
+            canvas.deviceX(columns[c].left), canvas.deviceX(columns[c].right), top, header, AlignCentre, 0);
+        if (c == 10)
             canvas.setFontSize(10);
-        }
         if (c != 0)
             canvas.Line(columns[c].left, p, columns[c].left, StatementTableBottom);
     }
@@ -338,7 +412,7 @@ void DrawStatementFrame(
 
 StatementLayout StatementLayoutOf(const StatementValues& values)
 {
-    return StatementLayoutFor(values.hasStart, values.hasRemarks());
+    return StatementLayoutFor(values.hasStart, values.hasRemarks(), !values.rateNote.isEmpty());
 }
 
 int StatementPageCountOf(const StatementValues& values)
@@ -360,6 +434,7 @@ int DrawStatementPages(StatementCanvas& canvas, const StatementValues& values, c
     bool framePending = true;
     int k = 0;
     int pagesDrawn = 0;
+    PageFigures figures;
     for (int i = 0; i < table.lineCount() && !table.cell(i, 0).empty(); ++i) {
         if (!range.contains(pageNumber)) {
             // Rows of pages before the range are only counted; past its end nothing more is drawn.
@@ -373,11 +448,13 @@ int DrawStatementPages(StatementCanvas& canvas, const StatementValues& values, c
             }
             continue;
         }
+        bool pageStarts = false;
         if (framePending) {
             DrawStatementFrame(canvas, values, layout, pageNumber);
             ++pagesDrawn;
             k = 0;
             framePending = false;
+            pageStarts = true;
         } else if (k > perPage - 1) {
             if (!range.contains(pageNumber + 1)) {
                 ++pageNumber;
@@ -390,17 +467,31 @@ int DrawStatementPages(StatementCanvas& canvas, const StatementValues& values, c
             DrawStatementFrame(canvas, values, layout, pageNumber);
             ++pagesDrawn;
             k = 0;
+            pageStarts = true;
         }
         canvas.setFont(Mincho, 10);
+        if (pageStarts)
+            figures.startPage(canvas, table, i, perPage);
         const int top = layout.firstRowTop + StatementRowHeight * k;
         for (int c = 0; c < StatementColumnCount; ++c) {
             const std::string& cell = table.cell(i, c);
             if (cell.empty())
                 continue;
-            canvas.DrawTextInRect(canvas.RectToDevice(columns[c].left, top, columns[c].right, top + StatementRowHeight),
-                toText(cell), columns[c].align, columns[c].align == AlignCentre ? 0 : columns[c].margin);
+            const DeviceRect r = canvas.RectToDevice(columns[c].left, top, columns[c].right, top + StatementRowHeight);
+            if (columns[c].align == AlignRightEdge)
+                canvas.DrawFigureInRect(r, toText(cell), columns[c].margin, figures.scale(c));
+            else
+                canvas.DrawTextInRect(r, toText(cell), columns[c].align, 0);
         }
         ++k;
+    }
+    // Without remarks the note goes below the table of the last page, the table keeping its rows.
+    const int lastPage = StatementPageCount(values.rowCount, perPage);
+    if (pagesDrawn > 0 && range.contains(lastPage) && !values.rateNote.isEmpty() && !layout.noteInBox) {
+        canvas.setFont(Mincho, 10);
+        DrawFittedText(canvas,
+            canvas.RectToDevice(230, StatementNoteBelowTop, 2270, StatementNoteBelowTop + StatementNoteHeight),
+            values.rateNote, 0);
     }
     return pagesDrawn;
 }

@@ -4,16 +4,22 @@
 #include "statement/statementvalues.h"
 #include "util/printunits.h"
 
+#include <QBrush>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <utility>
 
 class QPainter;
+class QTextLayout;
 class QPagedPaintDevice;
 
 // Drawing the calculation statement on any painter: a page image of the preview, a printer, a PDF
@@ -50,9 +56,13 @@ public:
     // A pen of truncate(width * dotsPerInchX / 300) device pixels, solid; 0 is the thinnest line.
     void setPen(int logicalWidth);
 
+    // A text wider than the room its margins leave (at least StatementTextGap from either edge) is
+    // drawn condensed into that room: the same font and height, narrower glyphs, never over an edge.
     void DrawTextInRect(const DeviceRect& r, const QString& text, int alignment, int margin);
     void DrawTextBetween(int x1, int x2, int y, const QString& text, int alignment, int margin);
-    void DrawSpacedText(int x1, int x2, int y, const QString& text);
+    // A figure right-aligned margin units from r's right edge, condensed to scale (1: as it is);
+    // the figures of one column share one scale, so their digits stand one under the other.
+    void DrawFigureInRect(const DeviceRect& r, const QString& text, int margin, double scale);
     // width is in device pixels; style 0 solid, 1 long dashes, 2 to 4 short dashes, others nothing.
     void DrawRule(QPoint from, QPoint to, int width, int style);
 
@@ -65,20 +75,40 @@ public:
 
     int textWidth(const QString& text) const;
     int textHeight() const;
+    int textAscent() const;
+    // The font's em in device pixels: lines of Japanese text may stand this far apart.
+    int emHeight() const;
+    // The room a margin leaves on each side of a text: the margin, and no less than the gap.
+    int textInset(int margin) const;
 
 private:
     void drawTextAt(int x, int top, const QString& text);
+    // The text from x, its glyphs scaled horizontally by scale.
+    void drawCondensedAt(double x, int top, const QString& text, double scale);
 
     void applyFont();
 
     QPainter& m_painter;
     int m_dpiX;
     int m_dpiY;
+    // One shading brush for the pass: a printer or PDF then holds its pattern once, not once a page.
+    QBrush m_shading;
     QFont m_font;
     QString m_fontName;
     // The metrics of m_font on the painter's device, made once per font change: text is measured
     // for every cell.
     std::optional<QFontMetrics> m_metrics;
+    // What is known of the texts of one font and size. Every cell is measured before it is drawn,
+    // so a text is measured by adding up the advances of its characters (kerning is off, and these
+    // scripts join no glyphs) instead of being laid out; and the layouts of texts drawn before
+    // (zeros, day counts, rates, equal amounts recur on every page) are drawn again as they are.
+    struct FontTexts {
+        QHash<char16_t, qreal> advances;
+        QHash<QString, std::shared_ptr<QTextLayout>> layouts;
+    };
+    mutable std::map<std::pair<QString, int>, FontTexts> m_fontTexts;
+    FontTexts* m_texts = nullptr;
+    std::optional<QFontMetricsF> m_exactMetrics;
 };
 
 // Draws the frame of one page: title, page number, the names box, the start date and remarks box,

@@ -23,6 +23,8 @@ void SetUpStatementPage(QPagedPaintDevice& device)
 
 QString WriteStatementPdf(const StatementValues& values, const QString& path)
 {
+    if (values.rowCount <= 0)
+        return NoStatementRowsText();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
@@ -34,8 +36,7 @@ QString WriteStatementPdf(const StatementValues& values, const QString& path)
         writer.setTitle(StatementJobTitle());
         writer.setCreator(QStringLiteral("Rivola"));
         SetUpStatementPage(writer);
-        const int pages = StatementPageCountOf(values);
-        problem = PrintStatementPages(writer, values, PageRange {1, pages > 0 ? pages : 1});
+        problem = PrintStatementPages(writer, values, PageRange {1, StatementPageCountOf(values)});
     }
     if (!problem.isEmpty()) {
         file.cancelWriting();

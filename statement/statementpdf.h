@@ -17,7 +17,8 @@ void SetUpStatementPage(QPagedPaintDevice& device);
 // Writes every page of the statement to a PDF file: text as text and lines as lines, the fonts
 // embedded. The file is written under a temporary name beside path and renamed into place when
 // whole, so a failure leaves no partial file and an existing file at path unchanged. Returns an
-// empty text, or what went wrong (the system's text).
+// empty text, or what went wrong (the system's text); a history without rows is refused with
+// NoStatementRowsText() and no file is written.
 QString WriteStatementPdf(const StatementValues& values, const QString& path);
 
 } // namespace rivola

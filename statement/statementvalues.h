@@ -14,6 +14,7 @@ struct StatementValues {
     QString creditor; // GYOSYA_NAME as shown
     QString debtor; // NAME as shown
     QString remarks; // BIKO; a non-empty text prints the remarks line
+    QString rateNote; // how the overpayment interest was reached, when the case says so
     QString startDateText; // the start date field's text, exactly as displayed
     bool hasStart = false; // START_DAY is set
     std::int64_t openingBalance = 0; // START_KARI, yen
@@ -23,15 +24,20 @@ struct StatementValues {
     bool hasRemarks() const { return !remarks.isEmpty(); }
 };
 
-// The remarks a statement prints: the case's own, followed by how the overpayment interest was
-// reached when the case takes the statutory rate of the day each overpayment arose, so the paper
-// says so. The remarks box holds one line; the two parts are set apart by a full-width blank.
-inline QString StatementRemarks(const QString& remarks, bool statutoryOverpaymentRate)
+// The note a statement prints when the case takes the statutory rate of the day each overpayment
+// arose, so the paper says how the overpayment interest was reached; empty otherwise. It goes on a
+// line of its own below the remarks, or below the table of the last page when there are none.
+inline QString StatementRateNote(bool statutoryOverpaymentRate)
 {
     if (!statutoryOverpaymentRate)
-        return remarks;
-    const QString basis = QStringLiteral("過払利息：過払金発生時の法定利率（令和2年3月31日以前5％、4月1日以降3％）");
-    return remarks.isEmpty() ? basis : remarks + QStringLiteral("　") + basis;
+        return {};
+    return QStringLiteral("過払利息：過払金発生時の法定利率（令和2年3月31日以前5％、4月1日以降3％）");
+}
+
+// Why a statement is not printed: its history has no rows (it would be a page of empty rules).
+inline QString NoStatementRowsText()
+{
+    return QStringLiteral("履歴がありません。");
 }
 
 } // namespace rivola

@@ -47,19 +47,35 @@ QString FileVersionText(const QString& programFile)
     QFile file(programFile);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.readAll();
     const QByteArray marker = blockMarker();
-
-    for (qsizetype at = bytes.indexOf(marker); at >= 0; at = bytes.indexOf(marker, at + 1)) {
-        const QHash<QByteArray, QByteArray> entries = readEntries(bytes, at + marker.size());
-        // The first translation (language and code page, four hex digits each) names the table
-        // that holds the FileVersion.
-        const QByteArray translation = entries.value(QByteArrayLiteral("\\VarFileInfo\\Translation"));
-        if (translation.size() < 8)
-            continue;
-        const QByteArray key = QByteArrayLiteral("\\StringFileInfo\\") + translation.left(8).toUpper()
-            + QByteArrayLiteral("\\FileVersion");
-        return QString::fromLatin1(entries.value(key));
+    // The file is read a piece at a time up to its version block, which the build puts among the
+    // program's constant data near the start: a program with its debugging information runs to
+    // tens of megabytes, and the main program reads its own version several times as it starts.
+    constexpr qint64 kPiece = qint64(1) << 20;
+    QByteArray window;
+    bool atEnd = false;
+    while (!atEnd) {
+        const QByteArray piece = file.read(kPiece);
+        atEnd = piece.size() < kPiece;
+        window += piece;
+        // The tail that may hold the start of a marker goes on to the next piece.
+        qsizetype keepFrom = std::max<qsizetype>(0, window.size() - (marker.size() - 1));
+        for (qsizetype at = window.indexOf(marker); at >= 0; at = window.indexOf(marker, at + 1)) {
+            if (!atEnd && window.size() < at + marker.size() + kMaxBlockSize) {
+                keepFrom = at; // the block may run on into the next piece
+                break;
+            }
+            const QHash<QByteArray, QByteArray> entries = readEntries(window, at + marker.size());
+            // The first translation (language and code page, four hex digits each) names the table
+            // that holds the FileVersion.
+            const QByteArray translation = entries.value(QByteArrayLiteral("\\VarFileInfo\\Translation"));
+            if (translation.size() < 8)
+                continue;
+            const QByteArray key = QByteArrayLiteral("\\StringFileInfo\\") + translation.left(8).toUpper()
+                + QByteArrayLiteral("\\FileVersion");
+            return QString::fromLatin1(entries.value(key));
+        }
+        window.remove(0, keepFrom);
     }
     return {};
 }

@@ -1,7 +1,9 @@
-// From starting the main program to its case list shown with 10,000 stored cases. The program
+// From starting the main program, copied with its whole installed layout into a fresh folder, to its
+// case list shown with no case and with 10,000 stored cases. The program
 // answers requests on its instance socket once its message loop runs, which is after the window
 // has filled its list and been shown; the time to the first answer is the figure.
 #include "bench/support/casefolders.h"
+#include "bench/support/programlayout.h"
 #include "shell/singleinstance.h"
 
 #include <QCoreApplication>
@@ -49,9 +51,13 @@ void BM_StartToShownCaseList(benchmark::State& state)
 {
     QTemporaryDir dir;
     const QString programFolder = dir.filePath(QStringLiteral("Kestrum/Rivola"));
-    QDir().mkpath(programFolder);
+    // The whole installed layout: the program loads the date-input library beside it at start.
+    const QString problem = bench::CopyProgramLayout(QStringLiteral(RIVOLA_BUILD_PROGRAM_DIR), programFolder);
+    if (!problem.isEmpty()) {
+        state.SkipWithError(problem.toStdString().c_str());
+        return;
+    }
     const QString program = QDir(programFolder).filePath(kProgram);
-    QFile::copy(QStringLiteral(RIVOLA_BUILD_PROGRAM_DIR "/Rivola1"), program);
 
     // The first start builds the database; then it is filled.
     QProcess first;
@@ -95,7 +101,10 @@ int main(int argc, char** argv)
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv(name, folder.toLocal8Bit());
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On a display (a virtual one such as Xvfb will do) the program draws its windows there, as a
+    // user sees them; without one, offscreen.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

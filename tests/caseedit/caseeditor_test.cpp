@@ -175,8 +175,8 @@ TEST_F(CaseEditorTest, TheCalculationsFillTheTablesTheStatementPrints)
     const StatementValues era = editor.statementValues(false);
     EXPECT_EQ(era.creditor, QStringLiteral("テスト金融"));
     EXPECT_EQ(era.debtor, QStringLiteral("山田太郎"));
-    EXPECT_EQ(
-        era.remarks, QStringLiteral("備考　過払利息：過払金発生時の法定利率（令和2年3月31日以前5％、4月1日以降3％）"));
+    EXPECT_EQ(era.remarks, QStringLiteral("備考"));
+    EXPECT_EQ(era.rateNote, QStringLiteral("過払利息：過払金発生時の法定利率（令和2年3月31日以前5％、4月1日以降3％）"));
     EXPECT_TRUE(era.hasStart);
     EXPECT_EQ(era.startDateText, QStringLiteral("平成18年03月01日"));
     EXPECT_EQ(era.openingBalance, 120000);
@@ -190,6 +190,7 @@ TEST_F(CaseEditorTest, TheCalculationsFillTheTablesTheStatementPrints)
     EXPECT_FALSE(plain.hasStart);
     EXPECT_EQ(plain.startDateText, QString());
     EXPECT_EQ(plain.remarks, QStringLiteral("備考"));
+    EXPECT_EQ(plain.rateNote, QString());
 }
 
 } // namespace

@@ -60,17 +60,31 @@ TEST(HistoryLinesTest, ReadsEachAmountAndRateForm)
         std::optional<std::int64_t> rate;
     };
     const Case cases[] = {
-        {u8"2006/3/10\t1,000\t0", 1000, 0, std::nullopt}, {u8"2006/3/10\t1000\t\t29.2", 1000, 0, 292000},
+        {u8"2006/3/10\t1,000\t0", 1000, 0, std::nullopt},
+        {u8"2006/3/10\t1000\t\t29.2", 1000, 0, 292000},
         {u8"2006/3/10\t¥1,000\t-\t29.2%", 1000, 0, 292000},
         {u8"2006/3/10\t￥1,000\t2,000円\t29.200％", 1000, 2000, 292000},
         {u8"2006/3/10\t\\1,000\t\t", 1000, 0, std::nullopt}, // a yen sign as Shift-JIS shows it
         {u8"2006/3/10\t１，０００\t５００\t１８", 1000, 500, 180000},
-        {u8"2006/3/10\t2147483647\t0", 2147483647, 0, std::nullopt}, {u8"2006/3/10\t\t30,000", 0, 30000, std::nullopt},
+        {u8"2006/3/10\t2147483647\t0", 2147483647, 0, std::nullopt},
+        {u8"2006/3/10\t\t30,000", 0, 30000, std::nullopt},
         // blanks and commas as separators
-        {u8"2006/3/10   1,000   0   18.0", 1000, 0, 180000}, {u8"平成18年3月10日　1,000　500", 1000, 500, std::nullopt},
-        {u8"2006/3/10, 1000, 0", 1000, 0, std::nullopt}, {u8"2006/3/10,\"1,000\",0,29.2", 1000, 0, 292000},
+        {u8"2006/3/10   1,000   0   18.0", 1000, 0, 180000},
+        {u8"平成18年3月10日　1,000　500", 1000, 500, std::nullopt},
+        {u8"2006/3/10, 1000, 0", 1000, 0, std::nullopt},
+        {u8"2006/3/10,\"1,000\",0,29.2", 1000, 0, 292000},
         {u8"2006/3/10,,500,", 0, 500, std::nullopt},
         {u8"\"2006/3/10\"\t\"1,000\"\t0\t\t\t", 1000, 0, std::nullopt}, // quoted cells, empty cells beyond
+        // comma-separated exports of lenders: amounts with separators quoted, or written without them
+        {u8"\"2006/03/10\",\"\",\"12,000\",\"\"", 0, 12000, std::nullopt},
+        {u8"2006/03/10,\"1,000,000\",\"12,000\",\"18.0\"", 1000000, 12000, 180000},
+        {u8"2006/03/10,\"￥12,000\",,29.200%", 12000, 0, 292000},
+        {u8"2006/03/10,\"\\12,000\",0,", 12000, 0, std::nullopt},
+        {u8"２００６／０３／１０，，\"１２，０００円\"，", 0, 12000, std::nullopt}, // full-width digits and commas
+        {u8"H18.3.10,,12000,18", 0, 12000, 180000},
+        {u8"2006/3/10,1000,200,18", 1000, 200, 180000},
+        {u8"2006/3/10,0,500,", 0, 500, std::nullopt},
+        {u8"2006/3/10,500000,,0.001", 500000, 0, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(u8s(c.line));
@@ -107,6 +121,20 @@ TEST(HistoryLinesTest, RefusesWhatItCannotReadWithTheReason)
         {u8"2006/3/10\t1000\t0\t100", u8"利率が大きすぎます（99.999%まで）（100）"},
         {u8"2006/3/10\t1000", u8"項目が足りません（日付・借入・返済が要ります）"},
         {u8"2006/3/10\t1000\t0\t18\t5", u8"項目が多すぎます（日付・借入・返済・利率まで）"},
+        // No lender lends at 0 %.
+        {u8"2006/3/10\t1000\t0\t0", u8"利率が0%です（0）"},
+        {u8"2006/3/10\t1000\t0\t000", u8"利率が0%です（000）"},
+        {u8"2006/3/10\t1000\t0\t0.000％", u8"利率が0%です（0.000%）"},
+        {u8"2006/3/10\t1000\t0\t0.00001", u8"利率が0%です（0.00001）"},
+        // Unquoted thousands separators in a comma-separated line read two ways.
+        {u8"2006/03/10,,12,000", u8"金額の桁区切りか項目の区切りか分かりません（12,000）"},
+        {u8"2006/03/10,,12,000,", u8"金額の桁区切りか項目の区切りか分かりません（12,000）"},
+        {u8"2006/03/10,12,000", u8"金額の桁区切りか項目の区切りか分かりません（12,000）"},
+        {u8"2006/03/10,1,000,000,,18", u8"金額の桁区切りか項目の区切りか分かりません（1,000,000）"},
+        {u8"2006/03/10,100,200,18", u8"金額の桁区切りか項目の区切りか分かりません（100,200）"},
+        {u8"2006/03/10,,¥5,000円,", u8"金額の桁区切りか項目の区切りか分かりません（\\5,000円）"},
+        {u8"2006/03/10,,１２，０００", u8"金額の桁区切りか項目の区切りか分かりません（12,000）"},
+        {u8"2006/03/10,\"12,000\",18,000", u8"金額の桁区切りか項目の区切りか分かりません（18,000）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(u8s(c.line));
@@ -139,6 +167,20 @@ TEST(HistoryLinesTest, SkipsHeaderAndBlankLinesAndNumbersTheRest)
     // Only the first line may be a header; a header-like line later is refused.
     const HistoryLines later = ReadHistoryLines("2006/3/10\t1\t0\nDate\tBorrowed\tRepaid\n");
     EXPECT_EQ(later.refused.size(), 1u);
+}
+
+// A pasted line whose repayment was split at its thousands separator is refused; the rows after it
+// take the rate of the last row read, not the 0 % it seemed to give.
+TEST(HistoryLinesTest, ALineSplitAtItsThousandsSeparatorGivesNoRow)
+{
+    const HistoryLines read = ReadHistoryLines("2006/01/10,\"100,000\",,29.2\n2006/03/10,,12,000\n2006/04/10,,12000\n");
+    ASSERT_EQ(read.refused.size(), 1u);
+    EXPECT_EQ(read.refused[0].lineNumber, 2);
+    EXPECT_EQ(read.refused[0].text, "2006/03/10,,12,000");
+    const std::vector<T_RIREKI_REC> rows = HistoryRowsFromLines(read.rows, 180000, 1);
+    EXPECT_EQ(rows,
+        (std::vector<T_RIREKI_REC> {{DayNumberFromYmd(2006, 1, 10), 1, 100000, 0, 292000},
+            {DayNumberFromYmd(2006, 4, 10), 2, 0, 12000, 292000}}));
 }
 
 TEST(HistoryLinesTest, RowsTakeTheRateOfTheRowAboveWhereTheLineGivesNone)

@@ -213,6 +213,8 @@ TEST_F(RivolaCalcTest, HistoryFromNamesEveryRefusedLineAndPrintsNothing)
             "the first line gives no rate (give --rate R)"},
         {{QStringLiteral("--history-from"), path, QStringLiteral("--rate"), QStringLiteral("abc")},
             "--rate: not a rate from 0 to 99.999"},
+        {{QStringLiteral("--history-from"), path, QStringLiteral("--rate"), QStringLiteral("0.000")},
+            "--rate: a rate of 0 is no lender's rate \"0.000\""},
         {{QStringLiteral("--history-from"), m_dir.filePath(QStringLiteral("none.txt"))}, "none.txt"},
         {{QStringLiteral("--history-from"), writeCase("\n\n", QStringLiteral("e.txt"))}, "no history line"},
         {{QStringLiteral("--rate"), QStringLiteral("18")}, "--rate goes with --history-from FILE"},
@@ -221,6 +223,26 @@ TEST_F(RivolaCalcTest, HistoryFromNamesEveryRefusedLineAndPrintsNothing)
     };
     for (const auto& r : refusals)
         expectRefusal(runCalc(r.arguments), QLatin1String(r.message), r.message);
+}
+
+// The file is read as the wizard reads a pasted history: a CSV line split at an unquoted thousands
+// separator and a rate of 0 are refused by line, and nothing is printed.
+TEST_F(RivolaCalcTest, HistoryFromRefusesLinesThatReadTwoWaysAndRatesOfZero)
+{
+    const QString path = writeCase(QStringLiteral("取引日,借入,返済,利率\r\n"
+                                                  "2006/01/10,\"100,000\",,29.2\r\n"
+                                                  "2006/03/10,,12,000\r\n"
+                                                  "2006/04/10,,\"12,000\",0\r\n"
+                                                  "2006/05/10,,12000,\r\n")
+                                       .toUtf8(),
+        QStringLiteral("lender.csv"));
+    const CalcRun run = runCalc({QStringLiteral("--history-from"), path});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err,
+        QStringLiteral("rivola-calc: %1:3: 金額の桁区切りか項目の区切りか分かりません（12,000）\n"
+                       "rivola-calc: %1:4: 利率が0%です（0）\n")
+            .arg(path));
 }
 
 // A history file gives no more rows than a case holds: the case printed is one the tool reads

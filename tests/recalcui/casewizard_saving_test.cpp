@@ -241,6 +241,21 @@ TEST_F(StandaloneWizardTest, TheStatementButtonsPrintTheRecalculationAsShown)
     EXPECT_TRUE(m_errors.empty());
 }
 
+// A case without history rows has no statement to print: both buttons are disabled; they follow
+// the rows at each recalculation.
+TEST_F(StandaloneWizardTest, TheStatementButtonsAreDisabledWithoutHistoryRows)
+{
+    for (const int rows : {0, 2}) {
+        SCOPED_TRACE(rows);
+        storedCase(4, rows);
+        auto wizard = open(4, WizardMode::Reference);
+        next(*wizard);
+        ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+        EXPECT_EQ(child<QPushButton>(wizard.get(), "PreviewBtn")->isEnabled(), rows > 0);
+        EXPECT_EQ(child<QPushButton>(wizard.get(), "PrintBtn")->isEnabled(), rows > 0);
+    }
+}
+
 TEST_F(StandaloneWizardTest, TheStatutoryOverpaymentRateChoiceIsShownChangedAndSaved)
 {
     CaseAttributes attributes = storedCase(9, 3);

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
@@ -127,6 +128,25 @@ TEST_F(HistoryToolsTest, APastedSpreadsheetSelectionIsTheHistoryTypedIn)
         }
     }
     EXPECT_EQ(rows(*typedWizard), pastedRows);
+}
+
+// A comma-separated line whose repayment was split at its thousands separator is shown as refused,
+// and nothing of it can be taken in.
+TEST_F(HistoryToolsTest, ImportShowsALineSplitAtItsThousandsSeparatorAsRefused)
+{
+    auto wizard = openHistoryPage({});
+    ImportDialogsScript script([&](HistoryImportDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QTableView*>(QStringLiteral("RowsView"))->model()->rowCount(), 0);
+        EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("RefusedLabel"))->text(),
+            QStringLiteral("読めない行：1件（取り込まれません）"));
+        EXPECT_EQ(viewRow(&dialog, "RefusedView", 0),
+            Texts({"1", "金額の桁区切りか項目の区切りか分かりません（12,000）", "2006/03/10,,12,000"}));
+        EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("AppendBtn"))->isEnabled());
+        return int(HistoryImportDialog::Cancelled);
+    });
+    ImportHistoryText(wizard->historyTools(), QStringLiteral("2006/03/10,,12,000"));
+    EXPECT_EQ(script.previews, 1);
+    EXPECT_TRUE(wizard->historyList().empty());
 }
 
 TEST_F(HistoryToolsTest, ImportAppendsOrReplacesOnlyAfterTheUsersChoice)

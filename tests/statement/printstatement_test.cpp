@@ -1,6 +1,7 @@
 // PrintStatement's flows through a scripted printer system: no printer, cancelled dialogs, page
 // ranges, the preview's print command and its PDF button.
 #include "statement/printstatement.h"
+#include "statement/statementpdf.h"
 #include "tests/statement/pdfreader.h"
 #include "tests/support/scriptedasker.h"
 #include "util/printpreviewdialog.h"
@@ -90,6 +91,28 @@ protected:
     test::ScriptedAsker m_asker;
     QTemporaryDir m_folder;
 };
+
+// Without history rows there is nothing to print, in either mode, and no blank page is made.
+TEST_F(PrintStatementFlow, AHistoryWithoutRowsIsRefusedInBothModes)
+{
+    const auto empty = test::MakeSampleHistory(0, false);
+    m_values.table = empty->table.get();
+    m_values.rowCount = 0;
+    for (const StatementMode mode : {StatementMode::Preview, StatementMode::Direct}) {
+        m_ui.dialogAnswers = {true};
+        PrintStatement(mode, m_values, nullptr, &m_ui);
+    }
+    ASSERT_EQ(m_asker.shown().size(), 2u);
+    EXPECT_EQ(m_asker.shown()[0].text.toStdString(), "履歴がありません。");
+    EXPECT_EQ(m_asker.shown()[1].text.toStdString(), "履歴がありません。");
+    EXPECT_EQ(m_ui.dialogs, 0);
+    EXPECT_EQ(m_ui.previews, 0);
+    EXPECT_FALSE(QFile::exists(m_ui.outputPath));
+
+    const QString pdf = m_folder.filePath(QStringLiteral("empty.pdf"));
+    EXPECT_EQ(WriteStatementPdf(m_values, pdf).toStdString(), "履歴がありません。");
+    EXPECT_FALSE(QFile::exists(pdf));
+}
 
 TEST_F(PrintStatementFlow, DirectWithoutAPrinterSaysSoAndDoesNothingElse)
 {

@@ -80,24 +80,34 @@ TEST_F(StatementCommand, WritesTheCasesStatementWithEraOrWesternDates)
     }
 }
 
-// A case that takes the statutory overpayment rate says so in the remarks box, after the case's
-// own remarks, or alone there (the remarks layout is then used even without remarks).
-TEST_F(StatementCommand, TheStatutoryOverpaymentRateIsNamedInTheRemarks)
+// A case that takes the statutory overpayment rate says so: on a line of its own below the case's
+// remarks, or, without remarks, below the table of the last page (the table keeps the rows it has
+// without the note).
+TEST_F(StatementCommand, TheStatutoryOverpaymentRateIsNamedOnALineOfItsOwn)
 {
     const QString basis = QStringLiteral("過払利息：過払金発生時の法定利率（令和2年3月31日以前5％、4月1日以降3％）");
-    for (const QString& remarks : {QStringLiteral("和解交渉用"), QString()}) {
-        SCOPED_TRACE(remarks.toStdString());
+    struct Case {
+        QString remarks;
+        int noteTop, noteBottom, firstRowTop;
+    };
+    const Case cases[] = {{QStringLiteral("和解交渉用"), 480, 540, 640}, {QString(), 3300, 3360, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remarks.toStdString());
         QJsonObject edited = QJsonDocument::fromJson(caseFile(9)).object();
         edited[QStringLiteral("kabarai_houtei")] = true;
-        edited[QStringLiteral("biko")] = remarks;
+        edited[QStringLiteral("biko")] = c.remarks;
         test::WriteFile(m_case, QJsonDocument(edited).toJson());
         const QString out = m_folder.filePath(QStringLiteral("statutory.pdf"));
         const test::ProgramOutput run
             = test::RunProgram(QStringLiteral("rivola-calc"), {m_case, QStringLiteral("--statement"), out});
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-        const QString printed = test::JoinedText(test::WordsIn(test::PdfWords(out, 1), 230, 400, 2270, 480));
-        EXPECT_TRUE(printed.startsWith(remarks)) << printed.toStdString();
-        EXPECT_TRUE(printed.endsWith(basis)) << printed.toStdString();
+        const auto words = test::PdfWords(out, 1);
+        if (!c.remarks.isEmpty()) {
+            EXPECT_EQ(test::JoinedText(test::WordsIn(words, 230, 400, 2270, 480)), c.remarks);
+        }
+        EXPECT_EQ(test::JoinedText(test::WordsIn(words, 230, c.noteTop, 2270, c.noteBottom)), basis);
+        EXPECT_EQ(test::JoinedText(test::WordsIn(words, 200, c.firstRowTop, 420, c.firstRowTop + 60)),
+            QStringLiteral("平17/04/01"));
     }
 }
 
@@ -203,6 +213,19 @@ TEST_F(StatementCommand, AnOutputPathThatIsNotARegularFileIsRefusedAndLeftAlone)
         = test::RunProgram(QStringLiteral("rivola-calc"), {m_case, QStringLiteral("--statement"), regular});
     ASSERT_EQ(replaced.exitCode, 0) << replaced.err.toStdString();
     EXPECT_EQ(test::PdfPageCount(regular), 1);
+}
+
+// A case without history rows has no statement: refused, and no file is written.
+TEST_F(StatementCommand, ACaseWithoutHistoryRowsIsRefused)
+{
+    test::WriteFile(m_case, caseFile(0));
+    const QString out = m_folder.filePath(QStringLiteral("empty.pdf"));
+    const test::ProgramOutput run
+        = test::RunProgram(QStringLiteral("rivola-calc"), {m_case, QStringLiteral("--statement"), out});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err, QStringLiteral("rivola-calc: %1: 履歴がありません。\n").arg(m_case));
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 TEST_F(StatementCommand, RefusesUnusableCommandLines)

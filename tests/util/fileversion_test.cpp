@@ -78,5 +78,38 @@ TEST(FileVersionTextTest, FollowsTheFirstTranslationToItsTable)
     }
 }
 
+// The file is read in pieces of a mebibyte: a block is found wherever it stands against the
+// boundaries of the pieces, and a marker without a usable block before the right one is passed over.
+TEST(FileVersionTextTest, FindsTheBlockAcrossTheBoundariesOfThePiecesRead)
+{
+    const QByteArray block
+        = versionBlock({"\\VarFileInfo\\Translation=041103A4", "\\StringFileInfo\\041103A4\\FileVersion=7.6.5.4"});
+    const qsizetype piece = qsizetype(1) << 20;
+    struct Case {
+        const char* name;
+        qsizetype blockAt;
+        QByteArray before;
+    } const cases[] = {
+        {"marker split by the boundary", piece - 7, {}},
+        {"entries split by the boundary", piece - 30, {}},
+        {"block at the boundary", piece, {}},
+        {"block in the third piece", 2 * piece + 100, {}},
+        {"a marker without entries in the first piece", piece + 500,
+            QByteArray("RIVOLA-VERSION-BLOCK") + '\x01' + QByteArray(1, '\0')},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        QByteArray bytes = QByteArray("\x7f"
+                                      "ELF")
+            + c.before;
+        bytes += QByteArray(c.blockAt - bytes.size(), 'x');
+        bytes += block + QByteArray(5000, 'y');
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        test::WriteFile(path, bytes);
+        EXPECT_EQ(FileVersionText(path), QStringLiteral("7.6.5.4")) << c.name;
+    }
+}
+
 } // namespace
 } // namespace rivola

@@ -152,6 +152,11 @@ int RunHistoryFromCommand(const QString& path, const std::optional<std::string>&
             return complain(
                 QStringLiteral("--rate: not a rate from 0 to 99.999 \"%1\"").arg(QString::fromStdString(*rateText)), 2);
         rate = RateFromPercent(percent);
+        // As a rate cell of the file: no lender lends at 0 %.
+        if (*rate == 0)
+            return complain(
+                QStringLiteral("--rate: a rate of 0 is no lender's rate \"%1\"").arg(QString::fromStdString(*rateText)),
+                2);
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -60,6 +60,10 @@ int RunStatementCommand(const std::string& casePath, const QString& outputPath, 
         return 2;
     }
     CaseFile& file = *read.caseFile;
+    if (file.history.empty()) {
+        PrintError(casePath + ": " + NoStatementRowsText().toStdString());
+        return 2;
+    }
     RirekiList list;
     for (const T_RIREKI_REC& row : file.history)
         list.add(row);
@@ -83,8 +87,8 @@ int RunStatementCommand(const std::string& casePath, const QString& outputPath, 
     StatementValues values;
     values.creditor = QString::fromStdString(file.attributes.GYOSYA_NAME);
     values.debtor = QString::fromStdString(file.attributes.NAME);
-    values.remarks
-        = StatementRemarks(QString::fromStdString(file.attributes.BIKO), file.attributes.KABARAI_HOUTEI == 1);
+    values.remarks = QString::fromStdString(file.attributes.BIKO);
+    values.rateNote = StatementRateNote(file.attributes.KABARAI_HOUTEI == 1);
     values.hasStart = file.attributes.START_DAY != 0;
     values.startDateText = values.hasStart ? DateFieldText(file.attributes.START_DAY) : QString();
     values.openingBalance = file.attributes.START_KARI;
