@@ -112,19 +112,23 @@ QString deletablePath(const QString& folder, const std::vector<FolderId>& protec
 }
 
 // What an entry of a folder is, by its own name: a link is a link, whatever it points to.
-enum class EntryKind { Regular, Folder, Other };
+// Gone: the entry was listed but no longer exists (a file another process removed meanwhile, such
+// as a database's transient journal).
+enum class EntryKind { Regular, Folder, Other, Gone };
 
 EntryKind kindOf(const QString& path)
 {
 #ifdef Q_OS_UNIX
     struct stat status { };
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return EntryKind::Other;
+        return errno == ENOENT ? EntryKind::Gone : EntryKind::Other;
     if (S_ISREG(status.st_mode))
         return EntryKind::Regular;
     return S_ISDIR(status.st_mode) ? EntryKind::Folder : EntryKind::Other;
 #else
     const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return EntryKind::Gone;
     if (info.isSymLink() || info.isShortcut() || info.isJunction())
         return EntryKind::Other;
     if (info.isDir())
@@ -145,7 +149,7 @@ void forEachEntry(const QString& folder, const std::function<bool(const QFileInf
     for (const QFileInfo& entry : entries) {
         letUiBreathe();
         const EntryKind kind = kindOf(entry.filePath());
-        if (kind == EntryKind::Folder)
+        if (kind == EntryKind::Folder || kind == EntryKind::Gone)
             continue;
         if (!visit(entry, kind))
             return;
