@@ -295,7 +295,9 @@ bool WriteDbPathIni(const QString& programFolder, const QString& databaseFolder)
 
 QString NotInKestrumFolderMessage()
 {
-    return QStringLiteral("プログラムが【Kestrum】フォルダ内にないため処理できません。");
+    return QStringLiteral("プログラムが【Kestrum】フォルダ内にないため処理できません。\r\n"
+                          "「Kestrum」という名前のフォルダの中にインストールして下さい"
+                          "（scripts/install.sh は ~/.local/opt/Kestrum/Rivola にインストールします）。");
 }
 
 QString DriveUnavailableQuestion()
