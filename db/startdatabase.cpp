@@ -296,8 +296,7 @@ bool WriteDbPathIni(const QString& programFolder, const QString& databaseFolder)
 QString NotInKestrumFolderMessage()
 {
     return QStringLiteral("プログラムが【Kestrum】フォルダ内にないため処理できません。\r\n"
-                          "「Kestrum」という名前のフォルダの中にインストールして下さい"
-                          "（scripts/install.sh は ~/.local/opt/Kestrum/Rivola にインストールします）。");
+                          "「Kestrum」という名前のフォルダにインストールして下さい（例：scripts/install.sh）。");
 }
 
 QString DriveUnavailableQuestion()

@@ -64,8 +64,7 @@ TEST_F(StartDatabaseTest, AProgramOutsideAKestrumFolderStopsWithoutMakingAnythin
     // The first line as it always was, and one line on what to do.
     EXPECT_EQ(asker.shown()[0].text,
         QStringLiteral("プログラムが【Kestrum】フォルダ内にないため処理できません。\r\n"
-                       "「Kestrum」という名前のフォルダの中にインストールして下さい"
-                       "（scripts/install.sh は ~/.local/opt/Kestrum/Rivola にインストールします）。"));
+                       "「Kestrum」という名前のフォルダにインストールして下さい（例：scripts/install.sh）。"));
     EXPECT_EQ(
         QDir(start.programFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
