@@ -142,7 +142,7 @@ VersionDialog::VersionDialog(const VersionDialogContext& context, QWidget* paren
     int widest = 0;
     for (const QString& line : legendLines)
         widest = std::max(widest, legend->fontMetrics().horizontalAdvance(line));
-    legend->setFixedSize(std::max(63, widest + 2 * legend->frameWidth() + 4), 58);
+    legend->setFixedSize(std::max(63, widest + 2 * legend->frameWidth() + 8), 58);
     listRow->addWidget(legend, 0, Qt::AlignTop);
     listRow->addStretch();
     layout->addLayout(listRow, 1);
