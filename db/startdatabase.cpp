@@ -296,7 +296,7 @@ bool WriteDbPathIni(const QString& programFolder, const QString& databaseFolder)
 QString NotInKestrumFolderMessage()
 {
     return QStringLiteral("プログラムが【Kestrum】フォルダ内にないため処理できません。\r\n"
-                          "「Kestrum」という名前のフォルダにインストールして下さい（例：scripts/install.sh）。");
+                          "Kestrum フォルダの中に scripts/install.sh でインストールして下さい。");
 }
 
 QString DriveUnavailableQuestion()

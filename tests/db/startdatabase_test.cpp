@@ -64,7 +64,7 @@ TEST_F(StartDatabaseTest, AProgramOutsideAKestrumFolderStopsWithoutMakingAnythin
     // The first line as it always was, and one line on what to do.
     EXPECT_EQ(asker.shown()[0].text,
         QStringLiteral("プログラムが【Kestrum】フォルダ内にないため処理できません。\r\n"
-                       "「Kestrum」という名前のフォルダにインストールして下さい（例：scripts/install.sh）。"));
+                       "Kestrum フォルダの中に scripts/install.sh でインストールして下さい。"));
     EXPECT_EQ(
         QDir(start.programFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
