@@ -295,7 +295,8 @@ bool WriteDbPathIni(const QString& programFolder, const QString& databaseFolder)
 
 QString NotInKestrumFolderMessage()
 {
-    return QStringLiteral("プログラムが【Kestrum】フォルダ内にないため処理できません。");
+    return QStringLiteral("プログラムが【Kestrum】フォルダ内にないため処理できません。\r\n"
+                          "Kestrum フォルダの中に scripts/install.sh でインストールして下さい。");
 }
 
 QString DriveUnavailableQuestion()

@@ -49,7 +49,7 @@ void CaseListWindow::DataCopyClick()
     wait.release();
     // The copy is made whole or not at all, and only a made copy is announced.
     if (!failure)
-        Ask(AskKind::Plain, QStringLiteral("複製完了！"), AskButtons::Ok);
+        Ask(AskKind::Information, QStringLiteral("複製完了！"), AskButtons::Ok);
     FillCaseList();
     if (failure) {
         try {

@@ -354,7 +354,12 @@ void CaseListWindow::DelBtn1Click()
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     if (rows.empty())
         return;
-    if (Ask(AskKind::Confirmation, QStringLiteral("このﾃﾞｰﾀを削除してもよろしいですか？"), AskButtons::OkCancel)
+    // The question names what goes: the case's creditor and debtor as listed, or how many cases.
+    const QString what = rows.size() == 1
+        ? m_listView->item(rows.front(), 0)->text() + QStringLiteral(" / ") + m_listView->item(rows.front(), 1)->text()
+        : QStringLiteral("選択した%1件").arg(rows.size());
+    if (Ask(AskKind::Confirmation, QStringLiteral("このﾃﾞｰﾀを削除してもよろしいですか？\r\n") + what,
+            AskButtons::OkCancel)
         != AskAnswer::Ok)
         return;
 

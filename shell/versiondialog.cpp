@@ -24,6 +24,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace rivola {
 
 namespace {
@@ -128,16 +130,19 @@ VersionDialog::VersionDialog(const VersionDialogContext& context, QWidget* paren
     m_pcList->setWordWrap(false);
     m_pcList->setFixedWidth(85 + 36 + 70 + 2 * m_pcList->frameWidth() + 2);
     listRow->addWidget(m_pcList);
-    // The legend's ideographic blanks are where its narrow box wraps it; the lines are broken there
-    // (a full-width letter may otherwise be wrapped away from the word it belongs to).
-    const QString legendText = QStringLiteral("C/S区分　　Ｓ=単独or　　　Server　Ｃ=Client");
-    auto* legend = makeLabel(QStringLiteral("StaticText1"),
-        legendText.split(QChar(0x3000), Qt::SkipEmptyParts).join(QLatin1Char('\n')), this);
+    // The legend in three lines, "Ｓ=単独or Server" whole on its own; the box is as wide as its
+    // widest line (never narrower than the 63 pixels of the form).
+    const QStringList legendLines {
+        QStringLiteral("C/S区分"), QStringLiteral("Ｓ=単独or Server"), QStringLiteral("Ｃ=Client")};
+    auto* legend = makeLabel(QStringLiteral("StaticText1"), legendLines.join(QLatin1Char('\n')), this);
     legend->setFrameShape(QFrame::Panel);
     legend->setFrameShadow(QFrame::Sunken);
-    legend->setWordWrap(true);
+    legend->setWordWrap(false);
     legend->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    legend->setFixedSize(63, 58);
+    int widest = 0;
+    for (const QString& line : legendLines)
+        widest = std::max(widest, legend->fontMetrics().horizontalAdvance(line));
+    legend->setFixedSize(std::max(63, widest + 2 * legend->frameWidth() + 8), 58);
     listRow->addWidget(legend, 0, Qt::AlignTop);
     listRow->addStretch();
     layout->addLayout(listRow, 1);

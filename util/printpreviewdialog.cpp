@@ -351,6 +351,28 @@ void PrintPreviewDialog::pressOnPage(QPoint at)
         return;
     refreshMagnifier(at);
     m_magnifier->show();
+    // Placed once its size as shown is known; afterwards it stays where the user moves it.
+    if (!m_magnifierPlaced) {
+        placeMagnifier();
+        m_magnifierPlaced = true;
+    }
+}
+
+void PrintPreviewDialog::placeMagnifier()
+{
+    // Beside the preview, level with its top: on the right where the screen has room, else on the
+    // left, else over the preview's right edge; always on the screen.
+    const QRect preview = frameGeometry();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : preview;
+    const QSize size = m_magnifier->frameGeometry().size();
+    constexpr int gap = 4;
+    int x = preview.right() + 1 + gap;
+    if (x + size.width() > screen.right() + 1)
+        x = preview.left() - gap - size.width();
+    if (x < screen.left())
+        x = screen.right() + 1 - size.width();
+    const int y = std::clamp(preview.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+    m_magnifier->move(x, y);
 }
 
 void PrintPreviewDialog::moveOnPage(QPoint at)

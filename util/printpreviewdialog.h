@@ -58,6 +58,8 @@ public:
 
     // The part of the page the magnifier shows for a point of the displayed picture.
     QPoint magnifierOrigin(QPoint at) const;
+    // Puts the magnifier beside the preview window when it first opens.
+    void placeMagnifier();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,6 +84,7 @@ private:
     bool m_magnifierMode = false;
     bool m_firstShown = false;
     QPointer<MagnifierWindow> m_magnifier;
+    bool m_magnifierPlaced = false;
     std::function<void()> m_savePdf;
 
     QToolButton* m_closeButton;

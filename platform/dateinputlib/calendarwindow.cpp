@@ -4,8 +4,11 @@
 #include "platform/os/settings.h"
 
 #include <QCalendarWidget>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QSpinBox>
 #include <QTextCharFormat>
+#include <QToolButton>
 
 namespace dovrin {
 
@@ -13,6 +16,24 @@ namespace {
 
 const QString kPickSection = QStringLiteral("DATEINPUT");
 const QString kPickName = QStringLiteral("LAST_PICK");
+
+// The calendar's header in the Japanese order, "2026年12月": the year (its button shows the year
+// field's text, so the field's suffix gives it "年") moved before the month.
+void WriteHeaderYearFirst(QCalendarWidget* calendar)
+{
+    auto* yearEdit = calendar->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+    auto* yearButton = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_yearbutton"));
+    auto* monthButton = calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    QWidget* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+    auto* row = bar ? qobject_cast<QHBoxLayout*>(bar->layout()) : nullptr;
+    if (!yearEdit || !yearButton || !monthButton || !row)
+        return;
+    yearEdit->setSuffix(QStringLiteral("年"));
+    row->removeWidget(monthButton);
+    row->insertWidget(row->indexOf(yearButton) + 1, monthButton);
+    // The button takes the field's text at each turn of the page; now too.
+    yearButton->setText(yearEdit->text());
+}
 
 } // namespace
 
@@ -34,6 +55,7 @@ CalendarWindow::CalendarWindow(QDate selected, QWidget* parent)
     m_calendar->setWeekdayTextFormat(Qt::Sunday, sunday);
     m_calendar->setWeekdayTextFormat(Qt::Saturday, saturday);
     m_calendar->setSelectedDate(selected);
+    WriteHeaderYearFirst(m_calendar);
     // Enter in the calendar and a double click on a day both confirm.
     connect(m_calendar, &QCalendarWidget::activated, this, &DateWindow::confirm);
     // The calendar's own view takes the keys first; years are moved here.

@@ -60,6 +60,12 @@ DateWindow::DateWindow(const QString& title, QWidget* parent)
     setWindowTitle(title);
     setModal(true);
     setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
+    // One Japanese font with its own Latin letters and digits for every text (the program's
+    // "ＭＳ Ｐゴシック"): with the default font the kana and kanji of a hint come from another font
+    // than its digits.
+    QFont japanese(QStringLiteral("IPAPGothic"));
+    japanese.setPixelSize(12);
+    setFont(japanese);
 }
 
 void DateWindow::finishLayout(QWidget* content, const QString& keyHint)

@@ -1,8 +1,10 @@
 #include "platform/os/messageboxasker.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <utility>
 #include <vector>
@@ -68,6 +70,24 @@ std::pair<QString, QMessageBox::ButtonRole> buttonOf(AskAnswer answer, AskButton
     return {QStringLiteral("OK"), QMessageBox::AcceptRole};
 }
 
+// The window manager shows the caption followed by the program's name ("エラー — Rivola") in a
+// bolder font, beside the box's icon and its buttons; a box sized for a short text alone cuts that
+// title. The box is kept at least as wide as the whole title needs.
+void KeepTitleWhole(QMessageBox& box)
+{
+    QString title = box.windowTitle();
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && !title.endsWith(program))
+        title += QStringLiteral(" \u2014 ") + program;
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    constexpr int titleBarControls = 120; // the window icon and the close, minimise and maximise buttons
+    const int needed = QFontMetrics(titleFont).horizontalAdvance(title) * 5 / 4 + titleBarControls;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+            grid->columnCount());
+}
+
 } // namespace
 
 AskAnswer MessageBoxAsker::ask(AskKind kind, const QString& text, AskButtons buttons)
@@ -88,6 +108,7 @@ AskAnswer MessageBoxAsker::ask(AskKind kind, const QString& text, AskButtons but
         if (answer == AskAnswer::Cancel || (answer == AskAnswer::No && answers.size() == 2))
             box.setEscapeButton(button);
     }
+    KeepTitleWhole(box);
     box.exec();
     for (const auto& [button, answer] : shown) {
         if (box.clickedButton() == button)

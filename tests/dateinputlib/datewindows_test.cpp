@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRawFont>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
@@ -81,6 +83,22 @@ TEST(CalendarWindowTest, TheMouseTurnsTheMonthAndPicksADay)
     Click(&window, "OkButton");
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(window.picked(), QDate(2006, 4, 15));
+}
+
+TEST(CalendarWindowTest, TheHeaderReadsYearThenMonth)
+{
+    CalendarWindow window(QDate(2026, 12, 10));
+    window.show();
+    auto* calendar = Child<QCalendarWidget>(&window, "Calendar");
+    auto* year = Child<QToolButton>(calendar, "qt_calendar_yearbutton");
+    auto* month = Child<QToolButton>(calendar, "qt_calendar_monthbutton");
+    const auto header = [&] {
+        EXPECT_LT(year->geometry().right(), month->geometry().left()) << "the year stands before the month";
+        return year->text() + month->text();
+    };
+    EXPECT_EQ(header(), QStringLiteral("2026年12月"));
+    QTest::mouseClick(Child(calendar, "qt_calendar_nextmonth"), Qt::LeftButton);
+    EXPECT_EQ(header(), QStringLiteral("2027年1月"));
 }
 
 TEST(CalendarWindowTest, EscapeAndTheCancelButtonCancel)
@@ -208,6 +226,27 @@ TEST(WesternEntryWindowTest, DatesThatDoNotExistAreRefusedInsideTheWindow)
         QTest::keyClick(window.digitsEdit(), Qt::Key_Return);
         EXPECT_EQ(window.result(), QDialog::Accepted) << c.digits;
         EXPECT_EQ(window.picked(), QDate(2019, 2, 28)) << c.digits;
+    }
+}
+
+// The Western entry's hint mixes kanji and digits: each window draws all its texts in one font
+// that has every character, so no digit comes from another font than the words around it.
+TEST(WesternEntryWindowTest, EveryTextOfTheDateWindowsIsInOneFont)
+{
+    WesternEntryWindow western;
+    EraEntryWindow era(QDate(2006, 3, 10));
+    CalendarWindow calendar(QDate(2006, 3, 10));
+    for (QWidget* window : std::initializer_list<QWidget*> {&western, &era, &calendar}) {
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_EQ(label->font().family(), window->font().family());
+            const QRawFont drawn = QRawFont::fromFont(label->font());
+            for (const QChar c : label->text()) {
+                if (c == QLatin1Char('\n'))
+                    continue;
+                EXPECT_TRUE(drawn.supportsCharacter(c)) << QString(c).toStdString() << " from another font";
+            }
+        }
     }
 }
 

@@ -61,7 +61,10 @@ TEST_F(StartDatabaseTest, AProgramOutsideAKestrumFolderStopsWithoutMakingAnythin
     ASSERT_EQ(asker.shown().size(), 1u);
     EXPECT_EQ(asker.shown()[0].kind, AskKind::Error);
     EXPECT_EQ(asker.shown()[0].buttons, AskButtons::Ok);
-    EXPECT_EQ(asker.shown()[0].text, QStringLiteral("プログラムが【Kestrum】フォルダ内にないため処理できません。"));
+    // The first line as it always was, and one line on what to do.
+    EXPECT_EQ(asker.shown()[0].text,
+        QStringLiteral("プログラムが【Kestrum】フォルダ内にないため処理できません。\r\n"
+                       "Kestrum フォルダの中に scripts/install.sh でインストールして下さい。"));
     EXPECT_EQ(
         QDir(start.programFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }

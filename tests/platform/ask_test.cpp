@@ -143,5 +143,31 @@ TEST(AskTest, TheDiscardQuestionDefaultsToNo)
     }
 }
 
+// The title bar shows the caption and the program's name ("エラー — Rivola"); a box with a short
+// text is still wide enough for the whole of it.
+TEST(AskTest, TheMessageBoxIsWideEnoughForItsTitle)
+{
+    const QString previousName = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Rivola"));
+    for (const AskKind kind : {AskKind::Error, AskKind::Warning, AskKind::Information, AskKind::Confirmation}) {
+        SCOPED_TRACE(AskCaption(kind).toStdString());
+        int width = 0;
+        QFont font;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            font = box->font();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        MessageBoxAsker asker;
+        asker.ask(kind, QStringLiteral("済"), AskButtons::Ok);
+        font.setBold(true);
+        // The title's text and at least 100 pixels for the title bar's icon and buttons.
+        EXPECT_GE(width, QFontMetrics(font).horizontalAdvance(AskCaption(kind) + QStringLiteral(" — Rivola")) + 100);
+    }
+    QGuiApplication::setApplicationDisplayName(previousName);
+}
+
 } // namespace
 } // namespace rivola

@@ -46,7 +46,9 @@ TEST_F(CaseDuplicationCommandTest, TheCopyIsListedUnderTheNextNumberAndACopyOfAC
     selectLines({1, 0});
     runMenuItem(kDuplicate);
     ASSERT_EQ(asker.shown().size(), 1u);
-    EXPECT_EQ(asker.shown()[0].kind, AskKind::Plain);
+    // An information box: its caption is 情報, not an empty or bare program name.
+    EXPECT_EQ(asker.shown()[0].kind, AskKind::Information);
+    EXPECT_EQ(AskCaption(asker.shown()[0].kind), QStringLiteral("情報"));
     EXPECT_EQ(asker.shown()[0].text, QStringLiteral("複製完了！"));
     EXPECT_EQ(lines(),
         (QStringList {QStringLiteral("サンプル信販|山田太郎|25"), QStringLiteral("テスト金融|未入力|3"),

@@ -174,10 +174,40 @@ TEST(CaseListTest, DeletingAsksFirstAndCancelRemovesNothing)
     ASSERT_EQ(window.listView()->rowCount(), 2);
     EXPECT_EQ(window.listView()->item(1, 2)->text(), QStringLiteral("3"));
     ASSERT_EQ(asker.shown().size(), 2u);
-    EXPECT_EQ(asker.shown()[0].text, QStringLiteral("このﾃﾞｰﾀを削除してもよろしいですか？"));
+    EXPECT_EQ(asker.shown()[0].text, QStringLiteral("このﾃﾞｰﾀを削除してもよろしいですか？\r\n選択した3件"));
     EXPECT_EQ(asker.shown()[0].kind, AskKind::Confirmation);
     EXPECT_EQ(asker.shown()[0].buttons, AskButtons::OkCancel);
     EXPECT_FALSE(button(window, "DelBtn1")->isEnabled());
+}
+
+TEST(CaseListTest, TheDeleteQuestionNamesTheCaseOrCountsTheCases)
+{
+    MemoryStore store;
+    store.add(0, "サンプル信販", "山田太郎", 3);
+    store.add(1, "", "", 0);
+    store.add(2, "テスト金融", "", 1);
+    CaseListWindow window(store);
+    test::ScriptedAsker asker;
+    struct Case {
+        std::vector<int> rows;
+        const char* secondLine; // after the unchanged first line
+    } const cases[] = {
+        {{0}, "サンプル信販 / 山田太郎"},
+        {{1}, "未入力(1) / 未入力"}, // the names as the list shows them
+        {{2, 0}, "選択した2件"},
+        {{0, 1, 2}, "選択した3件"},
+    };
+    for (const Case& c : cases) {
+        asker.answer(AskAnswer::Cancel);
+        window.listView()->clearSelection();
+        for (int row : c.rows)
+            window.listView()->selectionModel()->select(
+                window.listView()->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        button(window, "DelBtn1")->click();
+        EXPECT_EQ(asker.shown().back().text,
+            QStringLiteral("このﾃﾞｰﾀを削除してもよろしいですか？\r\n") + QString::fromUtf8(c.secondLine));
+    }
+    EXPECT_TRUE(store.deleted.empty());
 }
 
 TEST(CaseListTest, AFailedDeletionKeepsTheRestListedAndReportsTheError)

@@ -119,6 +119,27 @@ TEST_F(VersionDialogTest, ThreeRegisteredPcsAreListedInKeyOrderWithRoleAndVersio
     EXPECT_EQ(reported, QStringList());
 }
 
+TEST_F(VersionDialogTest, TheLegendKeepsEachOfItsPiecesOnOneLineInsideItsBox)
+{
+    QStringList lines;
+    onModal<VersionDialog>([&](VersionDialog& dialog) {
+        auto* legend = dialog.findChild<QLabel*>(QStringLiteral("StaticText1"));
+        ASSERT_NE(legend, nullptr);
+        lines = legend->text().split(QLatin1Char('\n'));
+        EXPECT_FALSE(legend->wordWrap());
+        const QRect inside = legend->contentsRect();
+        for (const QString& line : lines)
+            EXPECT_LE(legend->fontMetrics().horizontalAdvance(line), inside.width()) << line.toStdString();
+        EXPECT_LE(legend->fontMetrics().lineSpacing() * lines.size(), inside.height());
+        // The dialog still fits a 1024 x 768 screen with its title bar.
+        EXPECT_LE(dialog.frameGeometry().width(), 1024);
+        EXPECT_LE(dialog.height() + 40, 768);
+    });
+    runMenuItem(kVersionItem);
+    EXPECT_EQ(lines,
+        (QStringList {QStringLiteral("C/S区分"), QStringLiteral("Ｓ=単独or Server"), QStringLiteral("Ｃ=Client")}));
+}
+
 TEST_F(VersionDialogTest, AnEmptyRegistryOpensNormally)
 {
     bool opened = false;

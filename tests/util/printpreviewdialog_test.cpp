@@ -160,6 +160,35 @@ TEST(PrintPreviewDialog, APageOfItsOwnShowsNoPagePanel)
     EXPECT_EQ(three.window.findChild<QLineEdit*>(QStringLiteral("PageTotal"))->text().toStdString(), "3");
 }
 
+TEST(PrintPreviewDialog, TheMagnifierOpensBesideThePreviewOnTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* what;
+        bool previewAtLeft;
+    } const cases[] = {{"room on the right", true}, {"room on the left only", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Preview p(1, QSize(944, 1356), QSize(118, 170), QSize(236, 339));
+        PrintPreviewDialog& w = p.window;
+        ASSERT_LE(w.frameGeometry().width() + MagnifierWindow::InitialWidth + 8, screen.width());
+        w.move(c.previewAtLeft ? screen.left() : screen.right() + 1 - w.frameGeometry().width(), screen.top() + 20);
+        button(w, "MagnifierBtn")->click();
+        QTest::mousePress(w.findChild<QWidget*>(QStringLiteral("PageImage")), Qt::LeftButton, {}, QPoint(100, 100));
+        ASSERT_NE(w.magnifier(), nullptr);
+        ASSERT_TRUE(w.magnifier()->isVisible());
+        const QRect magnifier = w.magnifier()->frameGeometry();
+        const QRect preview = w.frameGeometry();
+        EXPECT_FALSE(magnifier.intersects(preview));
+        EXPECT_TRUE(screen.contains(magnifier));
+        EXPECT_EQ(magnifier.top(), preview.top());
+        if (c.previewAtLeft)
+            EXPECT_EQ(magnifier.left(), preview.right() + 1 + 4);
+        else
+            EXPECT_EQ(magnifier.right(), preview.left() - 1 - 4);
+    }
+}
+
 TEST(PrintPreviewDialog, SteppingPagesShowsThemAndTheMagnifierCopiesFromTheShownPage)
 {
     Preview p(3);
