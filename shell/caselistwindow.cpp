@@ -249,6 +249,19 @@ void CaseListWindow::FillCaseList()
     ListView1Change();
 }
 
+std::vector<int> CaseListWindow::selectedLines() const
+{
+    // Lines are selected whole, so the selection's ranges name them (and are far quicker to walk
+    // than selectedRows() over thousands of ranges).
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : m_listView->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 bool CaseListWindow::lineShows(int row, const CaseListEntry& line) const
 {
     return CaseNumberAt(row) == line.SEQ && m_listView->item(row, 0)->text() == CaseCaption(line.GYOSYA_NAME, line.SEQ)
@@ -273,9 +286,8 @@ void CaseListWindow::RefreshCaseList()
         return;
 
     std::set<int> selectedCases;
-    for (const QItemSelectionRange& range : m_listView->selectionModel()->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            selectedCases.insert(CaseNumberAt(row));
+    for (int row : selectedLines())
+        selectedCases.insert(CaseNumberAt(row));
     const int currentRow = m_listView->currentRow();
     const int currentCase = currentRow >= 0 ? CaseNumberAt(currentRow) : -1;
     const int scrolled = m_listView->verticalScrollBar()->value();
@@ -344,14 +356,7 @@ void CaseListWindow::ListView1Change()
 
 void CaseListWindow::DelBtn1Click()
 {
-    // The selected lines from the first on. Lines are selected whole, so the selection's ranges
-    // name them (and are far quicker to walk than selectedRows() over thousands of ranges).
-    std::vector<int> rows;
-    for (const QItemSelectionRange& range : m_listView->selectionModel()->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.push_back(row);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const std::vector<int> rows = selectedLines();
     if (rows.empty())
         return;
     // The question names what goes: the case's creditor and debtor as listed, or how many cases.

@@ -78,6 +78,8 @@ private:
     // window is under way (it refreshes when it ends).
     void scheduleRefresh();
     bool lineShows(int row, const CaseListEntry& line) const;
+    // The selected lines, in ascending order.
+    std::vector<int> selectedLines() const;
     // Menu commands of the database folder dialog, case duplication and the version dialog
     // (caselistcommands.cpp).
     void DatabaseFolderClick();

@@ -35,11 +35,7 @@ void PrintMessages(const std::vector<JobMessage>& messages)
 
 int PrintDone(const QString& text)
 {
-    const std::string failure = WriteToStandardOutput(Line(text) + "\n");
-    if (failure.empty())
-        return 0;
-    PrintError("cannot write to standard output: " + failure);
-    return 1;
+    return PrintResult(Line(text) + "\n");
 }
 
 // The date of the last backup, and the shared settings a restore takes over, go where the

@@ -119,15 +119,6 @@ int refuse(const std::string& message)
     return 2;
 }
 
-int printed(const std::string& text)
-{
-    const std::string failure = WriteToStandardOutput(text);
-    if (failure.empty())
-        return 0;
-    PrintError("cannot write to standard output: " + failure);
-    return 1;
-}
-
 } // namespace
 
 std::string ClaimJson(const CaseClaim& claim)
@@ -178,7 +169,7 @@ int RunClaimCommand(const std::string& casePath, const std::string& claimDayText
     }
     for (const std::string& warning : warnings)
         WriteAll(2, warning + '\n');
-    return printed(ClaimJson(claim) + '\n');
+    return PrintResult(ClaimJson(claim) + '\n');
 }
 
 int RunCourtFeeCommand(const std::string& amountText)
@@ -193,7 +184,7 @@ int RunCourtFeeCommand(const std::string& amountText)
     if (!digitsOnly || error != std::errc() || stop != end || amount <= 0)
         return refuse(std::string(U8(u8"--court-fee: 訴額 \"")) + json::Printable(amountText)
             + std::string(U8(u8"\" は正の整数（円）ではありません")));
-    return printed(std::to_string(StampFeeFor(amount)) + '\t' + std::string(CourtName(CourtFor(amount))) + '\n');
+    return PrintResult(std::to_string(StampFeeFor(amount)) + '\t' + std::string(CourtName(CourtFor(amount))) + '\n');
 }
 
 } // namespace rivola

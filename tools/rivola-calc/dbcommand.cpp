@@ -79,15 +79,6 @@ template <typename Operation> int withStorage(const QString& databaseFolder, Ope
     }
 }
 
-int printed(const std::string& text)
-{
-    const std::string failure = WriteToStandardOutput(text);
-    if (failure.empty())
-        return 0;
-    PrintError("cannot write to standard output: " + failure);
-    return 1;
-}
-
 // Dates shown as this PC's program shows them.
 bool userPrefersWesternDates()
 {
@@ -188,7 +179,7 @@ int RunHistoryFromCommand(const QString& path, const std::optional<std::string>&
     const std::int64_t firstRate = rate ? *rate : *read.rows.front().rate;
     caseFile.attributes.RIRITSU = PercentFromRate(firstRate);
     caseFile.history = HistoryRowsFromLines(read.rows, firstRate, 1);
-    return printed(WriteCaseFile(caseFile).toStdString());
+    return PrintResult(WriteCaseFile(caseFile).toStdString());
 }
 
 QString EscapeListField(const QString& text)
@@ -268,7 +259,7 @@ int RunLoadCommand(const QString& databaseFolder, int seq)
         file.attributes = stored->attributes;
         file.history = stored->history;
         file.useWesternDates = userPrefersWesternDates();
-        return printed(WriteCaseFile(file).toStdString());
+        return PrintResult(WriteCaseFile(file).toStdString());
     });
 }
 
@@ -282,7 +273,7 @@ int RunListCommand(const QString& databaseFolder)
                          .arg(QString::number(entry.SEQ), EscapeListField(entry.GYOSYA_NAME),
                              EscapeListField(entry.NAME), QString::number(entry.rows));
         }
-        return printed(lines.toStdString());
+        return PrintResult(lines.toStdString());
     });
 }
 

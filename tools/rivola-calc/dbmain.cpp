@@ -45,11 +45,7 @@ int run(int argc, char* argv[])
     case rivola::CalcMode::Version: {
         const QString line
             = QStringLiteral("rivola-calc ") + rivola::FileVersionText(text(argv[0])) + QLatin1Char('\n');
-        const std::string failure = rivola::WriteToStandardOutput(line.toStdString());
-        if (failure.empty())
-            return 0;
-        rivola::PrintError("cannot write to standard output: " + failure);
-        return 1;
+        return rivola::PrintResult(line.toStdString());
     }
     case rivola::CalcMode::Save:
         return rivola::RunSaveCommand(text(invocation.databaseFolder), invocation.casePath, invocation.seq);

@@ -50,11 +50,7 @@ int run(int argc, char* argv[])
     }
     switch (invocation.mode) {
     case rivola::CalcMode::Help: {
-        const std::string failure = rivola::WriteToStandardOutput(rivola::UsageText() + '\n');
-        if (failure.empty())
-            return 0;
-        rivola::PrintError("cannot write to standard output: " + failure);
-        return 1;
+        return rivola::PrintResult(rivola::UsageText() + '\n');
     }
     case rivola::CalcMode::Table:
         return rivola::RunTableCommand(invocation.casePath, *invocation.table, invocation.csv);

@@ -53,4 +53,13 @@ int RunToolMain(int (*run)(int, char*[]), int argc, char* argv[])
     }
 }
 
+int PrintResult(std::string_view text)
+{
+    const std::string failure = WriteToStandardOutput(text);
+    if (failure.empty())
+        return 0;
+    PrintError("cannot write to standard output: " + failure);
+    return 1;
+}
+
 } // namespace rivola

@@ -28,4 +28,8 @@ int RunToolMain(int (*run)(int, char*[]), int argc, char* argv[]);
 // "rivola-calc: " + message + line break on standard error (nowhere else to report its failure).
 void PrintError(std::string_view message);
 
+// Writes text to standard output as a command's result: exit status 0, or 1 after saying on
+// standard error that it could not be written.
+int PrintResult(std::string_view text);
+
 } // namespace rivola
