@@ -361,17 +361,21 @@ void PrintPreviewDialog::pressOnPage(QPoint at)
 void PrintPreviewDialog::placeMagnifier()
 {
     // Beside the preview, level with its top: on the right where the screen has room, else on the
-    // left, else over the preview's right edge; always on the screen.
+    // left. Where neither side has room it goes to the screen's lower right corner, over the page
+    // rather than over the preview's buttons and page number; always on the screen.
     const QRect preview = frameGeometry();
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : preview;
     const QSize size = m_magnifier->frameGeometry().size();
     constexpr int gap = 4;
+    const int lowest = std::max(screen.top(), screen.bottom() + 1 - size.height());
     int x = preview.right() + 1 + gap;
+    int y = std::clamp(preview.top(), screen.top(), lowest);
     if (x + size.width() > screen.right() + 1)
         x = preview.left() - gap - size.width();
-    if (x < screen.left())
+    if (x < screen.left()) {
         x = screen.right() + 1 - size.width();
-    const int y = std::clamp(preview.top(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height()));
+        y = lowest;
+    }
     m_magnifier->move(x, y);
 }
 

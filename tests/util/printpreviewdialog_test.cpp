@@ -189,6 +189,29 @@ TEST(PrintPreviewDialog, TheMagnifierOpensBesideThePreviewOnTheScreen)
     }
 }
 
+TEST(PrintPreviewDialog, WithoutRoomBesideThePreviewTheMagnifierLeavesItsButtonsAndPageNumberClear)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Preview p(3, QSize(944, 1356), QSize(118, 170), QSize(236, 339));
+    PrintPreviewDialog& w = p.window;
+    // Centred and wide enough that neither side of the screen has room for the magnifier.
+    const int width = screen.width() - MagnifierWindow::InitialWidth;
+    w.resize(width, screen.height() - 60);
+    w.move(screen.left() + (screen.width() - w.frameGeometry().width()) / 2, screen.top());
+    button(w, "MagnifierBtn")->click();
+    QTest::mousePress(w.findChild<QWidget*>(QStringLiteral("PageImage")), Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_NE(w.magnifier(), nullptr);
+    const QRect magnifier = w.magnifier()->frameGeometry();
+    ASSERT_TRUE(magnifier.intersects(w.frameGeometry()));
+    EXPECT_TRUE(screen.contains(magnifier));
+    for (const char* name : {"ToolBar1", "PagePanel"}) {
+        const auto* widget = w.findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(widget, nullptr) << name;
+        const QRect shown(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+        EXPECT_FALSE(magnifier.intersects(shown)) << name;
+    }
+}
+
 TEST(PrintPreviewDialog, SteppingPagesShowsThemAndTheMagnifierCopiesFromTheShownPage)
 {
     Preview p(3);
