@@ -1,6 +1,8 @@
 #include "recalc/reliefsought.h"
 
+#include "recalc/daynumber.h"
 #include "recalc/displayformat.h"
+#include "recalc/era.h"
 #include "recalc/rate.h"
 
 #include <utility>
@@ -14,6 +16,22 @@ std::string ComplaintRateText(std::int64_t rate)
         return FormatCount(rate / RateScale) + std::string(U8(u8"分"));
     return FormatNumber("0.###", rate, 4) + std::string(U8(u8"％"));
 }
+
+namespace {
+
+// An era date as a complaint writes it: an era's first year is 元年 (令和元年5月1日), not 1年.
+std::string ComplaintDateText(DayNumber day)
+{
+    const JapaneseEra* era = EraOf(day);
+    if (era == nullptr || YmdFromDayNumber(day).year != era->startYear)
+        return FormatDate(U8(u8"ggge\"年\"m\"月\"d\"日\""), day);
+    std::string text(era->name);
+    text += U8(u8"元年");
+    text += FormatDate(U8(u8"m\"月\"d\"日\""), day);
+    return text;
+}
+
+} // namespace
 
 std::string ReliefSoughtText(const WayClaim& way, DayNumber claimDay)
 {
@@ -39,7 +57,7 @@ std::string ReliefSoughtText(const WayClaim& way, DayNumber claimDay)
         return text;
     }
     // Interest runs from the day after the claim day.
-    const std::string from = FormatDate(U8(u8"ggge\"年\"m\"月\"d\"日\""), claimDay + 1);
+    const std::string from = ComplaintDateText(claimDay + 1);
     text += U8(u8"及び");
     for (std::size_t i = 0; i < byRate.size(); ++i) {
         if (i > 0)

@@ -60,6 +60,12 @@ TEST(ReliefSoughtTest, OneClauseForEachRateBorneFromTheDayAfterTheClaimDay)
             "被告は、原告に対し、金56,125円を支払え。"},
         {"no overpayment, interest only", {{0, 8690, 50000}}, DayNumberFromYmd(2011, 10, 1),
             "被告は、原告に対し、金8,690円を支払え。"},
+        {"interest from the first year of an era, written 元年", {{150000, 18760, 50000}}, DayNumberFromYmd(2019, 5, 1),
+            "被告は、原告に対し、金168,760円及びうち金150,000円に対する令和元年5月2日から支払済みまで年5分の割"
+            "合による金員を支払え。"},
+        {"the day after the last day of an era's first year", {{150000, 18760, 50000}}, DayNumberFromYmd(2019, 12, 31),
+            "被告は、原告に対し、金168,760円及びうち金150,000円に対する令和2年1月1日から支払済みまで年5分の割合"
+            "による金員を支払え。"},
         {"nothing", {{0, 0, 50000}}, DayNumberFromYmd(2011, 10, 1), "被告は、原告に対し、金0円を支払え。"},
     };
     for (const Case& c : cases)
