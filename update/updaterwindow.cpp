@@ -7,6 +7,7 @@
 #include "update/install.h"
 #include "update/versiontext.h"
 #include "util/fileversion.h"
+#include "util/helppage.h"
 #include "util/waitcursor.h"
 
 #include <QApplication>
@@ -94,6 +95,7 @@ UpdaterWindow::UpdaterWindow(UpdaterEnvironment environment, QWidget* parent)
     , m_env(std::move(environment))
 {
     setObjectName(QStringLiteral("TRivolaUpDateF"));
+    SetHelpPage(this, QStringLiteral("update.html"));
 
     auto* toolBar = new QWidget(this);
     toolBar->setObjectName(QStringLiteral("ToolBar"));
