@@ -25,6 +25,8 @@
 #include "util/helppage.h"
 #include "util/magnifierwindow.h"
 #include "util/printpreviewdialog.h"
+#include "util/printui.h"
+#include "util/screenprint.h"
 
 #include <QAction>
 #include <QFile>
@@ -71,6 +73,17 @@ void pressF1(QWidget* window)
 {
     QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_F1);
 }
+
+// Presses F1 in the print preview instead of waiting for the user.
+class PressF1InPreview : public PrintUi {
+public:
+    int runPreview(PrintPreviewDialog& preview) override
+    {
+        preview.show();
+        pressF1(&preview);
+        return QDialog::Rejected;
+    }
+};
 
 // Shows real message boxes while it lives.
 class ShownMessages {
@@ -217,6 +230,11 @@ const WindowCase kWindows[] = {
         }},
     {"PrintPreviewDialog TTesPRVF", "preview.html#preview",
         [](HelpKeyTest& t) { pressF1(t.keep(std::make_unique<PrintPreviewDialog>(&t.window()))); }},
+    {"PrintPreviewDialog TTesPRVF of a screen print", "preview.html#screenprint",
+        [](HelpKeyTest& t) {
+            PressF1InPreview ui;
+            ScreenPrint(&t.window(), &ui);
+        }},
     {"MagnifierWindow TTesPRV2F", "preview.html#magnifier",
         [](HelpKeyTest& t) {
             auto* preview = t.keep(std::make_unique<PrintPreviewDialog>(&t.window()));
