@@ -142,6 +142,9 @@ UpdaterWindow::UpdaterWindow(UpdaterEnvironment environment, QWidget* parent)
     connect(m_runButton, &QToolButton::clicked, this, &UpdaterWindow::SpeedButton1Click);
     connect(m_closeButton, &QToolButton::clicked, this, &UpdaterWindow::CancelBtnClick);
 
+    // The question FormCreate may ask comes before the window is shown, so it has no owner to
+    // take the page from.
+    const HelpPageScope help(HelpPageOf(this));
     FormCreate();
 }
 

@@ -1,6 +1,6 @@
 #include "util/helppage.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>

@@ -306,6 +306,12 @@ const WindowCase kWindows[] = {
         [](HelpKeyTest& t) { pressF1(t.keep(std::make_unique<PreferencesDialog>(t.database(), &t.window()))); }},
     {"UpdaterWindow TRivolaUpDateF (RivolaUp)", "update.html",
         [](HelpKeyTest& t) { pressF1(t.keep(std::make_unique<UpdaterWindow>(t.updaterEnvironment()))); }},
+    {"message box of the updater's start, before its window is shown", "update.html",
+        [](HelpKeyTest& t) {
+            Settings(VersionKey()).deleteValue(QStringLiteral("CONST"), QStringLiteral("Version"));
+            ShownMessages messages;
+            pressF1InModal([&] { UpdaterWindow updater(t.updaterEnvironment()); });
+        }},
 };
 
 TEST_P(HelpKeyWindows, F1OpensTheWindowsPageWhichShipsWithTheProgram)
