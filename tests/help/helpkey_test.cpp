@@ -22,6 +22,7 @@
 #include "tests/support/helpopener.h"
 #include "tests/support/testpaths.h"
 #include "update/updaterwindow.h"
+#include "util/browseforfolder.h"
 #include "util/helppage.h"
 #include "util/magnifierwindow.h"
 #include "util/printpreviewdialog.h"
@@ -278,6 +279,12 @@ const WindowCase kWindows[] = {
             HelpKeyTest::activate(t.wizard());
             ShownMessages messages;
             pressF1InModal([] { Ask(AskKind::Information, QStringLiteral("お知らせ"), AskButtons::Ok); });
+        }},
+    {"folder picker over the database folder dialog (whose own F1 closes it)", "topic42.html",
+        [](HelpKeyTest& t) {
+            t.keep(std::make_unique<DatabaseFolderDialog>(&t.window()));
+            QString folder;
+            pressF1InModal([&] { BrowseForFolder(QStringLiteral("フォルダの選択"), QString(), folder); });
         }},
     {"LockWaitWindow", "lockwait.html",
         [](HelpKeyTest& t) {
