@@ -69,6 +69,11 @@ BackupDialog::BackupDialog(BackupContext context, QWidget* parent)
     , m_context(std::move(context))
 {
     m_ui.setupUi(this);
+    // The help page follows the tab: backing up or restoring.
+    const auto helpFollowsTab
+        = [this](int tab) { SetHelpPage(this, HelpTopicPage(tab == 0 ? kBackupHelpTopic : kRestoreHelpTopic)); };
+    helpFollowsTab(m_ui.pages->currentIndex());
+    connect(m_ui.pages, &QTabWidget::currentChanged, this, helpFollowsTab);
 
     connect(m_ui.closeBtn, &QPushButton::clicked, this, [this] {
         if (!m_busy)
@@ -161,10 +166,9 @@ void BackupDialog::SBHintClick()
 {
     if (m_busy)
         return;
-    const int topic = m_ui.pages->currentIndex() == 0 ? kBackupHelpTopic : kRestoreHelpTopic;
     const QString folder
         = m_context.programFolder.isEmpty() ? QApplication::applicationDirPath() : m_context.programFolder;
-    const QUrl page = HelpTopicUrl(folder, topic);
+    const QUrl page = HelpPageUrl(folder, HelpPageOf(this));
     if (m_context.openUrl)
         m_context.openUrl(page);
     else

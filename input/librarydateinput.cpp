@@ -1,6 +1,7 @@
 #include "input/librarydateinput.h"
 
 #include "platform/dateinputlib/dovrin.h"
+#include "util/helppage.h"
 
 #include <stdexcept>
 
@@ -12,6 +13,8 @@ namespace {
 // (it returns -1 only when the program misuses it) is an error, not a cancelled window.
 template <typename Call> QString Called(const char* name, Call call)
 {
+    // The library's windows know nothing of our help: F1 in them opens the page that explains them.
+    const HelpPageScope help(QStringLiteral("dateentry.html"));
     char result[DOVRIN_RESULT_SIZE] = {};
     const int length = call(result, static_cast<int>(sizeof result));
     if (length < 0)

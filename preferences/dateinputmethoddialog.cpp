@@ -72,6 +72,9 @@ DateInputMethodDialog::DateInputMethodDialog(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("NEN4F"));
+    // F1 closes this dialog; its page opens from the ヘルプ button.
+    SetHelpPage(this, kHelpPage);
+    LeaveHelpKeyToWindow(this);
     setWindowTitle(QStringLiteral("日付入力方式の設定"));
     setFont(UiFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
 

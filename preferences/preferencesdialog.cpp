@@ -76,6 +76,7 @@ PreferencesDialog::PreferencesDialog(const QString& databaseFolder, QWidget* own
     , m_databaseFolder(databaseFolder)
 {
     setObjectName(QStringLiteral("RivOPF"));
+    SetHelpPage(this, HelpTopicPage(kHelpTopic));
     setWindowTitle(QStringLiteral("環境設定"));
     setFont(UiFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
 

@@ -10,6 +10,7 @@
 #include "recalcui/ratechangedialog.h"
 #include "recalcui/repaymentscheduledialog.h"
 #include "recalcui/resulttablemodel.h"
+#include "util/helppage.h"
 #include "util/waitcursor.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace rivola {
 
 namespace {
@@ -32,6 +35,28 @@ constexpr int kClientHeight = 648;
 
 const QString kNextCaption = QStringLiteral("次へ(&N) >");
 const QString kDoneCaption = QStringLiteral("完了");
+
+// The help of a wizard page: the place in the wizard's help page that explains it. A page not
+// listed is helped by the top of that page.
+QString helpPageOf(const QWidget* page)
+{
+    static const std::pair<const char*, const char*> anchors[] = {
+        {"TabSheet1", "start"},
+        {"TabSheet2", "names"},
+        {"TabSheet7", "startdate"},
+        {"TabSheet8", "balance"},
+        {"TabSheet3", "conditions"},
+        {"TabSheet4", "history"},
+        {"TabSheet5", "lender"},
+        {"TabSheet6", "recalc"},
+    };
+    const QString wizardPage = QStringLiteral("wizard.html");
+    for (const auto& [name, anchor] : anchors) {
+        if (page && page->objectName() == QLatin1String(name))
+            return wizardPage + QLatin1Char('#') + QLatin1String(anchor);
+    }
+    return wizardPage;
+}
 
 } // namespace
 
@@ -55,6 +80,9 @@ CaseWizard::CaseWizard(int seq, WizardMode mode, const QString& databaseFolder,
     layout->addWidget(m_pages, 1);
     buildPages();
     connectFields();
+    connect(m_pages, &QStackedWidget::currentChanged, this,
+        [this] { SetHelpPage(this, helpPageOf(m_pages->currentWidget())); });
+    SetHelpPage(this, helpPageOf(m_pages->currentWidget()));
 
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);

@@ -8,6 +8,7 @@
 #include "recalc/displayformat.h"
 #include "recalc/resultcsv.h"
 #include "recalcui/historygrid.h"
+#include "util/helppage.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -187,6 +188,7 @@ HistoryImportDialog::HistoryImportDialog(const std::vector<T_RIREKI_REC>& rows, 
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("HistoryImportDialog"));
+    SetHelpPage(this, QStringLiteral("import.html"));
     setWindowTitle(QStringLiteral("取引履歴の取込"));
     auto* layout = new QVBoxLayout(this);
     auto* readLabel = new QLabel(QStringLiteral("読み込んだ行：%1件").arg(rows.size()), this);

@@ -5,6 +5,7 @@
 #include "input/numberedit.h"
 #include "recalcui/fieldvalues.h"
 #include "recalcui/historygrid.h"
+#include "util/helppage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,6 +33,7 @@ RangeDeleteDialog::RangeDeleteDialog(const HistoryToolTarget& target)
     : HistoryToolDialog(
         target, QStringLiteral("Tessaro50ACF"), QStringLiteral("範囲選択データ一括削除"), QStringLiteral("削除(&D)"))
 {
+    SetHelpPage(this, QStringLiteral("rangedelete.html"));
     m_first = lineEdit(QStringLiteral("NumEdit3"), this);
     m_last = lineEdit(QStringLiteral("NumEdit1"), this);
     auto* firstRow = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include "platform/os/ask.h"
 #include "recalcui/fieldvalues.h"
 #include "recalcui/historygrid.h"
+#include "util/helppage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@ RateChangeDialog::RateChangeDialog(const HistoryToolTarget& target)
     : HistoryToolDialog(
         target, QStringLiteral("Tessaro50AAF"), QStringLiteral("利率の一括変換"), QStringLiteral("変更(&S)"))
 {
+    SetHelpPage(this, QStringLiteral("ratechange.html"));
     // The rate as the case's rate field takes it: two integer digits, three fixed decimals.
     m_rate = new NumberEdit(this);
     m_rate->setObjectName(QStringLiteral("NumEdit1"));

@@ -8,6 +8,7 @@
 #include "recalc/displayformat.h"
 #include "recalcui/fieldvalues.h"
 #include "recalcui/historygrid.h"
+#include "util/helppage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -70,6 +71,7 @@ RepaymentScheduleDialog::RepaymentScheduleDialog(const HistoryToolTarget& target
     : HistoryToolDialog(
         target, QStringLiteral("Tessaro50ABF"), QStringLiteral("推定返済データ一括生成"), QStringLiteral("作成(&S)"))
 {
+    SetHelpPage(this, QStringLiteral("generate.html"));
     const RirekiList& history = target.editor->history();
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(10);

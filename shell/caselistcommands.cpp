@@ -5,6 +5,7 @@
 #include "shell/caselistwindow.h"
 #include "shell/databasefolderdialog.h"
 #include "shell/versiondialog.h"
+#include "util/helppage.h"
 #include "util/waitcursor.h"
 
 #include <QApplication>
@@ -39,6 +40,8 @@ void CaseListWindow::DataCopyClick()
         return;
     const int seq = CaseNumberAt(first);
 
+    // F1 in this command's messages opens the page about duplication.
+    const HelpPageScope help(QStringLiteral("duplicate.html"));
     WaitCursor wait;
     std::exception_ptr failure;
     try {

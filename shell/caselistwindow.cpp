@@ -10,6 +10,7 @@
 #include "recalc/displayformat.h"
 #include "shell/supportlinks.h"
 #include "util/fileversion.h"
+#include "util/helppage.h"
 #include "util/waitcursor.h"
 
 #include <QApplication>
@@ -74,6 +75,7 @@ CaseListWindow::CaseListWindow(
     , m_reportError(std::move(reportError))
 {
     setObjectName(QStringLiteral("Rivola01F"));
+    SetHelpPage(this, QStringLiteral("caselist.html"));
     setWindowTitle(QStringLiteral("Rivola"));
     setFont(UiFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
     QPalette colours = palette();

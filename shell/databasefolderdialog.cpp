@@ -8,6 +8,7 @@
 #include "platform/os/settings.h"
 #include "shell/supportlinks.h"
 #include "util/browseforfolder.h"
+#include "util/helppage.h"
 #include "util/paths.h"
 #include "util/screenprint.h"
 
@@ -71,6 +72,9 @@ DatabaseFolderDialog::DatabaseFolderDialog(QWidget* parent)
     , m_appKey(std::make_unique<Settings>(AppKey()))
 {
     setObjectName(QStringLiteral("RivALF"));
+    // F1 closes this dialog; its page opens from the ヘルプ button.
+    SetHelpPage(this, HelpTopicPage(42));
+    LeaveHelpKeyToWindow(this);
     setWindowTitle(QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｫﾙﾀﾞｰの指定"));
     setFont(UiFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
     QPalette colours = palette();

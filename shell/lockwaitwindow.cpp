@@ -1,4 +1,5 @@
 #include "shell/lockwaitwindow.h"
+#include "util/helppage.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -15,6 +16,7 @@ LockWaitWindow::LockWaitWindow(QWidget* parent)
     , m_label(new QLabel(this))
 {
     setObjectName(QStringLiteral("LockWaitWindow"));
+    SetHelpPage(this, QStringLiteral("lockwait.html"));
     m_label->setObjectName(QStringLiteral("LockWaitLabel"));
     m_label->setAlignment(Qt::AlignCenter);
     setWindowTitle(QStringLiteral("Rivola"));

@@ -6,6 +6,7 @@
 #include "shell/program.h"
 #include "shell/programstart.h"
 #include "shell/singleinstance.h"
+#include "util/helppage.h"
 #include "util/programicon.h"
 
 #include <QFileInfo>
@@ -17,6 +18,7 @@ int main(int argc, char* argv[])
     // The menu entry the install makes: docks and window switchers put the windows under it.
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrum-rivola"));
     rivola::LoadJapaneseQtTexts();
+    rivola::InstallHelpKey();
     const std::unique_ptr<rivola::Asker> asker = rivola::MakeProgramAsker();
     rivola::SetAsker(asker.get());
     rivola::LibraryDateInput dateInput;

@@ -6,6 +6,7 @@
 #include "platform/os/errors.h"
 #include "platform/os/productinfo.h"
 #include "recalc/displayformat.h"
+#include "util/helppage.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -320,6 +321,8 @@ QString DamagedAgainText()
 
 void ReportError(const std::exception& error, const ErrorReportContext& context)
 {
+    // F1 in the messages of this report opens the page that says what to do about them.
+    const HelpPageScope help(QStringLiteral("error.html"));
     const QDateTime now = context.now ? context.now() : QDateTime::currentDateTime();
     const QString fax = SupportFaxOn(now.date());
     if (const auto* engine = dynamic_cast<const EngineError*>(&error)) {

@@ -9,6 +9,7 @@
 #include "shell/reporterror.h"
 #include "shell/supportlinks.h"
 #include "util/fileversion.h"
+#include "util/helppage.h"
 #include "util/programicon.h"
 #include "util/screenprint.h"
 #include "util/texttools.h"
@@ -73,6 +74,7 @@ VersionDialog::VersionDialog(const VersionDialogContext& context, QWidget* paren
     , m_context(context)
 {
     setObjectName(QStringLiteral("RivABF"));
+    SetHelpPage(this, HelpTopicPage(83));
     setWindowTitle(QStringLiteral("バージョン情報"));
     setFont(UiFont(QStringLiteral("ＭＳ Ｐゴシック"), 12));
     QPalette colours = palette();

@@ -3,6 +3,7 @@
 #include "platform/os/qttexts.h"
 #include "platform/os/termination.h"
 #include "update/updaterwindow.h"
+#include "util/helppage.h"
 #include "util/programicon.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationDisplayName(title);
     QApplication::setWindowIcon(rivola::ProgramIcon());
     rivola::LoadJapaneseQtTexts();
+    rivola::InstallHelpKey();
 
     const std::unique_ptr<rivola::Asker> asker = rivola::MakeProgramAsker();
     rivola::SetAsker(asker.get());

@@ -7,6 +7,7 @@
 #include "update/install.h"
 #include "update/versiontext.h"
 #include "util/fileversion.h"
+#include "util/helppage.h"
 #include "util/waitcursor.h"
 
 #include <QApplication>
@@ -94,6 +95,7 @@ UpdaterWindow::UpdaterWindow(UpdaterEnvironment environment, QWidget* parent)
     , m_env(std::move(environment))
 {
     setObjectName(QStringLiteral("TRivolaUpDateF"));
+    SetHelpPage(this, QStringLiteral("update.html"));
 
     auto* toolBar = new QWidget(this);
     toolBar->setObjectName(QStringLiteral("ToolBar"));
@@ -140,6 +142,9 @@ UpdaterWindow::UpdaterWindow(UpdaterEnvironment environment, QWidget* parent)
     connect(m_runButton, &QToolButton::clicked, this, &UpdaterWindow::SpeedButton1Click);
     connect(m_closeButton, &QToolButton::clicked, this, &UpdaterWindow::CancelBtnClick);
 
+    // The question FormCreate may ask comes before the window is shown, so it has no owner to
+    // take the page from.
+    const HelpPageScope help(HelpPageOf(this));
     FormCreate();
 }
 

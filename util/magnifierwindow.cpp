@@ -1,4 +1,5 @@
 #include "util/magnifierwindow.h"
+#include "util/helppage.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -11,6 +12,7 @@ MagnifierWindow::MagnifierWindow(QWidget* owner)
     , m_image(new QLabel(this))
 {
     setObjectName(QStringLiteral("TTesPRV2F"));
+    SetHelpPage(this, QStringLiteral("preview.html#magnifier"));
     setWindowTitle(QStringLiteral("拡大表示"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();

@@ -1,6 +1,7 @@
 #include "util/printpreviewdialog.h"
 
 #include "platform/os/ask.h"
+#include "util/helppage.h"
 #include "util/magnifierwindow.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ PrintPreviewDialog::PrintPreviewDialog(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("TTesPRVF"));
+    SetHelpPage(this, QStringLiteral("preview.html#preview"));
     setWindowTitle(QStringLiteral("印刷プレビュー"));
 
     auto* toolBar = new QWidget(this);

@@ -4,6 +4,7 @@
 #include "platform/os/fonts.h"
 #include "recalc/daynumber.h"
 #include "recalc/displayformat.h"
+#include "util/helppage.h"
 #include "util/pageimages.h"
 #include "util/printpreviewdialog.h"
 #include "util/printunits.h"
@@ -184,6 +185,7 @@ void ScreenPrint(QWidget* dialog, PrintUi* ui)
     // The page, its list and the preview live for this call and go on every way out.
     std::unique_ptr<FixedPageImages> pages;
     PrintPreviewDialog preview(window);
+    SetHelpPage(&preview, QStringLiteral("preview.html#screenprint"));
     {
         const WaitCursor wait;
         pages = std::make_unique<FixedPageImages>(std::vector<QImage> {RenderScreenPrintPage(content)});

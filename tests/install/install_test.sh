@@ -41,6 +41,10 @@ done
 while IFS= read -r built; do
   cmp -s "$build_dir/Kestrum/Rivola/$built" "$target/$built" || fail "$built differs from the build"
 done < <(cd "$build_dir/Kestrum/Rivola" && find . -maxdepth 1 -type f \( -perm -u+x -o -name '*.so*' \) \! -name '*.ini' -printf '%P\n')
+# Every help page of the source tree ships: F1 in a window opens one of them.
+for page in "$source_dir"/help/*; do
+  cmp -s "$page" "$target/help/${page##*/}" || fail "help/${page##*/} is not installed as written"
+done
 [[ -f $entry ]] || fail "no desktop entry"
 desktop-file-validate "$entry" || fail "the desktop entry does not validate"
 grep -qx 'Name=Rivola 引直計算' "$entry" || fail "the entry's name"

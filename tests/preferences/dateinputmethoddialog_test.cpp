@@ -5,8 +5,8 @@
 #include "input/dateinput.h"
 #include "input/usewesterndates.h"
 #include "platform/os/settings.h"
-#include "tests/preferences/helpopener.h"
 #include "tests/statement/previewprobe.h"
+#include "tests/support/helpopener.h"
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
 

@@ -9,7 +9,7 @@
 #include "platform/dbengine/table.h"
 #include "platform/os/settings.h"
 #include "tests/db/dbtestsupport.h"
-#include "tests/preferences/helpopener.h"
+#include "tests/support/helpopener.h"
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
 

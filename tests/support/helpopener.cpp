@@ -1,4 +1,4 @@
-#include "tests/preferences/helpopener.h"
+#include "tests/support/helpopener.h"
 
 #include <QDesktopServices>
 
