@@ -19,7 +19,7 @@ ClaimSummaryLayout ClaimSummaryLayoutFor(int lineCount)
     layout.feeBottom = layout.feeTop + 80;
     layout.reliefHeading = layout.feeBottom + 50;
     layout.reliefTop = layout.reliefHeading + 70;
-    layout.reliefBottom = layout.reliefTop + 380;
+    layout.reliefBottom = layout.reliefTop + 320;
     return layout;
 }
 

@@ -13,7 +13,7 @@ inline constexpr int ClaimSummaryRight = 2300;
 // than fit at the usual height share the room in thinner lines, so the summary stays one page.
 inline constexpr int ClaimLinesTop = 600;
 inline constexpr int ClaimLinesHeaderHeight = 70;
-inline constexpr int ClaimLinesLowest = 2000;
+inline constexpr int ClaimLinesLowest = 2300;
 inline constexpr int ClaimLineHeight = 70;
 
 struct ClaimSummaryLayout {
