@@ -24,16 +24,21 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace rivola {
 namespace {
 
-constexpr int kLineWidths[ClaimLineColumns] = {168, 80, 72, 80, 76, 74, 74, 70};
+// The widest text each column of the transaction lines holds; a column takes that or its header,
+// whichever is wider, in the page's font.
+const char* const kWidestCells[ClaimLineColumns] = {"平00/00/00～平00/00/00", "000,000,000", "00,000,000",
+    "000,000,000", "000,000,000", "平00/00/00", "平00/00/00", "残り0000日"};
 
 QTableWidgetItem* item(const QString& text, Qt::Alignment alignment)
 {
@@ -167,10 +172,14 @@ void ClaimPage::build()
     int width = 0;
     for (int c = 0; c < ClaimLineColumns; ++c) {
         m_lines->setHorizontalHeaderItem(c, new QTableWidgetItem(ClaimLineHeader(c)));
-        m_lines->setColumnWidth(c, kLineWidths[c]);
-        width += kLineWidths[c];
+        const QFontMetrics metrics(m_lines->font());
+        const int columnWidth = std::max(metrics.horizontalAdvance(QString::fromUtf8(kWidestCells[c])),
+                                    metrics.horizontalAdvance(ClaimLineHeader(c)))
+            + 14;
+        m_lines->setColumnWidth(c, columnWidth);
+        width += columnWidth;
     }
-    m_lines->setFixedWidth(width + 20);
+    m_lines->setFixedWidth(width + 2 * m_lines->frameWidth() + m_lines->verticalScrollBar()->sizeHint().width());
     layout->addWidget(m_lines, 1);
 
     auto* below = new QHBoxLayout;
@@ -179,12 +188,17 @@ void ClaimPage::build()
     m_totals->setRowCount(ClaimTotalRows);
     for (int row = 0; row < ClaimTotalRows; ++row)
         m_totals->setVerticalHeaderItem(row, new QTableWidgetItem(ClaimTotalRowName(row)));
+    const QFontMetrics totalsMetrics(m_totals->font());
+    const int totalsColumn = totalsMetrics.horizontalAdvance(ClaimTotalColumnName(2, false)) + 16;
     for (int c = 0; c < 3; ++c)
-        m_totals->setColumnWidth(c, 118);
-    m_totals->verticalHeader()->setFixedWidth(70);
-    m_totals->setFixedSize(70 + 3 * 118 + 4, 24 + ClaimTotalRows * 20 + 4);
+        m_totals->setColumnWidth(c, totalsColumn);
+    const int rowNames = totalsMetrics.horizontalAdvance(ClaimTotalRowName(1)) + 16;
+    m_totals->verticalHeader()->setFixedWidth(rowNames);
     m_totals->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_totals->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Exactly the header and the four rows: no empty band below or beside them.
+    m_totals->setFixedSize(rowNames + 3 * totalsColumn + 2 * m_totals->frameWidth(),
+        m_totals->horizontalHeader()->sizeHint().height() + ClaimTotalRows * 20 + 2 * m_totals->frameWidth());
     below->addWidget(m_totals);
 
     auto* fee = new QGridLayout;

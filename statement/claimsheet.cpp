@@ -78,7 +78,7 @@ QString ClaimTotalColumnName(int column, bool separateChosen)
     case 1:
         return separateChosen ? QStringLiteral("分断（選択）") : QStringLiteral("分断");
     default:
-        return QStringLiteral("差額（分断－一連）");
+        return QStringLiteral("差額（分断 − 一連）");
     }
 }
 
