@@ -474,6 +474,15 @@ TEST_F(ClaimPageTest, TheRowMarkIsSetByKeyAndMenuDrawnKeptAndStored)
         EXPECT_EQ(marks(), std::vector<int>({0, 1, 0}));
         EXPECT_TRUE(grid->lineMarked(2));
         EXPECT_TRUE(ruleShownAbove(grid, 2));
+        // A row typed in sorts in above it, unmarked; the mark goes down with its row.
+        grid->selectCell(1, 4);
+        typeRows({{"090901", "", "1000", ""}});
+        ASSERT_EQ(wizard->historyList().size(), 4u);
+        EXPECT_EQ(marks(), std::vector<int>({0, 0, 1, 0}));
+        EXPECT_FALSE(grid->lineMarked(2));
+        EXPECT_TRUE(grid->lineMarked(3));
+        EXPECT_TRUE(ruleShownAbove(grid, 3));
+        EXPECT_FALSE(ruleShownAbove(grid, 2));
 
         for (int i = 0; i < 4; ++i)
             next(*wizard);
@@ -481,14 +490,18 @@ TEST_F(ClaimPageTest, TheRowMarkIsSetByKeyAndMenuDrawnKeptAndStored)
     }
     const std::optional<StoredCase> stored = LoadCase(folder(), 12);
     ASSERT_TRUE(stored.has_value());
-    ASSERT_EQ(stored->history.size(), 3u);
-    EXPECT_EQ(stored->history[1].DATE, day("2010-04-01"));
-    EXPECT_EQ(stored->history[1].KUGIRI, 1);
-    EXPECT_EQ(stored->history[0].KUGIRI + stored->history[2].KUGIRI, 0);
+    ASSERT_EQ(stored->history.size(), 4u);
+    std::vector<std::pair<DayNumber, int>> storedMarks;
+    for (const T_RIREKI_REC& row : stored->history)
+        storedMarks.emplace_back(row.DATE, row.KUGIRI);
+    EXPECT_EQ(storedMarks,
+        (std::vector<std::pair<DayNumber, int>> {
+            {day("2008-04-01"), 0}, {day("2009-09-01"), 0}, {day("2010-04-01"), 1}, {day("2011-04-01"), 0}}));
 
     auto wizard = toPage(12, "TabSheet4");
-    EXPECT_TRUE(wizard->historyGrid()->lineMarked(2));
-    EXPECT_FALSE(wizard->historyGrid()->lineMarked(3));
+    EXPECT_TRUE(wizard->historyGrid()->lineMarked(3));
+    EXPECT_FALSE(wizard->historyGrid()->lineMarked(2));
+    EXPECT_TRUE(ruleShownAbove(wizard->historyGrid(), 3));
 }
 
 } // namespace
