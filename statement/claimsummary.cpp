@@ -5,9 +5,7 @@
 #include "statement/statementpainter.h"
 #include "statement/statementpdf.h"
 
-#include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <vector>
@@ -167,39 +165,13 @@ void DrawClaimSummary(StatementCanvas& canvas, const ClaimSheet& sheet)
 
 QString PrintClaimSummaryOn(QPagedPaintDevice& device, const ClaimSheet& sheet)
 {
-    if (device.widthMM() <= 0 || device.heightMM() <= 0)
-        return QStringLiteral("用紙の大きさがわかりません。");
-    QPainter painter;
-    if (!painter.begin(&device))
-        return QStringLiteral("出力先を開けません。");
-    StatementCanvas canvas(painter, DeviceDotsPerInchX(device), DeviceDotsPerInchY(device));
-    DrawClaimSummary(canvas, sheet);
-    if (!painter.end())
-        return QStringLiteral("出力を完了できません。");
-    return {};
+    return PaintOnDevice(device, [&](StatementCanvas& canvas) { DrawClaimSummary(canvas, sheet); });
 }
 
 QString WriteClaimSummaryPdf(const ClaimSheet& sheet, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    QString problem;
-    {
-        QPdfWriter writer(&file);
-        writer.setResolution(600);
-        writer.setTitle(ClaimSummaryJobTitle());
-        writer.setCreator(QStringLiteral("Rivola"));
-        SetUpStatementPage(writer);
-        problem = PrintClaimSummaryOn(writer, sheet);
-    }
-    if (!problem.isEmpty()) {
-        file.cancelWriting();
-        return problem;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
+    return WritePdfFile(
+        path, ClaimSummaryJobTitle(), [&](QPdfWriter& writer) { return PrintClaimSummaryOn(writer, sheet); });
 }
 
 } // namespace rivola
