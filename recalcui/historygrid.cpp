@@ -38,6 +38,10 @@ HistoryGrid::HistoryGrid(RirekiList& history, HistoryGridContext context, QWidge
         flushEditor();
         commitFromKey(key);
     });
+    m_delegate->setMarkKey([this] {
+        if (currentIndex().isValid())
+            ToggleMark(currentIndex().row() + 1);
+    });
     setItemDelegate(m_delegate);
     for (int column = 0; column < 5; ++column)
         setColumnWidth(column, kColumnWidths[column]);

@@ -444,6 +444,16 @@ TEST_F(ClaimPageTest, TheRowMarkIsSetByKeyAndMenuDrawnKeptAndStored)
         QTest::keyClick(grid, Qt::Key_K, Qt::ControlModifier);
         EXPECT_EQ(marks(), std::vector<int>({0, 0, 0, 0}));
         EXPECT_FALSE(ruleShownAbove(grid, 3));
+        // Also while a cell is being typed in, whose text stays as typed.
+        grid->setFocus();
+        test::TypeText(QStringLiteral("10"));
+        ASSERT_NE(QApplication::focusWidget(), grid);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier);
+        EXPECT_EQ(marks(), std::vector<int>({0, 0, 1, 0}));
+        EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget())->text(), QStringLiteral("10"));
+        test::PressKey(Qt::Key_Escape);
+        QTest::keyClick(grid, Qt::Key_K, Qt::ControlModifier);
+        EXPECT_EQ(marks(), std::vector<int>({0, 0, 0, 0}));
 
         // The first line starts the first transaction anyway.
         grid->selectCell(1, 1);
