@@ -1,6 +1,7 @@
 #include "caseedit/caseeditor.h"
 
 #include "db/casestore.h"
+#include "recalc/candidatebreaks.h"
 #include "recalc/displayformat.h"
 #include "recalc/rate.h"
 
@@ -121,12 +122,32 @@ bool CaseEditor::answerStartDate(bool yes)
 void CaseEditor::runLenderCalculation(bool useWesternDates, const WarningHandler& onWarning)
 {
     m_recalcList.copyFrom(m_history);
+    m_candidateBreaks.clear();
     CalculateHistory(m_lenderTable, m_history, m_attributes, useWesternDates, onWarning);
+    m_candidateBreaks = CandidateBreaks(m_history, m_attributes);
 }
 
 void CaseEditor::runRecalculation(bool useWesternDates, const WarningHandler& onWarning)
 {
     CalculateHistory(m_recalcTable, m_recalcList, m_attributes, useWesternDates, onWarning);
+}
+
+DayNumber CaseEditor::lastHistoryDay() const
+{
+    DayNumber last = 0;
+    for (std::size_t i = 0; i < m_history.size(); ++i)
+        last = std::max(last, m_history[i].DATE);
+    return last;
+}
+
+CaseClaim CaseEditor::claimOn(DayNumber claimDay) const
+{
+    std::vector<T_RIREKI_REC> rows;
+    rows.reserve(m_history.size());
+    for (std::size_t i = 0; i < m_history.size(); ++i)
+        rows.push_back(m_history[i]);
+    // The walk's warnings were shown with the recalculation; the claim walks the same rows again.
+    return ClaimCase(m_attributes, rows, claimDay);
 }
 
 StatementValues CaseEditor::statementValues(bool useWesternDates) const

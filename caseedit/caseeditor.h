@@ -3,6 +3,7 @@
 #include "db/casestore.h"
 #include "recalc/calculatehistory.h"
 #include "recalc/casemodel.h"
+#include "recalc/claim.h"
 #include "recalc/rirekilist.h"
 #include "statement/statementvalues.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace rivola {
 
@@ -71,6 +73,15 @@ public:
     void runLenderCalculation(bool useWesternDates, const WarningHandler& onWarning);
     // The recalculation over the recalculation list into the recalculation table.
     void runRecalculation(bool useWesternDates, const WarningHandler& onWarning);
+    // The borrowings after which the lender's own balance had come to 0, as positions in the
+    // history: found by the last lender's calculation (CandidateBreaks).
+    const std::vector<std::size_t>& candidateBreaks() const { return m_candidateBreaks; }
+
+    // The day of the last history row; 0 without rows.
+    DayNumber lastHistoryDay() const;
+    // The case's claim on claimDay, both ways, with the case's choice, known day and demand day.
+    // Throws as ClaimCase (no rows, a claim day before the last row, the walk's errors).
+    CaseClaim claimOn(DayNumber claimDay) const;
 
     // What the statement prints of this case and its recalculation table.
     StatementValues statementValues(bool useWesternDates) const;
@@ -86,6 +97,7 @@ private:
     RirekiList m_recalcList;
     ResultTable m_lenderTable {ResultKind::Lender};
     ResultTable m_recalcTable {ResultKind::Recalc};
+    std::vector<std::size_t> m_candidateBreaks;
 };
 
 // The start date as the wizard's date field shows it and the statement prints it:

@@ -96,6 +96,11 @@ QString GridRateText(std::int64_t rate)
     return QString::fromStdString(FormatRatePercent(rate));
 }
 
+QString FirstLineMarkText()
+{
+    return QStringLiteral("最初の行には取引の区切りを付けられません。");
+}
+
 QString DeleteRowQuestion(const T_RIREKI_REC& row)
 {
     return QStringLiteral("このデータを削除しますか？\r\n\r\n") + QStringLiteral("日付＝") + GridDateText(row.DATE)

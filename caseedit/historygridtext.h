@@ -39,6 +39,10 @@ QString GridRateText(std::int64_t rate);
 // The question asked before a row is deleted with the right mouse button.
 QString DeleteRowQuestion(const T_RIREKI_REC& row);
 
+// Why the first line takes no mark "a new transaction starts here": the first transaction starts
+// there anyway.
+QString FirstLineMarkText();
+
 // Consecutive rows of the list whose dates lie in different calendar years, at least one of them
 // a leap year, the earlier not on 31 December: the periods that cross a year end next to a leap
 // year. Pairs of dates (earlier, later), in list order.

@@ -5,6 +5,7 @@
 #include "platform/os/ask.h"
 #include "platform/os/fonts.h"
 #include "platform/os/settings.h"
+#include "recalcui/claimpage.h"
 #include "recalcui/historygrid.h"
 #include "recalcui/rangedeletedialog.h"
 #include "recalcui/ratechangedialog.h"
@@ -183,7 +184,7 @@ void CaseWizard::goTo(QWidget* page)
 {
     m_pageHistory.push_back(currentPage());
     m_priorBtn->setEnabled(true);
-    m_nextBtn->setText(page == m_tabSheet6 ? kDoneCaption : kNextCaption);
+    m_nextBtn->setText(page == m_claimSheet ? kDoneCaption : kNextCaption);
     m_pages->setCurrentWidget(page);
     focusFirstField(page);
 }
@@ -203,6 +204,8 @@ void CaseWizard::focusFirstField(QWidget* page)
         first = m_lenderGrid;
     else if (page == m_tabSheet6)
         first = m_recalcGrid;
+    else if (page == m_claimSheet)
+        first = m_claimPage;
     else
         first = m_nextBtn;
     first->setFocus();
@@ -278,6 +281,9 @@ void CaseWizard::NextBtnClick()
         if (runRecalculation())
             goTo(m_tabSheet6);
     } else if (page == m_tabSheet6) {
+        m_claimPage->refresh();
+        goTo(m_claimSheet);
+    } else if (page == m_claimSheet) {
         const WizardChoice chosen = choice();
         if ((chosen == WizardChoice::Change || chosen == WizardChoice::New) && !saveCase())
             return;
@@ -345,6 +351,12 @@ void CaseWizard::reject()
 QString DiscardInputQuestion()
 {
     return QStringLiteral("入力内容を破棄してもよろしいですか？");
+}
+
+void CaseWizard::setStatementPrintUi(StatementPrintUi* ui)
+{
+    m_printUi = ui;
+    m_claimPage->setPrintUi(ui);
 }
 
 void CaseWizard::RateChangeBtnClick()

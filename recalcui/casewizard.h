@@ -26,6 +26,7 @@ class QToolButton;
 
 namespace rivola {
 
+class ClaimPage;
 class HistoryGrid;
 class NumberEdit;
 class ResultTableModel;
@@ -38,8 +39,9 @@ enum class WizardChoice { Reference, Change, Delete, New };
 
 // CaseWizard, "引直計算の入力ウイザード": the window in which a case is created, changed, looked
 // at or deleted. It leads page by page through the names, the start date and opening balance,
-// the calculation conditions, the history, the lender's calculation and the recalculation, and
-// on "完了" saves the case (new or change) and ends accepted. A save writes the whole case or
+// the calculation conditions, the history, the lender's calculation, the recalculation and the
+// claim on a chosen day (「過払金の請求」), and on "完了" saves the case (new or change) and ends
+// accepted. A save writes the whole case or
 // nothing; a failed save keeps the wizard open with everything typed.
 // The wizard is a view of a CaseEditor: its fields are loaded from the editor's value and every
 // change of a field is written into it; the result pages show the editor's tables.
@@ -72,6 +74,7 @@ public:
     const RirekiList& recalcList() const { return m_editor.recalcList(); }
     QWidget* currentPage() const;
     HistoryGrid* historyGrid() const { return m_grid; }
+    ClaimPage* claimPage() const { return m_claimPage; }
     // True while Enter moves the focus to the next field instead of reaching the control.
     bool enterGoesToWindow() const { return m_enterToWindow; }
 
@@ -83,8 +86,9 @@ public:
     void GenerateBtnClick();
     void RangeDeleteBtnClick();
 
-    // The printer dialogs and the preview the statement buttons use; tests script them.
-    void setStatementPrintUi(StatementPrintUi* ui) { m_printUi = ui; }
+    // The printer dialogs and the preview the statement buttons use, and the claim page's print,
+    // PDF and today; tests script them.
+    void setStatementPrintUi(StatementPrintUi* ui);
 
     // True when something was typed or changed since the wizard opened: a field, the history,
     // or text in the grid not yet committed. A wizard opened for reference changes nothing.
@@ -107,6 +111,9 @@ private:
     QWidget* buildConditionsPage();
     QWidget* buildHistoryPage();
     QWidget* buildResultPage(bool recalc);
+    QWidget* buildClaimPage();
+    // The lender's page's note of the borrowings after which the lender's balance was 0.
+    void showCandidateBreaks();
 
     void goTo(QWidget* page);
     // Gives the focus to the field of the page where typing starts.
@@ -163,6 +170,7 @@ private:
     QWidget* m_tabSheet4 = nullptr;
     QWidget* m_tabSheet5 = nullptr;
     QWidget* m_tabSheet6 = nullptr;
+    QWidget* m_claimSheet = nullptr;
 
     QRadioButton* m_radioReference = nullptr; // RadioButton3
     QRadioButton* m_radioChange = nullptr; // RadioButton4
@@ -197,6 +205,8 @@ private:
     ResultTableModel* m_recalcModel = nullptr;
     QTableView* m_lenderGrid = nullptr;
     QTableView* m_recalcGrid = nullptr;
+    QLabel* m_candidateBreaks = nullptr;
+    ClaimPage* m_claimPage = nullptr;
 };
 
 // The questions of 完了 when another PC changed or deleted the case since it was opened.

@@ -6,6 +6,7 @@
 #include "input/numberedit.h"
 #include "input/usewesterndates.h"
 #include "platform/os/ask.h"
+#include "recalc/displayformat.h"
 #include "recalcui/fieldvalues.h"
 #include "recalcui/resulttablemodel.h"
 #include "util/waitcursor.h"
@@ -132,8 +133,32 @@ bool CaseWizard::runReported(const std::function<void()>& step)
 
 bool CaseWizard::runLenderCalculation()
 {
-    return runReported(
+    const bool done = runReported(
         [this] { m_lenderModel->refill([this] { m_editor.runLenderCalculation(UseWesternDates(), ShowWarning); }); });
+    showCandidateBreaks();
+    return done;
+}
+
+void CaseWizard::showCandidateBreaks()
+{
+    const std::vector<std::size_t>& breaks = m_editor.candidateBreaks();
+    if (breaks.empty()) {
+        m_candidateBreaks->setText(QStringLiteral("業者計算の残高が0になった後の借入はありません。"));
+        return;
+    }
+    // A long list names its first few; the clerk looks at the table for the rest.
+    constexpr std::size_t named = 8;
+    QStringList rows;
+    for (std::size_t i = 0; i < breaks.size() && i < named && breaks[i] < m_editor.history().size(); ++i)
+        rows << QStringLiteral("%1行目（%2）")
+                    .arg(breaks[i] + 1)
+                    .arg(
+                        QString::fromStdString(FormatTableDate(m_editor.history()[breaks[i]].DATE, UseWesternDates())));
+    QString text
+        = QStringLiteral("取引の区切りの候補（業者計算の残高が0になった後の借入）：") + rows.join(QStringLiteral("、"));
+    if (breaks.size() > named)
+        text += QStringLiteral(" ほか%1件").arg(breaks.size() - named);
+    m_candidateBreaks->setText(text);
 }
 
 bool CaseWizard::runRecalculation()

@@ -4,6 +4,7 @@
 #include "recalcui/typedgriddate.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpressionValidator>
@@ -24,6 +25,8 @@ public:
     }
 
     QWidget* openEditor() const { return m_editor; }
+    // Ctrl+K in an editor marks the row (in a line edit it would delete to the end of the line).
+    void setMarkKey(std::function<void()> markKey) { m_markKey = std::move(markKey); }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
@@ -78,12 +81,17 @@ protected:
                 m_commitKey(static_cast<QWidget*>(object), code);
                 return true;
             }
+            if (m_markKey && QKeySequence(key->keyCombination()) == QKeySequence(Qt::CTRL | Qt::Key_K)) {
+                m_markKey();
+                return true;
+            }
         }
         return GridCellDelegate::eventFilter(object, event);
     }
 
 private:
     std::function<void(QWidget*, int)> m_commitKey;
+    std::function<void()> m_markKey;
     mutable QPointer<QWidget> m_editor;
 };
 

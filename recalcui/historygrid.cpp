@@ -5,8 +5,11 @@
 #include "platform/os/ask.h"
 #include "recalcui/historycelldelegate.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <variant>
@@ -16,6 +19,9 @@ namespace rivola {
 namespace {
 
 constexpr int kColumnWidths[] = {25, 80, 80, 80, 80};
+
+// The key that sets and clears a row's mark; also shown in the row's menu.
+const QKeySequence kMarkKey(Qt::CTRL | Qt::Key_K);
 
 } // namespace
 
@@ -32,6 +38,10 @@ HistoryGrid::HistoryGrid(RirekiList& history, HistoryGridContext context, QWidge
         flushEditor();
         commitFromKey(key);
     });
+    m_delegate->setMarkKey([this] {
+        if (currentIndex().isValid())
+            ToggleMark(currentIndex().row() + 1);
+    });
     setItemDelegate(m_delegate);
     for (int column = 0; column < 5; ++column)
         setColumnWidth(column, kColumnWidths[column]);
@@ -40,7 +50,9 @@ HistoryGrid::HistoryGrid(RirekiList& history, HistoryGridContext context, QWidge
     setEditTriggers(
         QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     setTabKeyNavigation(true);
-    setContextMenuPolicy(Qt::NoContextMenu);
+    // The row's menu (its mark) opens on the line number or from the keyboard; the right button on
+    // a cell keeps asking to delete the row.
+    setContextMenuPolicy(Qt::DefaultContextMenu);
     setCurrentIndex(m_model->index(0, 1));
 }
 
@@ -179,6 +191,81 @@ void HistoryGrid::ReportLeapYears()
         Ask(AskKind::Plain, LeapYearMessage(fresh), AskButtons::Ok);
 }
 
+bool HistoryGrid::lineMarked(int line) const
+{
+    if (line <= 1)
+        return false;
+    const std::optional<std::size_t> row = m_model->rowAt(line);
+    return row && *row < m_history.size() && m_history[*row].KUGIRI == 1;
+}
+
+bool HistoryGrid::ToggleMark(int line)
+{
+    const std::optional<std::size_t> row = m_model->rowAt(line);
+    if (!row || *row >= m_history.size())
+        return false;
+    if (line == 1) {
+        Ask(AskKind::Warning, FirstLineMarkText(), AskButtons::Ok);
+        return false;
+    }
+    T_RIREKI_REC& marked = m_history[*row];
+    marked.KUGIRI = marked.KUGIRI == 1 ? 0 : 1;
+    viewport()->update();
+    return true;
+}
+
+void HistoryGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    QModelIndex at = currentIndex();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // The right button on a cell has asked to delete its row already.
+        at = indexAt(event->pos());
+        if (!at.isValid() || at.column() != 0) {
+            event->accept();
+            return;
+        }
+    }
+    const int line = at.isValid() ? at.row() + 1 : 0;
+    const std::optional<std::size_t> row = m_model->rowAt(line);
+    if (!row || *row >= m_history.size()) {
+        event->accept();
+        return;
+    }
+    QMenu menu(this);
+    QAction* mark = menu.addAction(QStringLiteral("ここから新しい取引（取引の区切り）"));
+    mark->setObjectName(QStringLiteral("KugiriAction"));
+    mark->setShortcut(kMarkKey);
+    mark->setCheckable(true);
+    mark->setChecked(lineMarked(line));
+    mark->setEnabled(line > 1);
+    const QPoint where = event->reason() == QContextMenuEvent::Mouse
+        ? event->globalPos()
+        : viewport()->mapToGlobal(visualRect(m_model->index(line - 1, 1)).bottomLeft());
+    if (menu.exec(where) == mark)
+        ToggleMark(line);
+    event->accept();
+}
+
+void HistoryGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = m_model->lineCount() - 1;
+    QPainter painter(viewport());
+    painter.setPen(QPen(QColor(0, 0, 160), 3, Qt::SolidLine, Qt::FlatCap));
+    const int right = columnViewportPosition(4) + columnWidth(4);
+    for (int modelRow = first; modelRow <= last; ++modelRow) {
+        if (!lineMarked(modelRow + 1))
+            continue;
+        // Over the line between this row and the one above, so the rule shows where the new
+        // transaction begins.
+        const int y = rowViewportPosition(modelRow) + 1;
+        painter.drawLine(0, y, right, y);
+    }
+}
+
 bool HistoryGrid::isCommitKey(const QKeyEvent* event)
 {
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -200,6 +287,11 @@ void HistoryGrid::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Paste)) {
         emit pasteRequested();
+        return;
+    }
+    if (QKeySequence(event->keyCombination()) == kMarkKey) {
+        if (currentIndex().isValid())
+            ToggleMark(currentIndex().row() + 1);
         return;
     }
     if (isCommitKey(event)) {

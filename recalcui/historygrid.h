@@ -63,6 +63,13 @@ public:
     // Puts the selection on the cell (column, line).
     void selectCell(int column, int line);
 
+    // The mark "a new transaction starts here" (取引の区切り, the row's KUGIRI): true for a line
+    // after the first whose row carries it; such a line is drawn with a thick rule above it.
+    bool lineMarked(int line) const;
+    // Sets or clears the mark of the row line shows. The first line takes no mark: it is refused
+    // with a message; a line without a row is left alone. Returns whether the mark changed.
+    bool ToggleMark(int line);
+
     std::int64_t kariireTotal() const { return m_kariireTotal; }
     std::int64_t hensaiTotal() const { return m_hensaiTotal; }
 
@@ -76,6 +83,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:

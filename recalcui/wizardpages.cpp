@@ -5,6 +5,7 @@
 
 #include "input/numberedit.h"
 #include "platform/os/fonts.h"
+#include "recalcui/claimpage.h"
 #include "recalcui/historygrid.h"
 #include "recalcui/historyimport.h"
 #include "recalcui/resulttablemodel.h"
@@ -542,10 +543,28 @@ QWidget* CaseWizard::buildResultPage(bool recalc)
         m_lenderGrid = view;
         auto* buttons = new QHBoxLayout;
         buttons->addWidget(csvButton(model, "LenderCsvBtn", body));
-        buttons->addStretch();
+        // Where the lender's own balance came to 0 before it lent again: the rows a clerk may mark
+        // as the start of a new transaction. Only named; nothing is marked.
+        m_candidateBreaks = new QLabel(body);
+        m_candidateBreaks->setObjectName(QStringLiteral("CandidateBreaks"));
+        m_candidateBreaks->setWordWrap(true);
+        buttons->addWidget(m_candidateBreaks, 1);
         layout->addLayout(buttons);
     }
     layout->addWidget(view, 1, Qt::AlignLeft);
+    return page;
+}
+
+QWidget* CaseWizard::buildClaimPage()
+{
+    auto* page = makePage(QStringLiteral("ClaimPage"), QStringLiteral("過払金の請求"),
+        QStringLiteral("請求日の過払金・過払利息、消滅時効、訴額と印紙額を表示します"));
+    auto* body = page->findChild<QWidget*>(QStringLiteral("ClaimPageBody"));
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_claimPage = new ClaimPage(m_editor, body);
+    m_claimPage->setObjectName(QStringLiteral("ClaimPanel"));
+    layout->addWidget(m_claimPage);
     return page;
 }
 
@@ -559,6 +578,7 @@ void CaseWizard::buildPages()
     m_tabSheet4 = buildHistoryPage();
     m_tabSheet5 = buildResultPage(false);
     m_tabSheet6 = buildResultPage(true);
+    m_claimSheet = buildClaimPage();
 }
 
 } // namespace rivola

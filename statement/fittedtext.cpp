@@ -59,6 +59,56 @@ std::pair<QString, QString> SplitInTwoLines(const QString& text, const std::func
     return best;
 }
 
+std::vector<QString> WrapLines(const QString& text, int room, const std::function<int(const QString&)>& width)
+{
+    std::vector<QString> lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // A surrogate pair is one character.
+        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = text.mid(i, length);
+        i += length - 1;
+        if (line.isEmpty() || width(line + c) <= room) {
+            line += c;
+            continue;
+        }
+        // Closing punctuation goes to the next line with the character before it, and an opening
+        // bracket at the end of a line goes with what it opens.
+        QString carried;
+        if ((mayNotStartLine(c.front()) || mayNotEndLine(line.back())) && line.size() > 1
+            && !line.back().isSurrogate()) {
+            carried = line.back();
+            line.chop(1);
+        }
+        lines.push_back(line);
+        line = carried + c;
+    }
+    if (!line.isEmpty())
+        lines.push_back(line);
+    return lines;
+}
+
+void DrawWrappedText(StatementCanvas& canvas, const DeviceRect& r, const QString& text, int margin)
+{
+    const int size = canvas.fontSize();
+    const int inset = canvas.textInset(margin);
+    const int room = r.width() - 2 * inset;
+    const auto width = [&](const QString& piece) { return canvas.textWidth(piece); };
+    std::vector<QString> lines;
+    for (int s = size; s >= MinTwoLinePointSize; --s) {
+        canvas.setFontSize(s);
+        lines = WrapLines(text, room, width);
+        if (static_cast<int>(lines.size()) * canvas.textHeight() <= r.height() - inset)
+            break;
+    }
+    const int count = std::max<int>(1, static_cast<int>(lines.size()));
+    const int pitch = std::min(canvas.textHeight(), (r.height() - inset) / count);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        canvas.DrawTextBetween(
+            r.left, r.right, r.top + inset + static_cast<int>(i) * pitch, lines[i], AlignLeftEdge, margin);
+    canvas.setFontSize(size);
+}
+
 void DrawFittedText(StatementCanvas& canvas, const DeviceRect& r, const QString& text, int margin)
 {
     const int size = canvas.fontSize();

@@ -521,7 +521,7 @@ int DeviceDotsPerInchY(const QPagedPaintDevice& device)
     return RoundHalfEven(device.height(), 254, std::int64_t(device.heightMM()) * 10);
 }
 
-QString PrintStatementPages(QPagedPaintDevice& device, const StatementValues& values, const PageRange& range)
+QString PaintOnDevice(QPagedPaintDevice& device, const std::function<void(StatementCanvas&)>& draw)
 {
     if (device.widthMM() <= 0 || device.heightMM() <= 0)
         return QStringLiteral("用紙の大きさがわかりません。");
@@ -529,10 +529,16 @@ QString PrintStatementPages(QPagedPaintDevice& device, const StatementValues& va
     if (!painter.begin(&device))
         return QStringLiteral("出力先を開けません。");
     StatementCanvas canvas(painter, DeviceDotsPerInchX(device), DeviceDotsPerInchY(device));
-    DrawStatementPages(canvas, values, range, [&] { device.newPage(); });
+    draw(canvas);
     if (!painter.end())
         return QStringLiteral("出力を完了できません。");
     return {};
+}
+
+QString PrintStatementPages(QPagedPaintDevice& device, const StatementValues& values, const PageRange& range)
+{
+    return PaintOnDevice(
+        device, [&](StatementCanvas& canvas) { DrawStatementPages(canvas, values, range, [&] { device.newPage(); }); });
 }
 
 } // namespace rivola

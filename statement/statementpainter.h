@@ -140,6 +140,10 @@ int StatementPageCountOf(const StatementValues& values);
 int DeviceDotsPerInchX(const QPagedPaintDevice& device);
 int DeviceDotsPerInchY(const QPagedPaintDevice& device);
 
+// Paints on a printer or PDF device that has begun no painting yet: draw gets a canvas at the
+// device's resolution. Returns an empty text, or what went wrong.
+QString PaintOnDevice(QPagedPaintDevice& device, const std::function<void(StatementCanvas&)>& draw);
+
 // Draws pages range.from..range.to on a printer or PDF device that has begun no painting yet.
 // Returns an empty text, or what went wrong.
 QString PrintStatementPages(QPagedPaintDevice& device, const StatementValues& values, const PageRange& range);

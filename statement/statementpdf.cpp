@@ -21,10 +21,8 @@ void SetUpStatementPage(QPagedPaintDevice& device)
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 }
 
-QString WriteStatementPdf(const StatementValues& values, const QString& path)
+QString WritePdfFile(const QString& path, const QString& title, const std::function<QString(QPdfWriter&)>& print)
 {
-    if (values.rowCount <= 0)
-        return NoStatementRowsText();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
@@ -33,10 +31,10 @@ QString WriteStatementPdf(const StatementValues& values, const QString& path)
         QPdfWriter writer(&file);
         // 600 dots per inch: the shading dots come out as a printer of that resolution prints them.
         writer.setResolution(600);
-        writer.setTitle(StatementJobTitle());
+        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Rivola"));
         SetUpStatementPage(writer);
-        problem = PrintStatementPages(writer, values, PageRange {1, StatementPageCountOf(values)});
+        problem = print(writer);
     }
     if (!problem.isEmpty()) {
         file.cancelWriting();
@@ -45,6 +43,15 @@ QString WriteStatementPdf(const StatementValues& values, const QString& path)
     if (!file.commit())
         return file.errorString();
     return {};
+}
+
+QString WriteStatementPdf(const StatementValues& values, const QString& path)
+{
+    if (values.rowCount <= 0)
+        return NoStatementRowsText();
+    return WritePdfFile(path, StatementJobTitle(), [&](QPdfWriter& writer) {
+        return PrintStatementPages(writer, values, PageRange {1, StatementPageCountOf(values)});
+    });
 }
 
 } // namespace rivola

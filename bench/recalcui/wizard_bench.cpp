@@ -1,12 +1,13 @@
 // The wizard with a history of 999 and of 32,768 rows: from the history page to the lender's
-// table, from there to the recalculation, opening a stored case for reference, and the memory of
-// the process with the longest case open on the recalculation page.
+// table, from there to the recalculation, from there to the claim page, opening a stored case for
+// reference, and the memory of the process with the longest case open on the recalculation page.
 #include "db/casestore.h"
 #include "db/ensuretables.h"
 #include "platform/os/ask.h"
 #include "platform/os/settings.h"
 #include "recalc/daynumber.h"
 #include "recalcui/casewizard.h"
+#include "recalcui/claimpage.h"
 
 #include <QApplication>
 #include <QFile>
@@ -58,6 +59,8 @@ const QString& folderWithCase(int rows)
             row.HENSAI = i % 50 == 0 ? 0 : 5000;
             row.RIRITSU = 292000;
             row.SEQNO = i;
+            // A new transaction every few borrowings, so the claim page has separate ones to claim.
+            row.KUGIRI = i > 0 && i % 200 == 0 ? 1 : 0;
             history.push_back(row);
         }
         SaveCase(folder, attributes, history);
@@ -106,6 +109,24 @@ void LenderToRecalcPage(benchmark::State& state)
     }
 }
 
+// The claim page opened: the claim on today of both ways calculated and every widget filled.
+// (The 32,768 daily rows run past today, so only the shorter case has a claim to show.)
+void RecalcToClaimPage(benchmark::State& state)
+{
+    auto wizard = atHistoryPage(static_cast<int>(state.range(0)));
+    wizard->NextBtnClick();
+    wizard->NextBtnClick();
+    for (auto _ : state) {
+        wizard->NextBtnClick();
+        state.PauseTiming();
+        if (wizard->currentPage()->objectName() != QStringLiteral("ClaimPage") || !wizard->claimPage()->sheet()
+            || wizard->claimPage()->sheet()->lines.empty())
+            throw std::runtime_error("no claim shown on the claim page");
+        wizard->PriorBtnClick();
+        state.ResumeTiming();
+    }
+}
+
 void OpenForReference(benchmark::State& state)
 {
     const int rows = static_cast<int>(state.range(0));
@@ -144,6 +165,7 @@ void MemoryOnRecalcPage(benchmark::State& state)
 
 BENCHMARK(HistoryToLenderPage)->Arg(999)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(LenderToRecalcPage)->Arg(999)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecalcToClaimPage)->Arg(999)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenForReference)->Arg(999)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemoryOnRecalcPage)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,13 @@
 // rivola-calc --claim and --court-fee run as a program: the claim as JSON, parsed back, and the
 // refusals of bad input.
 #include "tests/recalc/rivolacalctest.h"
+#include "tests/statement/pdfreader.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +172,97 @@ TEST_F(RivolaCalcTest, ClaimAndCourtFeeRefuseBadInputInJapanese)
         expectRefusal(runCalc(c.arguments), c.text, c.arguments.join(QLatin1Char(' ')).toStdString());
 }
 
+// --pdf writes the summary and the JSON is the one printed without it.
+TEST_F(RivolaCalcTest, ClaimWithPdfWritesTheOnePageSummaryAndPrintsTheSameClaim)
+{
+    QJsonObject theCase = claimCase();
+    theCase[QStringLiteral("gyosya_name")] = QStringLiteral("ミナト信販");
+    theCase[QStringLiteral("name")] = QStringLiteral("架空一郎");
+    theCase[QStringLiteral("seireki")] = false;
+    const QString file = writeCase(theCase);
+    const QString pdf = m_dir.filePath(QStringLiteral("summary.pdf"));
+    const CalcRun plain = runCalc({file, QStringLiteral("--claim"), QStringLiteral("2011-10-01")});
+    const CalcRun withPdf
+        = runCalc({file, QStringLiteral("--claim"), QStringLiteral("2011-10-01"), QStringLiteral("--pdf"), pdf});
+    EXPECT_EQ(withPdf.exitCode, 0) << withPdf.err.toStdString();
+    EXPECT_EQ(withPdf.out, plain.out);
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_EQ(test::PdfPageCount(pdf), 1);
+    EXPECT_EQ(test::PdfInfo(pdf, QStringLiteral("Title")), QStringLiteral("過払金の請求"));
+    const QString text = test::PdfText(pdf, 1, 1);
+    for (const char* expected : {"ミナト信販", "架空一郎", "平成23年10月01日", "分断", "150,000", "18,760", "168,760",
+             "134,400", "56,125", "2,000円", "簡易裁判所", "平31/04/01"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    // The relief sought whole, over as many lines as it takes.
+    QString flat = text;
+    flat.remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_TRUE(
+        flat.contains(QStringLiteral("被告は、原告に対し、金168,760円及びうち金150,000円に対する平成23年10月2日から"
+                                     "支払済みまで年5分の割合による金員を支払え。")))
+        << text.toStdString();
+}
+
+// Forty transactions and names far too long for their boxes: still one page, every transaction's
+// line on it, nothing past the sheet's edge.
+TEST_F(RivolaCalcTest, ClaimSummaryOfManyTransactionsAndLongNamesStaysOnOnePage)
+{
+    QJsonObject theCase = claimCase();
+    theCase[QStringLiteral("gyosya_name")]
+        = QStringLiteral("株式会社みどり野ファイナンスサービス東日本支店お客様相談センター");
+    theCase[QStringLiteral("name")] = QStringLiteral("架空次郎左衛門之助");
+    theCase[QStringLiteral("seireki")] = true;
+    QJsonArray history;
+    for (int year = 1980; year < 2020; ++year) {
+        QJsonObject borrowed = historyRow(qPrintable(QStringLiteral("%1-01-10").arg(year)), 100000, 0, 29.2, 2 * year);
+        borrowed[QStringLiteral("kugiri")] = true;
+        history.append(borrowed);
+        history.append(historyRow(qPrintable(QStringLiteral("%1-12-10").arg(year)), 0, 130000, 29.2, 2 * year + 1));
+    }
+    theCase[QStringLiteral("history")] = history;
+    const QString pdf = m_dir.filePath(QStringLiteral("many.pdf"));
+    const CalcRun run = runCalc(
+        {writeCase(theCase), QStringLiteral("--claim"), QStringLiteral("2020-01-10"), QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(test::PdfPageCount(pdf), 1);
+    const std::vector<test::PdfWord> words = test::PdfWords(pdf, 1);
+    const QString text = test::JoinedText(words);
+    for (int year = 1980; year < 2020; ++year) {
+        const QString start = QStringLiteral("%1/01/10").arg(year % 100, 2, 10, QLatin1Char('0'));
+        EXPECT_TRUE(text.contains(start)) << start.toStdString();
+    }
+    for (const test::PdfWord& word : words) {
+        EXPECT_GE(word.xMin, 0.0) << word.text.toStdString();
+        EXPECT_LE(word.xMax, 595.0) << word.text.toStdString();
+        EXPECT_LE(word.yMax, 842.0) << word.text.toStdString();
+    }
+}
+
+TEST_F(RivolaCalcTest, ClaimRefusesAPdfPathItCannotWrite)
+{
+    const QString file = writeCase(claimCase());
+    const QString missingFolder = m_dir.filePath(QStringLiteral("missing/summary.pdf"));
+    const struct {
+        QString path;
+        QString text;
+    } cases[] = {
+        {missingFolder, QStringLiteral("--pdf: ") + missingFolder + QStringLiteral(" に書き込めません: ")},
+        {m_dir.path(),
+            QStringLiteral("--pdf: ") + m_dir.path() + QStringLiteral(" は通常のファイルではないため書き込めません")},
+    };
+    for (const auto& c : cases) {
+        expectRefusal(
+            runCalc({file, QStringLiteral("--claim"), QStringLiteral("2011-10-01"), QStringLiteral("--pdf"), c.path}),
+            c.text, c.path.toStdString());
+        EXPECT_FALSE(QFileInfo(c.path).isFile());
+    }
+    // A claim refused for its day writes no PDF either.
+    const QString pdf = m_dir.filePath(QStringLiteral("early.pdf"));
+    expectRefusal(
+        runCalc({file, QStringLiteral("--claim"), QStringLiteral("2011-03-31"), QStringLiteral("--pdf"), pdf}),
+        QStringLiteral("が最後の取引日 2011-04-01 より前です"), "early");
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
 TEST_F(RivolaCalcTest, ClaimAndCourtFeeGoAlone)
 {
     const QString file = writeCase(claimCase());
@@ -176,7 +270,9 @@ TEST_F(RivolaCalcTest, ClaimAndCourtFeeGoAlone)
                                              QStringLiteral("--table"), QStringLiteral("recalc")},
              QStringList {QStringLiteral("--claim"), QStringLiteral("2011-10-01")},
              QStringList {QStringLiteral("--court-fee"), QStringLiteral("5"), file},
-             QStringList {file, QStringLiteral("--claim")}}) {
+             QStringList {file, QStringLiteral("--claim")},
+             QStringList {file, QStringLiteral("--table"), QStringLiteral("recalc"), QStringLiteral("--pdf"),
+                 QStringLiteral("out.pdf")}}) {
         const CalcRun run = runCalc(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(run.out, QString());

@@ -33,13 +33,13 @@ TEST_F(StandaloneWizardTest, AFailedSaveKeepsTheStoredCaseAndTheWizardOpen)
 
     auto wizard = open(4, WizardMode::Change);
     child<QLineEdit>(wizard.get(), "LabeledEdit1")->setText(QStringLiteral("新しい名前"));
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
         next(*wizard);
-    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("ClaimPage"));
     next(*wizard);
     EXPECT_EQ(m_errors.size(), 1u);
     EXPECT_TRUE(wizard->isVisible());
-    EXPECT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+    EXPECT_EQ(pageName(*wizard), QStringLiteral("ClaimPage"));
     std::optional<StoredCase> stored = LoadCase(folder(), 4);
     EXPECT_EQ(stored->attributes, before->attributes);
     EXPECT_EQ(stored->history, before->history);
@@ -83,9 +83,9 @@ TEST_F(StandaloneWizardTest, ACaseChangedByAnotherPcIsNotReplacedUnasked)
         storedCase(4, 3);
         auto wizard = open(4, WizardMode::Change);
         child<QLineEdit>(wizard.get(), "LabeledEdit1")->setText(QStringLiteral("この画面の変更"));
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 7; ++i)
             next(*wizard);
-        ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+        ASSERT_EQ(pageName(*wizard), QStringLiteral("ClaimPage"));
         // Meanwhile another PC stores its own version of case 4.
         OtherPc({QStringLiteral("save-version"), folder(), QStringLiteral("4"), QStringLiteral("9")});
         const std::optional<StoredCase> theirs = LoadCase(folder(), 4);
@@ -114,7 +114,7 @@ TEST_F(StandaloneWizardTest, ACaseChangedByAnotherPcIsNotReplacedUnasked)
             EXPECT_EQ(mine->attributes.GYOSYA_NAME, "この画面の変更");
             EXPECT_EQ(mine->history.size(), 3u);
         } else {
-            EXPECT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+            EXPECT_EQ(pageName(*wizard), QStringLiteral("ClaimPage"));
             EXPECT_EQ(child<QLineEdit>(wizard.get(), "LabeledEdit1")->text(), QStringLiteral("この画面の変更"));
             EXPECT_EQ(ListCases(folder()).size(), 1u);
         }
@@ -129,8 +129,9 @@ TEST_F(StandaloneWizardTest, ACaseDeletedByAnotherPcIsStoredAgainOnlyWhenTheUser
     storedCase(8, 1);
     auto wizard = open(5, WizardMode::Change);
     OtherPc({QStringLiteral("delete"), folder(), QStringLiteral("5")});
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 7; ++i)
         next(*wizard);
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("ClaimPage"));
     const QString question = QStringLiteral("この事例は他のパソコンで削除されています。新しい事例として保存しますか？");
     m_asker.answer(AskAnswer::No);
     next(*wizard);
@@ -171,7 +172,7 @@ TEST_F(StandaloneWizardTest, ANewCaseWithTheChangeChoiceIsSavedAsNewAndTheInputO
     EXPECT_EQ(wizard->historyGrid()->gridModel()->cell(1, 2), QStringLiteral("50,000"));
     click(wizard.get(), "CheckBox1"); // same-day rows in input order
     EXPECT_EQ(wizard->historyGrid()->gridModel()->cell(1, 3), QStringLiteral("1,000"));
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         next(*wizard);
     EXPECT_FALSE(wizard->isVisible());
     // The list's suggestion (7) does not count: a new case takes the next free number at the save.
@@ -278,7 +279,7 @@ TEST_F(StandaloneWizardTest, TheStatutoryOverpaymentRateChoiceIsShownChangedAndS
     EXPECT_FALSE(rate->isEnabled());
     EXPECT_EQ(wizard->attributes().KABARAI_HOUTEI, 1);
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         next(*wizard);
     EXPECT_FALSE(wizard->isVisible());
     EXPECT_EQ(LoadCase(folder(), 9)->attributes.KABARAI_HOUTEI, 1);

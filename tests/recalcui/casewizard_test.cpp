@@ -73,7 +73,7 @@ TEST_F(WizardTest, ACaseTypedInIsCalculatedSavedListedChangedAndDeleted)
         next(wizard);
 
         ASSERT_EQ(pageName(wizard), QStringLiteral("TabSheet6"));
-        EXPECT_EQ(child<QPushButton>(&wizard, "NextBtn")->text(), QStringLiteral("完了"));
+        EXPECT_EQ(child<QPushButton>(&wizard, "NextBtn")->text(), QStringLiteral("次へ(&N) >"));
         auto* recalc = child<QTableView>(&wizard, "StringGrid3");
         expectTableAsCalculated(recalc, ResultKind::Recalc, typed, conditions);
         const std::vector<const char*> expectedLines[] = {
@@ -93,6 +93,9 @@ TEST_F(WizardTest, ACaseTypedInIsCalculatedSavedListedChangedAndDeleted)
         EXPECT_EQ(child<QPushButton>(&wizard, "NextBtn")->text(), QStringLiteral("次へ(&N) >"));
         next(wizard);
         EXPECT_EQ(test::CellText(recalc->model(), 3, 7), QStringLiteral("279,994"));
+        next(wizard);
+        ASSERT_EQ(pageName(wizard), QStringLiteral("ClaimPage"));
+        EXPECT_EQ(child<QPushButton>(&wizard, "NextBtn")->text(), QStringLiteral("完了"));
         next(wizard);
         EXPECT_FALSE(wizard.isVisible());
         EXPECT_EQ(wizard.result(), QDialog::Accepted);
@@ -125,6 +128,7 @@ TEST_F(WizardTest, ACaseTypedInIsCalculatedSavedListedChangedAndDeleted)
         next(wizard);
         next(wizard);
         next(wizard);
+        next(wizard);
     });
     EXPECT_EQ(list.listView()->item(0, 1)->text(), QStringLiteral("未入力"));
     EXPECT_EQ(list.listView()->item(0, 2)->text(), QStringLiteral("5"));
@@ -146,6 +150,7 @@ TEST_F(WizardTest, ACaseTypedInIsCalculatedSavedListedChangedAndDeleted)
         EXPECT_TRUE(child<QPushButton>(&wizard, "PriorBtn")->isEnabled());
         click(&wizard, "PriorBtn");
         EXPECT_FALSE(child<QPushButton>(&wizard, "PriorBtn")->isEnabled());
+        next(wizard);
         next(wizard);
         next(wizard);
         EXPECT_EQ(wizard.result(), QDialog::Accepted);

@@ -148,6 +148,7 @@ TEST(WizardEndToEndTest, ACaseTypedIntoTheProgramIsStoredAndReadBackByTheTool)
     }
     next(); // the lender's table
     next(); // the recalculation
+    next(); // the claim
     next(); // "完了"
     QThread::msleep(800);
 

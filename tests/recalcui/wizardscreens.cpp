@@ -59,7 +59,7 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&wizard))
         return 1;
     auto* next = wizard.findChild<QPushButton*>(QStringLiteral("NextBtn"));
-    for (int page = 0; page < 8; ++page) {
+    for (int page = 0; page < 9; ++page) {
         QTest::qWait(100);
         const QString name = wizard.currentPage()->objectName();
         wizard.grab().save(output + QStringLiteral("/wizard-") + name.toLower() + QStringLiteral(".png"));

@@ -43,7 +43,7 @@ std::string UsageText()
         "       rivola-calc --db FOLDER --restore ARCHIVE|BACKUPFOLDER\n"
         "       rivola-calc --holidays FROM TO\n"
         "       rivola-calc --history-from FILE [--rate R]\n"
-        "       rivola-calc CASE.json --claim YYYY-MM-DD\n"
+        "       rivola-calc CASE.json --claim YYYY-MM-DD [--pdf OUT.pdf]\n"
         "       rivola-calc --court-fee AMOUNT\n"
         "       rivola-calc --help | --version\n"
         "\n"
@@ -92,6 +92,10 @@ std::string UsageText()
         "fee (inshi), the court and the relief sought (shushi). The known day and the demand day of the\n"
         "limitation are the case file's knew_day and demand_day. --court-fee prints the stamp fee and\n"
         "the court of a claim value in yen, separated by a tab. Their refusals are in Japanese.\n"
+        "With --pdf, --claim also writes the claim summary (one A4 page: the names, the claim day, the\n"
+        "transactions of the chosen way, the totals of both ways, fee, court and relief sought) to\n"
+        "OUT.pdf, whole or not at all, before it prints the JSON; a path it cannot write is refused\n"
+        "(exit status 2, nothing printed).\n"
         "\n"
         "--holidays prints the holiday calendar that moves the estimated repayments, from FROM to TO\n"
         "(dates \"YYYY-MM-DD\", at most 200 years apart): a header line, then one tab-separated line\n"
@@ -116,7 +120,7 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
 {
     static const std::vector<std::string> knownOptions {"--help", "--version", "--table", "--db", "--seq", "--load",
         "--save", "--list", "--duplicate", "--backup", "--restore", "--statement", "--western-dates", "--holidays",
-        "--csv", "--history-from", "--rate", "--claim", "--court-fee"};
+        "--csv", "--history-from", "--rate", "--claim", "--court-fee", "--pdf"};
     std::vector<std::string> given; // each option at most once
     bool help = false;
     bool version = false;
@@ -187,6 +191,10 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
                 invocation.rate = arguments[++i];
             else
                 invocation.historyFrom = arguments[++i];
+        } else if (argument == "--pdf") {
+            if (i + 1 == arguments.size() || arguments[i + 1].empty())
+                return std::string("--pdf needs a value: the PDF file to write");
+            invocation.claimPdf = arguments[++i];
         } else if (argument == "--claim" || argument == "--court-fee") {
             if (i + 1 == arguments.size())
                 return argument
@@ -234,11 +242,13 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
     if (invocation.claimDay) {
         if (invocation.casePath.empty())
             return std::string("no case file given");
-        if (arguments.size() != 3)
-            return std::string("--claim goes with a case file only");
-        invocation.mode = CalcMode::Claim;
+        if (arguments.size() != (invocation.claimPdf ? 5U : 3U))
+            return std::string("--claim goes with a case file only (and --pdf OUT.pdf)");
+        invocation.mode = invocation.claimPdf ? CalcMode::ClaimPdf : CalcMode::Claim;
         return std::nullopt;
     }
+    if (invocation.claimPdf)
+        return std::string("--pdf goes with --claim YYYY-MM-DD");
     if (!invocation.historyFrom.empty()) {
         if (arguments.size() != (invocation.rate ? 4U : 2U))
             return std::string("--history-from FILE goes alone or with --rate R");

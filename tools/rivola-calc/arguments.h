@@ -25,6 +25,7 @@ enum class CalcMode {
     Holidays,
     HistoryFrom,
     Claim,
+    ClaimPdf,
     CourtFee,
 };
 
@@ -47,6 +48,7 @@ struct Invocation {
     std::string historyFrom; // --history-from FILE
     std::optional<std::string> rate; // --rate R, with --history-from
     std::optional<std::string> claimDay; // --claim YYYY-MM-DD
+    std::optional<std::string> claimPdf; // --pdf OUT.pdf, with --claim
     std::optional<std::string> courtFee; // --court-fee AMOUNT
 };
 

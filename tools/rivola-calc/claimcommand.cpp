@@ -135,7 +135,7 @@ std::string ClaimJson(const CaseClaim& claim)
         .done();
 }
 
-int RunClaimCommand(const std::string& casePath, const std::string& claimDayText)
+int RunClaimCommand(const std::string& casePath, const std::string& claimDayText, const ClaimWriter& writeAlso)
 {
     const IsoDate claimDay = ReadIsoDate(claimDayText);
     if (!claimDay.shaped || !claimDay.valid)
@@ -169,6 +169,10 @@ int RunClaimCommand(const std::string& casePath, const std::string& claimDayText
     }
     for (const std::string& warning : warnings)
         WriteAll(2, warning + '\n');
+    if (writeAlso) {
+        if (const int written = writeAlso(file, claim); written != 0)
+            return written;
+    }
     return PrintResult(ClaimJson(claim) + '\n');
 }
 

@@ -2,6 +2,7 @@
 
 #include "recalc/claim.h"
 
+#include <functional>
 #include <string>
 
 // The claim of a case on a chosen day, and the stamp fee and court of a claim value, on the command
@@ -19,7 +20,11 @@ std::string ClaimJson(const CaseClaim& claim);
 // cannot be written; 2 for a day that is no date or lies before the last history row, a case file
 // that cannot be used or a case that cannot be calculated (one Japanese line on standard error,
 // nothing on standard output).
-int RunClaimCommand(const std::string& casePath, const std::string& claimDayText);
+// writeAlso, when given, is called with the case and its claim before anything is printed (the
+// summary PDF of --pdf); its non-zero return is the exit code then, and nothing is printed.
+struct CaseFile;
+using ClaimWriter = std::function<int(const CaseFile& file, const CaseClaim& claim)>;
+int RunClaimCommand(const std::string& casePath, const std::string& claimDayText, const ClaimWriter& writeAlso = {});
 
 // "--court-fee AMOUNT": "FEE<TAB>COURT" for a claim value in whole yen. Returns the exit code: 0;
 // 1 when standard output cannot be written; 2 for an amount that is not a positive whole number

@@ -1,8 +1,9 @@
-// rivola-calc-db: the commands of rivola-calc that need Qt (the database commands, --statement and
-// --version), which rivola-calc starts in its place with its own file as the first argument and
-// the command line it was given.
+// rivola-calc-db: the commands of rivola-calc that need Qt (the database commands, --statement,
+// the claim summary of --claim … --pdf and --version), which rivola-calc starts in its place with its own file as the
+// first argument and the command line it was given.
 #include "tools/rivola-calc/arguments.h"
 #include "tools/rivola-calc/backupcommand.h"
+#include "tools/rivola-calc/claimpdfcommand.h"
 #include "tools/rivola-calc/dbcommand.h"
 #include "tools/rivola-calc/output.h"
 #include "tools/rivola-calc/statementcommand.h"
@@ -32,6 +33,11 @@ int run(int argc, char* argv[])
         const QGuiApplication app(argc, argv);
         return rivola::RunStatementCommand(
             invocation.casePath, text(invocation.statementPath), invocation.westernDates);
+    }
+    if (invocation.mode == rivola::CalcMode::ClaimPdf) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        const QGuiApplication app(argc, argv);
+        return rivola::RunClaimPdfCommand(invocation.casePath, *invocation.claimDay, text(*invocation.claimPdf));
     }
     const QCoreApplication app(argc, argv);
     // The case commands and the backup use the database as the program does: not while a restore

@@ -18,12 +18,7 @@
 
 namespace rivola {
 
-namespace {
-
-// What the output path names when it exists and is not a regular file. The file is written by
-// replacing whatever the path names, so a device, FIFO or folder would be replaced by it, and a
-// symbolic link by a file of its own; none of them is a place to write the statement.
-std::optional<std::string> unwritableKind(const QString& outputPath)
+std::optional<std::string> UnwritableKind(const QString& outputPath)
 {
     struct stat status { };
     if (::lstat(QFile::encodeName(outputPath).constData(), &status) != 0)
@@ -45,11 +40,9 @@ std::optional<std::string> unwritableKind(const QString& outputPath)
     return "another kind of file";
 }
 
-} // namespace
-
 int RunStatementCommand(const std::string& casePath, const QString& outputPath, bool westernDates)
 {
-    if (const auto kind = unwritableKind(outputPath)) {
+    if (const auto kind = UnwritableKind(outputPath)) {
         PrintError(QDir::toNativeSeparators(outputPath).toStdString() + ": not a regular file (" + *kind
             + "); the statement is written only to a regular file or a new name");
         return 2;
