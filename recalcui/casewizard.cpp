@@ -37,10 +37,12 @@ constexpr int kClientHeight = 648;
 const QString kNextCaption = QStringLiteral("次へ(&N) >");
 const QString kDoneCaption = QStringLiteral("完了");
 
-// The help of a wizard page: the place in the wizard's help page that explains it. A page not
-// listed is helped by the top of that page.
+// The help of a wizard page: the place in the wizard's help page that explains it, or the claim
+// page's own help page. A page not listed is helped by the top of the wizard's help page.
 QString helpPageOf(const QWidget* page)
 {
+    if (page && page->objectName() == QLatin1String("ClaimPage"))
+        return ClaimHelpPage();
     static const std::pair<const char*, const char*> anchors[] = {
         {"TabSheet1", "start"},
         {"TabSheet2", "names"},
@@ -101,16 +103,20 @@ CaseWizard::CaseWizard(int seq, WizardMode mode, const QString& databaseFolder,
     };
     m_priorBtn = makeButton("PriorBtn", QStringLiteral("< 戻る(&B)"));
     m_nextBtn = makeButton("NextBtn", kNextCaption);
+    m_doneBtn = makeButton("DoneBtn", kDoneCaption);
     m_cancelBtn = makeButton("CancelBtn", QStringLiteral("キャンセル"));
     m_priorBtn->setEnabled(false);
+    m_doneBtn->hide();
     buttons->addStretch();
     buttons->addWidget(m_priorBtn);
     buttons->addWidget(m_nextBtn);
+    buttons->addWidget(m_doneBtn);
     buttons->addSpacing(12);
     buttons->addWidget(m_cancelBtn);
     layout->addLayout(buttons);
     connect(m_nextBtn, &QPushButton::clicked, this, &CaseWizard::NextBtnClick);
     connect(m_priorBtn, &QPushButton::clicked, this, &CaseWizard::PriorBtnClick);
+    connect(m_doneBtn, &QPushButton::clicked, this, &CaseWizard::DoneBtnClick);
     connect(m_cancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     setFixedSize(kClientWidth, kClientHeight);
@@ -184,8 +190,8 @@ void CaseWizard::goTo(QWidget* page)
 {
     m_pageHistory.push_back(currentPage());
     m_priorBtn->setEnabled(true);
-    m_nextBtn->setText(page == m_claimSheet ? kDoneCaption : kNextCaption);
     m_pages->setCurrentWidget(page);
+    showButtonsFor(page);
     focusFirstField(page);
 }
 
@@ -284,11 +290,30 @@ void CaseWizard::NextBtnClick()
         m_claimPage->refresh();
         goTo(m_claimSheet);
     } else if (page == m_claimSheet) {
-        const WizardChoice chosen = choice();
-        if ((chosen == WizardChoice::Change || chosen == WizardChoice::New) && !saveCase())
-            return;
-        accept();
+        finish();
     }
+}
+
+void CaseWizard::DoneBtnClick()
+{
+    if (currentPage() == m_tabSheet6)
+        finish();
+}
+
+void CaseWizard::finish()
+{
+    const WizardChoice chosen = choice();
+    if ((chosen == WizardChoice::Change || chosen == WizardChoice::New) && !saveCase())
+        return;
+    accept();
+}
+
+void CaseWizard::showButtonsFor(const QWidget* page)
+{
+    // The claim page is the last: its 次へ reads 完了. The recalculation page, the last before the
+    // claim, offers 完了 beside 次へ.
+    m_nextBtn->setText(page == m_claimSheet ? kDoneCaption : kNextCaption);
+    m_doneBtn->setVisible(page == m_tabSheet6);
 }
 
 void CaseWizard::PriorBtnClick()
@@ -300,10 +325,10 @@ void CaseWizard::PriorBtnClick()
             return;
         m_grid->ReportLeapYears();
     }
-    m_nextBtn->setText(kNextCaption);
     QWidget* page = m_pageHistory.back();
     m_pageHistory.pop_back();
     m_pages->setCurrentWidget(page);
+    showButtonsFor(page);
     m_priorBtn->setEnabled(!m_pageHistory.empty());
     // The page shown again takes the typing where it would when met going forward.
     focusFirstField(page);

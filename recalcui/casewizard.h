@@ -80,6 +80,8 @@ public:
 
     void NextBtnClick();
     void PriorBtnClick();
+    // 完了 beside 次へ on the recalculation page: saves and closes without going on to the claim.
+    void DoneBtnClick();
     // The tools of the history page, each a modal dialog on the history list and the grid.
     HistoryToolTarget historyTools() { return {this, &m_editor, m_grid}; }
     void RateChangeBtnClick();
@@ -116,6 +118,10 @@ private:
     void showCandidateBreaks();
 
     void goTo(QWidget* page);
+    // The captions and buttons of the page shown.
+    void showButtonsFor(const QWidget* page);
+    // Saves a new or changed case and closes; a failed save keeps the wizard open.
+    void finish();
     // Gives the focus to the field of the page where typing starts.
     void focusFirstField(QWidget* page);
     // Commits the grid's current cell and re-sorts before the history page is left; false when
@@ -159,6 +165,7 @@ private:
 
     QStackedWidget* m_pages = nullptr;
     QPushButton* m_cancelBtn = nullptr;
+    QPushButton* m_doneBtn = nullptr;
     QPushButton* m_nextBtn = nullptr;
     QPushButton* m_priorBtn = nullptr;
 

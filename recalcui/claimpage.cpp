@@ -459,14 +459,4 @@ bool ClaimPage::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ClaimPage::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        ShowHelpPage(ClaimHelpPage());
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
 } // namespace rivola

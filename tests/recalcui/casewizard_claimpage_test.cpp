@@ -7,8 +7,9 @@
 #include "recalc/daynumber.h"
 #include "recalcui/claimpage.h"
 #include "recalcui/historygrid.h"
-#include "tests/preferences/helpopener.h"
 #include "tests/statement/pdfreader.h"
+#include "tests/support/helpopener.h"
+#include "util/helppage.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
@@ -289,6 +291,44 @@ TEST_F(ClaimPageTest, TheChoiceAndTheDaysAreSavedWithTheCaseAndShownAgain)
     EXPECT_TRUE(wizard->hasUnsavedChanges());
 }
 
+// The claim page is the last page, but a clerk who needs no claim finishes on the recalculation
+// page: 完了 stands beside 次へ there and saves as the claim page's 完了 does.
+TEST_F(ClaimPageTest, TheRecalculationPageOffersDoneBesideNextAndItSaves)
+{
+    storeWorkedExample(11);
+    {
+        auto wizard = toPage(11, "TabSheet5");
+        EXPECT_TRUE(child<QPushButton>(wizard.get(), "DoneBtn")->isHidden());
+        next(*wizard);
+        ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+        EXPECT_FALSE(child<QPushButton>(wizard.get(), "DoneBtn")->isHidden());
+        EXPECT_EQ(child<QPushButton>(wizard.get(), "DoneBtn")->text(), QStringLiteral("完了"));
+        EXPECT_EQ(child<QPushButton>(wizard.get(), "NextBtn")->text(), QStringLiteral("次へ(&N) >"));
+        next(*wizard);
+        ASSERT_EQ(pageName(*wizard), QStringLiteral("ClaimPage"));
+        EXPECT_TRUE(child<QPushButton>(wizard.get(), "DoneBtn")->isHidden());
+        EXPECT_EQ(child<QPushButton>(wizard.get(), "NextBtn")->text(), QStringLiteral("完了"));
+        click(wizard.get(), "PriorBtn");
+        ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+        EXPECT_FALSE(child<QPushButton>(wizard.get(), "DoneBtn")->isHidden());
+        EXPECT_EQ(child<QPushButton>(wizard.get(), "NextBtn")->text(), QStringLiteral("次へ(&N) >"));
+    }
+    auto wizard = open(11, WizardMode::Change);
+    next(*wizard);
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet2"));
+    child<QLineEdit>(wizard.get(), "LabeledEdit1")->setText(QStringLiteral("ミナト信販株式会社"));
+    for (int i = 0; i < 8 && pageName(*wizard) != QLatin1String("TabSheet6"); ++i)
+        next(*wizard);
+    ASSERT_EQ(pageName(*wizard), QStringLiteral("TabSheet6"));
+    click(wizard.get(), "DoneBtn");
+    EXPECT_FALSE(wizard->isVisible());
+    const std::optional<StoredCase> stored = LoadCase(folder(), 11);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->attributes.GYOSYA_NAME, "ミナト信販株式会社");
+    EXPECT_EQ(stored->history.size(), 4u);
+    EXPECT_TRUE(m_errors.empty());
+}
+
 // Each of the page's inputs alone is a change キャンセル asks about; the page shown with today's
 // date and nothing chosen is none.
 TEST_F(ClaimPageTest, CancelAsksBeforeTheClaimPagesInputsAreThrownAway)
@@ -353,10 +393,14 @@ TEST_F(ClaimPageTest, TheSummaryIsPrintedAndSavedAsOneA4Page)
 TEST_F(ClaimPageTest, HelpAndF1OnThePageOpenItsHelpPage)
 {
     storeWorkedExample(9);
+    InstallHelpKey();
     test::HelpOpener opener;
     auto wizard = toPage(9, "TabSheet6");
     test::PressKey(Qt::Key_F1);
-    EXPECT_TRUE(opener.opened.empty()) << "the other pages keep their own F1";
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_TRUE(opener.opened[0].toLocalFile().endsWith(QStringLiteral("/help/wizard.html")))
+        << "the recalculation page keeps the wizard's page: " << opener.opened[0].toString().toStdString();
+    opener.opened.clear();
     next(*wizard);
     ASSERT_EQ(pageName(*wizard), QStringLiteral("ClaimPage"));
     click(wizard.get(), "ClaimHelpBtn");
