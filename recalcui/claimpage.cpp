@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -424,20 +423,9 @@ void ClaimPage::PdfBtnClick()
         return;
     StatementPrintUi plain;
     StatementPrintUi& ui = m_printUi ? *m_printUi : plain;
-    QString path = ui.askPdfFileName(this, SuggestedPdfName(m_sheet->debtor + QStringLiteral("_請求"), ui.today()));
-    if (path.isEmpty())
-        return;
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".pdf");
-    QString problem;
-    {
-        const WaitCursor wait;
-        problem = WriteClaimSummaryPdf(*m_sheet, path);
-    }
-    if (!problem.isEmpty())
-        Ask(AskKind::Error,
-            QStringLiteral("PDFファイルを保存できませんでした。\n") + QDir::toNativeSeparators(path) + QLatin1Char('\n')
-                + problem);
+    const ClaimSheet& sheet = *m_sheet;
+    SavePdfAs(this, ui, SuggestedPdfName(sheet.debtor + QStringLiteral("_請求"), ui.today()),
+        [&sheet](const QString& path) { return WriteClaimSummaryPdf(sheet, path); });
 }
 
 bool ClaimPage::eventFilter(QObject* watched, QEvent* event)

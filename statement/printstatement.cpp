@@ -56,9 +56,10 @@ QString SuggestedPdfName(const QString& debtor, const QDate& date)
     return name + QLatin1Char('_') + date.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".pdf");
 }
 
-void SaveStatementPdf(const StatementValues& values, QWidget* parent, StatementPrintUi& ui)
+void SavePdfAs(QWidget* parent, StatementPrintUi& ui, const QString& suggested,
+    const std::function<QString(const QString& path)>& write)
 {
-    QString path = ui.askPdfFileName(parent, SuggestedPdfName(values.debtor, ui.today()));
+    QString path = ui.askPdfFileName(parent, suggested);
     if (path.isEmpty())
         return;
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
@@ -66,12 +67,18 @@ void SaveStatementPdf(const StatementValues& values, QWidget* parent, StatementP
     QString problem;
     {
         const WaitCursor wait;
-        problem = WriteStatementPdf(values, path);
+        problem = write(path);
     }
     if (!problem.isEmpty())
         Ask(AskKind::Error,
             QStringLiteral("PDFファイルを保存できませんでした。\n") + QDir::toNativeSeparators(path) + QLatin1Char('\n')
                 + problem);
+}
+
+void SaveStatementPdf(const StatementValues& values, QWidget* parent, StatementPrintUi& ui)
+{
+    SavePdfAs(parent, ui, SuggestedPdfName(values.debtor, ui.today()),
+        [&values](const QString& path) { return WriteStatementPdf(values, path); });
 }
 
 void PrintStatement(StatementMode mode, const StatementValues& values, QWidget* parent, StatementPrintUi* ui)

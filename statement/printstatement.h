@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // The calculation statement from the recalculation page: "印刷プレビュー（&V）" runs
@@ -44,6 +46,11 @@ void PrintStatement(StatementMode mode, const StatementValues& values, QWidget* 
 // The suggested PDF file name: the debtor's name (characters a file name cannot hold replaced by
 // "_") and the date as yyyymmdd, e.g. "山田太郎_20261216.pdf".
 QString SuggestedPdfName(const QString& debtor, const QDate& date);
+
+// Asks for a PDF file (suggesting `suggested`, adding ".pdf" when the name has none) and writes it
+// with `write`, which returns what went wrong or an empty text; a failure is shown through Ask.
+void SavePdfAs(QWidget* parent, StatementPrintUi& ui, const QString& suggested,
+    const std::function<QString(const QString& path)>& write);
 
 // Saves the statement as PDF after asking for the file; a failure is shown through Ask.
 void SaveStatementPdf(const StatementValues& values, QWidget* parent, StatementPrintUi& ui);
