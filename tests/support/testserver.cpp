@@ -161,7 +161,6 @@ public:
     }
 
     bool running() const { return m_running; }
-    QString socketFolder() const { return m_folder.path(); }
 
     QString address(const QString& database) const
     {
@@ -185,7 +184,7 @@ std::unique_ptr<Cluster>& cluster()
 // Stops the cluster when the tests of the process end.
 class ClusterEnvironment : public ::testing::Environment {
 public:
-    void TearDown() override { cluster().reset(); }
+    void TearDown() override { StopServer(); }
 };
 
 [[maybe_unused]] const ::testing::Environment* const kEnvironment
@@ -239,9 +238,9 @@ QString NewServerDatabase(QString* why)
     return cluster()->address(name);
 }
 
-QString ServerSocketFolder()
+void StopServer()
 {
-    return cluster() ? cluster()->socketFolder() : QString();
+    cluster().reset();
 }
 
 } // namespace rivola::test

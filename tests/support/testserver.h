@@ -20,7 +20,8 @@ QString NewServerDatabase(QString* why = nullptr);
 // server's message; rows, when given, gets each result row's columns joined with "|".
 QString RunAsSuperuser(const QString& address, const QString& sql, QStringList* rows = nullptr);
 
-// The folder of the cluster's socket; empty before the cluster is started.
-QString ServerSocketFolder();
+// Stops and removes the cluster now (the tests' environment does this when the tests end; a
+// program without it, such as a benchmark, calls it before it ends).
+void StopServer();
 
 } // namespace rivola::test
