@@ -1,10 +1,13 @@
 // Speed of what the case list and the wizard ask of the tables: saving and loading the largest
-// case (32,768 history rows) and listing 10,000 cases with their history row counts.
+// case (32,768 history rows) and listing 10,000 cases with their history row counts, each on a
+// folder (server:0) and on a database of a throw-away PostgreSQL server over its Unix socket
+// (server:1).
 #include "bench/support/casefolders.h"
 #include "db/casestore.h"
 #include "db/tables.h"
 #include "platform/dbengine/database.h"
 #include "platform/dbengine/table.h"
+#include "tests/support/testserver.h"
 
 #include <QTemporaryDir>
 
@@ -16,19 +19,25 @@ namespace {
 
 using namespace rivola;
 
-// A folder with the two case tables only (EnsureTables would also read this user's settings).
+// A folder, or a new database on the server, with the two case tables only (EnsureTables would
+// also read this user's settings). Empty folder() when no server could be started.
 class CaseFolder {
 public:
-    CaseFolder()
+    explicit CaseFolder(const benchmark::State& state)
     {
-        Database database(folder());
+        QString why;
+        m_location = state.range(0) != 0 ? test::NewServerDatabase(&why) : m_dir.path() + QLatin1Char('/');
+        if (m_location.isEmpty())
+            return;
+        Database database(m_location);
         database.createTable(SinseiT13Def());
         database.createTable(SinseiT32Def());
     }
-    QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+    const QString& folder() const { return m_location; }
 
 private:
     QTemporaryDir m_dir;
+    QString m_location;
 };
 
 CaseAttributes attributesOf(int seq)
@@ -56,7 +65,11 @@ constexpr int kLargestCase = 32768;
 
 void BM_SaveLargestCase(benchmark::State& state)
 {
-    const CaseFolder folder;
+    const CaseFolder folder(state);
+    if (folder.folder().isEmpty()) {
+        state.SkipWithError("no server");
+        return;
+    }
     const CaseAttributes attributes = attributesOf(1);
     // The case is there already and every row of it changes, so each save replaces 32,768 rows by
     // 32,768 others, as a save from the wizard after a bulk rate change does.
@@ -69,11 +82,15 @@ void BM_SaveLargestCase(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kLargestCase);
 }
-BENCHMARK(BM_SaveLargestCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveLargestCase)->ArgNames({"server"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadLargestCase(benchmark::State& state)
 {
-    const CaseFolder folder;
+    const CaseFolder folder(state);
+    if (folder.folder().isEmpty()) {
+        state.SkipWithError("no server");
+        return;
+    }
     SaveCase(folder.folder(), attributesOf(1), historyOf(kLargestCase));
     for (auto _ : state) {
         const std::optional<StoredCase> stored = LoadCase(folder.folder(), 1);
@@ -83,13 +100,17 @@ void BM_LoadLargestCase(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kLargestCase);
 }
-BENCHMARK(BM_LoadLargestCase)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadLargestCase)->ArgNames({"server"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 10,000 cases of 1 to 40 history rows (about 205,000 rows in all).
 void BM_ListTenThousandCases(benchmark::State& state)
 {
     constexpr int kCases = bench::kTenThousandCases;
-    const CaseFolder folder;
+    const CaseFolder folder(state);
+    if (folder.folder().isEmpty()) {
+        state.SkipWithError("no server");
+        return;
+    }
     bench::FillTenThousandCases(folder.folder());
     for (auto _ : state) {
         const std::vector<CaseListEntry> list = ListCases(folder.folder());
@@ -99,8 +120,17 @@ void BM_ListTenThousandCases(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kCases);
 }
-BENCHMARK(BM_ListTenThousandCases)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListTenThousandCases)->ArgNames({"server"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    rivola::test::StopServer();
+    return 0;
+}

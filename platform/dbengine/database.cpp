@@ -1,5 +1,6 @@
 #include "platform/dbengine/database.h"
 
+#include "platform/dbengine/serverconnection.h"
 #include "platform/dbengine/sqliteconnection.h"
 #include "platform/dbengine/table.h"
 #include "platform/dbengine/tablefile.h"
@@ -93,11 +94,10 @@ void checkDefinition(const TableDef& definition)
 
 } // namespace
 
-Database::Database(const QString& folder)
-    : m_folder(QDir::fromNativeSeparators(folder))
+Database::Database(const QString& location)
+    : m_location(DatabaseLocation::fromText(location))
+    , m_folder(m_location.text())
 {
-    if (!m_folder.endsWith(QLatin1Char('/')))
-        m_folder += QLatin1Char('/');
 }
 
 Database::~Database()
@@ -121,12 +121,19 @@ QString Database::tableFile(const QString& table, const QString& extension) cons
 
 bool Database::tableExists(const QString& table) const
 {
+    if (m_location.isServer()) {
+        if (auto* open = dynamic_cast<ServerConnection*>(m_connection.get()))
+            return open->tableExists(table);
+        return ServerConnection(m_location.address(), m_busyTimeoutMs, table).tableExists(table);
+    }
     return QFileInfo::exists(tableFile(table, QStringLiteral(".dat")));
 }
 
 bool Database::createTable(const TableDef& definition)
 {
     checkDefinition(definition);
+    if (m_location.isServer())
+        return ServerConnection(m_location.address(), m_busyTimeoutMs, definition.name).createTable(definition);
     const QString file = tableFile(definition.name, QStringLiteral(".dat"));
     switch (CheckTableFile(m_folder, file).state) {
     case TableFileState::FolderMissing:
@@ -158,6 +165,10 @@ void Database::deleteTable(const QString& table)
             throw std::logic_error("a table is deleted while it is open");
     }
     closeConnectionWhenIdle();
+    if (m_location.isServer()) {
+        ServerConnection(m_location.address(), m_busyTimeoutMs, table).dropTable(table);
+        return;
+    }
     if (!QFileInfo(m_folder).isDir())
         throw SqliteError(SQLITE_CANTOPEN, QString(), ENOENT, m_folder, table);
     bool found = false;
@@ -178,6 +189,9 @@ void Database::deleteTable(const QString& table)
 
 void Database::removeLeftOverBuilds()
 {
+    // A server builds a table in one transaction, which leaves nothing behind when cut off.
+    if (m_location.isServer())
+        return;
     const QDir folder(m_folder);
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!IsTemporaryTableFile(name))
@@ -205,10 +219,7 @@ void Database::startTransaction(TransactionKind kind)
         throw std::logic_error("a transaction needs the tables it covers open");
     m_writing = kind == TransactionKind::Write;
     endReads();
-    // IMMEDIATE takes the write locks of every attached file at once, waiting through the busy
-    // timeout, instead of failing later when a read lock would have to become a write lock.
-    m_connection->exec(
-        kind == TransactionKind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), QString());
+    m_connection->begin(kind);
     m_inTransaction = true;
 }
 
@@ -217,10 +228,17 @@ void Database::commit()
     if (!m_inTransaction)
         throw std::logic_error("commit without a transaction");
     endReads();
-    m_connection->exec(QStringLiteral("COMMIT"), QString());
+    try {
+        m_connection->commit(m_writing ? TransactionKind::Write : TransactionKind::Read);
+    } catch (...) {
+        // A commit the store refused has ended the transaction all the same.
+        if (m_location.isServer()) {
+            m_inTransaction = false;
+            closeConnectionWhenIdle();
+        }
+        throw;
+    }
     m_inTransaction = false;
-    if (m_writing)
-        m_connection->removeOrphanSuperJournals();
     closeConnectionWhenIdle();
 }
 
@@ -230,17 +248,18 @@ void Database::rollback()
         return;
     endReads();
     m_inTransaction = false;
-    const int result = sqlite3_exec(m_connection->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-    // A failed statement may have rolled the transaction back already.
-    if (result != SQLITE_OK && !sqlite3_get_autocommit(m_connection->handle()))
-        m_connection->fail(result, QString());
+    m_connection->rollback();
     closeConnectionWhenIdle();
 }
 
-SqliteConnection& Database::connectionFor(const QString& table)
+StoreConnection& Database::connectionFor(const QString& table)
 {
-    if (!m_connection)
-        m_connection = std::make_unique<SqliteConnection>(m_folder, table, m_busyTimeoutMs);
+    if (!m_connection) {
+        if (m_location.isServer())
+            m_connection = std::make_unique<ServerConnection>(m_location.address(), m_busyTimeoutMs, table);
+        else
+            m_connection = std::make_unique<SqliteConnection>(m_folder, table, m_busyTimeoutMs);
+    }
     return *m_connection;
 }
 
@@ -273,6 +292,14 @@ NewTableFile::NewTableFile(Database& database, const TableDef& definition)
     , m_claim(std::make_unique<BuildClaim>())
 {
     checkDefinition(definition);
+    if (m_database.location().isServer()) {
+        // A table of the server, created whole in one transaction under a name no table has.
+        m_temporaryName = TemporaryTableName(m_table);
+        TableDef temporary = definition;
+        temporary.name = m_temporaryName;
+        ServerConnection(m_database.location().address(), m_database.busyTimeout(), m_table).createTable(temporary);
+        return;
+    }
     const QString& folder = m_database.folder();
     for (int attempt = 0;; ++attempt) {
         m_temporaryName = TemporaryTableName(m_table);
@@ -311,6 +338,18 @@ bool NewTableFile::putInPlace()
 {
     if (m_done)
         throw std::logic_error("a new table file is put in place twice");
+    if (m_database.location().isServer()) {
+        bool placed = false;
+        try {
+            placed = ServerConnection(m_database.location().address(), m_database.busyTimeout(), m_table)
+                         .renameTable(m_temporaryName, m_table, false);
+        } catch (...) {
+            discard();
+            throw;
+        }
+        m_done = true;
+        return placed;
+    }
     const int error = RenameNoReplace(m_database.tableFile(m_temporaryName, QStringLiteral(".dat")),
         m_database.tableFile(m_table, QStringLiteral(".dat")));
     if (error == EEXIST) {
@@ -330,6 +369,17 @@ void NewTableFile::replaceTable()
 {
     if (m_done)
         throw std::logic_error("a new table file is put in place twice");
+    if (m_database.location().isServer()) {
+        try {
+            ServerConnection(m_database.location().address(), m_database.busyTimeout(), m_table)
+                .renameTable(m_temporaryName, m_table, true);
+        } catch (...) {
+            discard();
+            throw;
+        }
+        m_done = true;
+        return;
+    }
     const QByteArray from = QFile::encodeName(m_database.tableFile(m_temporaryName, QStringLiteral(".dat")));
     const QByteArray to = QFile::encodeName(m_database.tableFile(m_table, QStringLiteral(".dat")));
     if (std::rename(from.constData(), to.constData()) != 0) {
@@ -345,6 +395,16 @@ void NewTableFile::replaceTable()
 
 void NewTableFile::discard() noexcept
 {
+    if (m_database.location().isServer()) {
+        m_done = true;
+        try {
+            ServerConnection(m_database.location().address(), m_database.busyTimeout(), m_table)
+                .dropTable(m_temporaryName);
+        } catch (const EngineError&) {
+            // Left on a server that cannot be reached, the build is a table no one reads.
+        }
+        return;
+    }
     const QString file = m_database.tableFile(m_temporaryName, QStringLiteral(".dat"));
     QFile::remove(file + QStringLiteral("-journal"));
     QFile::remove(file);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dbengine/databaselocation.h"
 #include "platform/dbengine/tabledef.h"
 
 #include <QString>
@@ -11,7 +12,7 @@
 namespace rivola {
 
 class Table;
-class SqliteConnection;
+class StoreConnection;
 class BuildClaim;
 
 enum class TransactionKind {
@@ -28,17 +29,20 @@ enum class TransactionKind {
 // that belongs to the ".dat".
 QStringList TableFileExtensions();
 
-// The database object: a folder of tables, one file per table named after it with ".dat". The
-// folder is reached only while at least one of its tables is open here, or a transaction runs;
-// when the last table closes, nothing of the folder stays open.
+// The database object: a folder of tables, one file per table named after it with ".dat", or a
+// database on a server with the same tables (DatabaseLocation). The folder or the server is
+// reached only while at least one of its tables is open here, or a transaction runs; when the last
+// table closes, nothing of it stays open.
 class Database {
 public:
-    explicit Database(const QString& folder);
+    // A folder, or a server's "postgresql://" address.
+    explicit Database(const QString& location);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // The folder, with a trailing separator.
+    const DatabaseLocation& location() const { return m_location; }
+    // The folder, with a trailing separator; for a server its address.
     const QString& folder() const { return m_folder; }
     // The file of a table with the given extension (".dat", ".idx", ".blb").
     QString tableFile(const QString& table, const QString& extension) const;
@@ -49,6 +53,7 @@ public:
     // whole, so no other process ever opens it half made. False when the table's ".dat" is there
     // already, or another process put its own there first (this one's is then discarded). Fails
     // with TableExists when a left-over ".idx" or ".blb" of the table is there without its ".dat".
+    // On a server the table is created in one transaction, one process at a time.
     bool createTable(const TableDef& definition);
     // Deletes every file of the table. The table must not be open here.
     void deleteTable(const QString& table);
@@ -72,7 +77,7 @@ public:
 
 private:
     friend class Table;
-    SqliteConnection& connectionFor(const QString& table);
+    StoreConnection& connectionFor(const QString& table);
     void tableOpened(Table* table);
     void tableClosed(Table* table);
     // Every write first ends the reads in progress, so no write ever waits on a lock while this
@@ -80,17 +85,19 @@ private:
     void endReads();
     void closeConnectionWhenIdle();
 
+    DatabaseLocation m_location;
     QString m_folder;
     int m_busyTimeoutMs = DefaultBusyTimeoutMs;
     bool m_inTransaction = false;
     bool m_writing = false;
-    std::unique_ptr<SqliteConnection> m_connection;
+    std::unique_ptr<StoreConnection> m_connection;
     std::vector<Table*> m_openTables;
 };
 
 // A new table file built under a temporary name that no other process takes for a table. Fill it
 // through Table objects opened on temporaryName(), close them, then give it the table's name with
-// putInPlace() (or replaceTable()). A file not put in place is deleted with this object.
+// putInPlace() (or replaceTable()). A file not put in place is deleted with this object. On a
+// server the same holds for a table under a temporary name.
 class NewTableFile {
 public:
     // Creates the empty table under its temporary name.

@@ -16,14 +16,93 @@ namespace {
 // How long a super-journal may stay empty before it counts as cut off.
 constexpr int kUnnamedSuperJournalSeconds = 30;
 
-} // namespace
+class SqliteStatement : public StoreStatement {
+public:
+    SqliteStatement(const SqliteConnection& connection, sqlite3_stmt* statement, QString table)
+        : m_connection(connection)
+        , m_statement(statement)
+        , m_table(std::move(table))
+    {
+    }
+    ~SqliteStatement() override { sqlite3_finalize(m_statement); }
 
-QString QuoteName(const QString& name)
-{
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
+    void bindInteger(int parameter, std::int64_t value) override { sqlite3_bind_int64(m_statement, parameter, value); }
+
+    void bindRow(int firstParameter, const std::vector<FieldValue>& row) override
+    {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const int parameter = firstParameter + static_cast<int>(i);
+            if (const auto* integer = std::get_if<std::int64_t>(&row[i]))
+                sqlite3_bind_int64(m_statement, parameter, *integer);
+            else if (const auto* real = std::get_if<double>(&row[i]))
+                sqlite3_bind_double(m_statement, parameter, *real);
+            else if (const auto* text = std::get_if<QString>(&row[i])) {
+                const QByteArray utf8 = text->toUtf8();
+                sqlite3_bind_text(
+                    m_statement, parameter, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+            } else
+                sqlite3_bind_null(m_statement, parameter);
+        }
+    }
+
+    bool step() override
+    {
+        const int result = sqlite3_step(m_statement);
+        if (result == SQLITE_ROW)
+            return true;
+        if (result == SQLITE_DONE) {
+            sqlite3_reset(m_statement);
+            return false;
+        }
+        sqlite3* db = m_connection.handle();
+        const EngineError error = SqliteError(
+            result, QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_system_errno(db), m_connection.folder(), m_table);
+        // Reset before raising, so the failed statement holds no lock on the file.
+        sqlite3_reset(m_statement);
+        throw error;
+    }
+
+    void reset() noexcept override { sqlite3_reset(m_statement); }
+
+    bool isNull(int column) const override { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+    std::int64_t integer(int column) const override { return sqlite3_column_int64(m_statement, column); }
+    QString text(int column) const override
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+            sqlite3_column_bytes(m_statement, column));
+    }
+
+    void readRow(int firstColumn, const std::vector<FieldDef>& fields, std::vector<FieldValue>& row) const override
+    {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const int column = firstColumn + static_cast<int>(i);
+            FieldValue& value = row[i];
+            if (sqlite3_column_type(m_statement, column) == SQLITE_NULL) {
+                value = FieldValue();
+                continue;
+            }
+            switch (fields[i].type) {
+            case FieldType::Float:
+                value = sqlite3_column_double(m_statement, column);
+                break;
+            case FieldType::String:
+                value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)),
+                    sqlite3_column_bytes(m_statement, column));
+                break;
+            default:
+                value = static_cast<std::int64_t>(sqlite3_column_int64(m_statement, column));
+                break;
+            }
+        }
+    }
+
+private:
+    const SqliteConnection& m_connection;
+    sqlite3_stmt* m_statement;
+    QString m_table;
+};
+
+} // namespace
 
 // The texts name the table and its file first, as the error messages show them to the user;
 // SQLite's own English text adds nothing the user can act on and is left out.
@@ -206,6 +285,52 @@ void SqliteConnection::exec(const QString& sql, const QString& table)
     const int result = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
     if (result != SQLITE_OK)
         fail(result, table);
+}
+
+QString SqliteConnection::sourceOf(const QString& table, bool inTransaction)
+{
+    return QuoteName(schemaOf(table, inTransaction)) + QLatin1Char('.') + StoredTableName();
+}
+
+std::unique_ptr<StoreStatement> SqliteConnection::prepare(const QString& sql, const QString& table)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* prepared = nullptr;
+    const int result = sqlite3_prepare_v3(
+        m_db, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_PREPARE_PERSISTENT, &prepared, nullptr);
+    if (result != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        fail(result, table);
+    }
+    return std::make_unique<SqliteStatement>(*this, prepared, table);
+}
+
+QString SqliteConnection::layoutQuery(const QString&, const QString& source) const
+{
+    return QStringLiteral("PRAGMA ") + source.section(QLatin1Char('.'), 0, 0) + QStringLiteral(".table_info(")
+        + StoredTableName() + QLatin1Char(')');
+}
+
+void SqliteConnection::begin(TransactionKind kind)
+{
+    // IMMEDIATE takes the write locks of every attached file at once, waiting through the busy
+    // timeout, instead of failing later when a read lock would have to become a write lock.
+    exec(kind == TransactionKind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), QString());
+}
+
+void SqliteConnection::commit(TransactionKind kind)
+{
+    exec(QStringLiteral("COMMIT"), QString());
+    if (kind == TransactionKind::Write)
+        removeOrphanSuperJournals();
+}
+
+void SqliteConnection::rollback()
+{
+    const int result = sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // A failed statement may have rolled the transaction back already.
+    if (result != SQLITE_OK && !sqlite3_get_autocommit(m_db))
+        fail(result, QString());
 }
 
 void SqliteConnection::removeOrphanSuperJournals() const

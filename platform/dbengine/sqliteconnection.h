@@ -3,6 +3,7 @@
 // Inside the table layer only: the SQLite connection of a database and the mapping of SQLite's
 // results to the engine's errors.
 #include "platform/dbengine/engineerror.h"
+#include "platform/dbengine/storeconnection.h"
 
 #include <QHash>
 #include <QString>
@@ -40,24 +41,39 @@ constexpr int TableOpenFlags()
 // path). Ends in a separator.
 QString FileOpenFolder(const QString& folder);
 
-// Double-quotes an SQL identifier.
-QString QuoteName(const QString& name);
-
 // One connection to the tables of a folder. The first table opened is the connection's main
 // file; every further table file is attached to it, so one transaction spans them all (SQLite
 // commits a transaction over several files through a super-journal next to the main file).
-class SqliteConnection {
+class SqliteConnection : public StoreConnection {
 public:
     SqliteConnection(QString folder, const QString& firstTable, int busyTimeoutMs);
-    ~SqliteConnection();
+    ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     sqlite3* handle() const { return m_db; }
+    const QString& folder() const { return m_folder; }
     // The schema the table's file is reached under; attaches the file when it is not yet.
     QString schemaOf(const QString& table, bool inTransaction);
     void exec(const QString& sql, const QString& table);
     [[noreturn]] void fail(int result, const QString& table) const;
+
+    QString sourceOf(const QString& table, bool inTransaction) override;
+    std::unique_ptr<StoreStatement> prepare(const QString& sql, const QString& table) override;
+    QString parameter(int number) const override { return QStringLiteral("?") + QString::number(number); }
+    QString keyParameter(int number) const override { return parameter(number); }
+    QString layoutQuery(const QString& table, const QString& source) const override;
+    QString readColumn(const FieldDef& field) const override { return QuoteName(field.name); }
+    QString writeColumn(const FieldDef&, const QString& parameter) const override { return parameter; }
+    QString rowIdColumn() const override { return QStringLiteral("rowid"); }
+    std::int64_t lastInsertRowId() override { return sqlite3_last_insert_rowid(m_db); }
+    EngineError damagedTable(const QString& table) const override
+    {
+        return SqliteError(SQLITE_CORRUPT, QString(), 0, m_folder, table);
+    }
+    void begin(TransactionKind kind) override;
+    void commit(TransactionKind kind) override;
+    void rollback() override;
 
     // Deletes the super-journals of transactions that a killed process left behind.
     void removeOrphanSuperJournals() const;

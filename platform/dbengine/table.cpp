@@ -6,6 +6,7 @@
 
 #include "platform/dbengine/database.h"
 #include "platform/dbengine/sqliteconnection.h"
+#include "platform/dbengine/storeconnection.h"
 #include "platform/dbengine/tablefile.h"
 
 #include <QElapsedTimer>
@@ -61,36 +62,36 @@ void Table::open()
 {
     if (m_open)
         return;
-    const QString folder = m_database.folder();
-    waitUntilWhole();
+    // A table on a server is made whole in one transaction; only a table file can be seen half made.
+    if (!m_database.location().isServer())
+        waitUntilWhole();
 
-    SqliteConnection& connection = m_database.connectionFor(m_name);
+    StoreConnection& connection = m_database.connectionFor(m_name);
     m_connection = &connection;
     m_open = true;
     m_database.tableOpened(this);
     try {
-        m_source
-            = QuoteName(connection.schemaOf(m_name, m_database.inTransaction())) + QLatin1Char('.') + StoredTableName();
+        m_source = connection.sourceOf(m_name, m_database.inTransaction());
 
         // The layout comes from the file itself, so an older table opens with the columns it has.
         std::vector<FieldDef> fields;
         std::vector<std::pair<int, int>> keyOrder; // position in the key, field index
-        sqlite3_stmt* layout = statement(Query::Layout);
+        StoreStatement* layout = statement(Query::Layout);
         while (stepRow(layout)) {
             FieldDef field;
-            field.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(layout, 1)));
-            const QString declared = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(layout, 2)));
-            field.required = sqlite3_column_int(layout, 3) != 0;
+            field.name = layout->text(1);
+            const QString declared = layout->text(2);
+            field.required = layout->integer(3) != 0;
             if (!parseDeclaredType(declared, field)) {
-                sqlite3_reset(layout);
-                throw SqliteError(SQLITE_CORRUPT, QStringLiteral("unknown column type"), 0, folder, m_name);
+                layout->reset();
+                throw connection.damagedTable(m_name);
             }
-            if (const int keyPosition = sqlite3_column_int(layout, 5); keyPosition > 0)
+            if (const int keyPosition = static_cast<int>(layout->integer(5)); keyPosition > 0)
                 keyOrder.emplace_back(keyPosition, static_cast<int>(fields.size()));
             fields.push_back(field);
         }
         if (fields.empty())
-            throw SqliteError(SQLITE_CORRUPT, QStringLiteral("no table in the file"), 0, folder, m_name);
+            throw connection.damagedTable(m_name);
         std::sort(keyOrder.begin(), keyOrder.end());
 
         m_fields = std::move(fields);
@@ -100,13 +101,14 @@ void Table::open()
 
         QStringList columns;
         for (const FieldDef& field : m_fields)
-            columns << QuoteName(field.name);
+            columns << connection.readColumn(field);
         QStringList keys;
         QStringList keysDescending;
         if (m_keyFields.empty()) {
-            columns.prepend(QStringLiteral("rowid"));
-            keys << QStringLiteral("rowid");
-            keysDescending << QStringLiteral("rowid DESC");
+            const QString rowId = connection.rowIdColumn();
+            columns.prepend(rowId);
+            keys << rowId;
+            keysDescending << rowId + QStringLiteral(" DESC");
         }
         for (int index : m_keyFields) {
             keys << QuoteName(m_fields[index].name);
@@ -155,8 +157,6 @@ void Table::close() noexcept
     if (!m_open)
         return;
     endScan();
-    for (sqlite3_stmt* cached : std::as_const(m_statements))
-        sqlite3_finalize(cached);
     m_statements.clear();
     m_open = false;
     m_connection = nullptr;

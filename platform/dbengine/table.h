@@ -8,15 +8,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <unordered_map>
 #include <variant>
 #include <vector>
-
-struct sqlite3_stmt;
 
 namespace rivola {
 
 class Database;
-class SqliteConnection;
+class StoreConnection;
+class StoreStatement;
 
 // Values of the leading columns of a primary key, in key order.
 using KeyValues = std::vector<std::int64_t>;
@@ -137,24 +138,22 @@ private:
 
     // The statements a table object runs, cached by kind and by the number of key values they take.
     enum class Query { Layout, First, Last, SeekAfter, FindKey, Count, EmptyRange, Insert, Update, Delete, InsertRows };
-    sqlite3_stmt* statement(Query query, int keyValues = 0);
+    StoreStatement* statement(Query query, int keyValues = 0);
     QString sqlFor(Query query, int keyValues) const;
     QString rangeCondition(int firstParameter) const;
-    int bindRange(sqlite3_stmt* statement, int firstParameter) const;
-    bool stepRow(sqlite3_stmt* statement);
-    void readRow(sqlite3_stmt* statement);
+    int bindRange(StoreStatement* statement, int firstParameter) const;
+    bool stepRow(StoreStatement* statement);
+    void readRow(StoreStatement* statement);
     KeyValues keyOfRow() const;
     bool seekAfter(const KeyValues& key);
     void endScan() noexcept;
     void checkRow(std::vector<Value>& row) const;
-    void bindRow(sqlite3_stmt* statement, int firstParameter, const std::vector<Value>& row) const;
-    [[noreturn]] void fail(int result) const;
 
     Database& m_database;
     QString m_name;
     bool m_open = false;
-    SqliteConnection* m_connection = nullptr;
-    QString m_source; // the table in SQL: schema and table name
+    StoreConnection* m_connection = nullptr;
+    QString m_source; // the table in SQL
     std::vector<FieldDef> m_fields;
     std::vector<int> m_keyFields; // empty: the row id orders the rows
     QString m_selectList;
@@ -170,8 +169,8 @@ private:
     bool m_savedHasRow = false;
     KeyValues m_rowKey; // key of the current row (the row id for a table without a key)
 
-    sqlite3_stmt* m_scan = nullptr; // a walk in key order still in progress
-    QHash<int, sqlite3_stmt*> m_statements;
+    StoreStatement* m_scan = nullptr; // a walk in key order still in progress
+    std::unordered_map<int, std::unique_ptr<StoreStatement>> m_statements;
 };
 
 } // namespace rivola

@@ -3,7 +3,7 @@
 #include "platform/dbengine/table.h"
 
 #include "platform/dbengine/database.h"
-#include "platform/dbengine/sqliteconnection.h"
+#include "platform/dbengine/storeconnection.h"
 
 namespace rivola {
 
@@ -11,7 +11,7 @@ bool Table::first()
 {
     requireBrowse();
     endScan();
-    sqlite3_stmt* walk = statement(Query::First);
+    StoreStatement* walk = statement(Query::First);
     bindRange(walk, 1);
     if (!stepRow(walk)) {
         m_hasRow = false;
@@ -29,7 +29,7 @@ bool Table::next()
     if (!m_hasRow || m_eof)
         return false;
     if (m_scan) {
-        sqlite3_stmt* walk = m_scan;
+        StoreStatement* walk = m_scan;
         if (stepRow(walk)) {
             readRow(walk);
             return true;
@@ -54,7 +54,7 @@ bool Table::last()
 {
     requireBrowse();
     endScan();
-    sqlite3_stmt* query = statement(Query::Last);
+    StoreStatement* query = statement(Query::Last);
     bindRange(query, 1);
     const bool found = stepRow(query);
     if (found)
@@ -62,7 +62,7 @@ bool Table::last()
     else
         m_hasRow = false;
     m_eof = !found;
-    sqlite3_reset(query);
+    query->reset();
     return found;
 }
 
@@ -90,16 +90,16 @@ bool Table::findKey(const KeyValues& values)
     requireBrowse();
     requireKeyPrefix(values.size(), QStringLiteral("検索"));
     endScan();
-    sqlite3_stmt* query = statement(Query::FindKey, static_cast<int>(values.size()));
+    StoreStatement* query = statement(Query::FindKey, static_cast<int>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i)
-        sqlite3_bind_int64(query, static_cast<int>(i + 1), values[i]);
+        query->bindInteger(static_cast<int>(i + 1), values[i]);
     bindRange(query, static_cast<int>(values.size()) + 1);
     const bool found = stepRow(query);
     if (found) {
         readRow(query);
         m_eof = false;
     }
-    sqlite3_reset(query);
+    query->reset();
     return found;
 }
 
@@ -125,38 +125,19 @@ void Table::cancelRange()
 std::int64_t Table::recordCount()
 {
     requireOpen();
-    sqlite3_stmt* query = statement(Query::Count);
+    StoreStatement* query = statement(Query::Count);
     bindRange(query, 1);
-    const std::int64_t count = stepRow(query) ? sqlite3_column_int64(query, 0) : 0;
-    sqlite3_reset(query);
+    const std::int64_t count = stepRow(query) ? query->integer(0) : 0;
+    query->reset();
     return count;
 }
 
-void Table::readRow(sqlite3_stmt* query)
+void Table::readRow(StoreStatement* query)
 {
     const int offset = m_keyFields.empty() ? 1 : 0;
-    for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        const int column = offset + static_cast<int>(i);
-        Value& value = m_row[i];
-        if (sqlite3_column_type(query, column) == SQLITE_NULL) {
-            value = Value();
-            continue;
-        }
-        switch (m_fields[i].type) {
-        case FieldType::Float:
-            value = sqlite3_column_double(query, column);
-            break;
-        case FieldType::String:
-            value = QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(query, column)), sqlite3_column_bytes(query, column));
-            break;
-        default:
-            value = static_cast<std::int64_t>(sqlite3_column_int64(query, column));
-            break;
-        }
-    }
+    query->readRow(offset, m_fields, m_row);
     if (m_keyFields.empty())
-        m_rowKey = {sqlite3_column_int64(query, 0)};
+        m_rowKey = {query->integer(0)};
     else
         m_rowKey = keyOfRow();
     m_hasRow = true;
@@ -177,9 +158,9 @@ KeyValues Table::keyOfRow() const
 bool Table::seekAfter(const KeyValues& key)
 {
     endScan();
-    sqlite3_stmt* walk = statement(Query::SeekAfter);
+    StoreStatement* walk = statement(Query::SeekAfter);
     for (std::size_t i = 0; i < key.size(); ++i)
-        sqlite3_bind_int64(walk, static_cast<int>(i + 1), key[i]);
+        walk->bindInteger(static_cast<int>(i + 1), key[i]);
     bindRange(walk, static_cast<int>(key.size()) + 1);
     if (!stepRow(walk)) {
         m_hasRow = false;
@@ -194,7 +175,7 @@ bool Table::seekAfter(const KeyValues& key)
 void Table::endScan() noexcept
 {
     if (m_scan) {
-        sqlite3_reset(m_scan);
+        m_scan->reset();
         m_scan = nullptr;
     }
 }

@@ -3,7 +3,7 @@
 #include "platform/dbengine/table.h"
 
 #include "platform/dbengine/database.h"
-#include "platform/dbengine/sqliteconnection.h"
+#include "platform/dbengine/storeconnection.h"
 
 #include <algorithm>
 
@@ -13,7 +13,7 @@ void Table::emptyRange()
 {
     requireBrowse();
     m_database.endReads();
-    sqlite3_stmt* change = statement(Query::EmptyRange);
+    StoreStatement* change = statement(Query::EmptyRange);
     bindRange(change, 1);
     stepRow(change);
     m_hasRow = false;
@@ -52,12 +52,12 @@ void Table::post()
     checkRow(m_row);
     m_database.endReads();
 
-    sqlite3_stmt* change = statement(m_state == State::Insert ? Query::Insert : Query::Update);
-    bindRow(change, 1, m_row);
+    StoreStatement* change = statement(m_state == State::Insert ? Query::Insert : Query::Update);
+    change->bindRow(1, m_row);
     if (m_state == State::Edit) {
         const int keyParameter = static_cast<int>(m_fields.size()) + 1;
         for (std::size_t i = 0; i < m_rowKey.size(); ++i)
-            sqlite3_bind_int64(change, keyParameter + static_cast<int>(i), m_rowKey[i]);
+            change->bindInteger(keyParameter + static_cast<int>(i), m_rowKey[i]);
     }
     stepRow(change);
 
@@ -67,7 +67,7 @@ void Table::post()
     m_eof = false;
     if (m_keyFields.empty()) {
         if (inserted)
-            m_rowKey = {sqlite3_last_insert_rowid(m_connection->handle())};
+            m_rowKey = {m_connection->lastInsertRowId()};
     } else {
         m_rowKey = keyOfRow();
     }
@@ -86,14 +86,14 @@ void Table::appendRows(std::int64_t count, const std::function<void(std::int64_t
         std::int64_t done = 0;
         while (done < count) {
             const int rows = static_cast<int>(std::min<std::int64_t>(RowsPerStatement, count - done));
-            sqlite3_stmt* change = statement(Query::InsertRows, rows);
+            StoreStatement* change = statement(Query::InsertRows, rows);
             for (int row = 0; row < rows; ++row) {
                 m_row.assign(m_fields.size(), Value());
                 m_state = State::Insert;
                 fill(done + row);
                 checkRow(m_row);
                 m_state = State::Browse;
-                bindRow(change, 1 + row * fields, m_row);
+                change->bindRow(1 + row * fields, m_row);
             }
             m_database.endReads();
             stepRow(change);
@@ -110,7 +110,7 @@ void Table::appendRows(std::int64_t count, const std::function<void(std::int64_t
     }
     m_hasRow = true;
     m_eof = false;
-    m_rowKey = m_keyFields.empty() ? KeyValues {sqlite3_last_insert_rowid(m_connection->handle())} : keyOfRow();
+    m_rowKey = m_keyFields.empty() ? KeyValues {m_connection->lastInsertRowId()} : keyOfRow();
 }
 
 void Table::cancel()
@@ -129,9 +129,9 @@ void Table::deleteRecord()
         throw DataAccessError(QStringLiteral("テーブル '%1' には削除する現在の行がありません").arg(m_name));
     const KeyValues key = m_rowKey;
     m_database.endReads();
-    sqlite3_stmt* change = statement(Query::Delete);
+    StoreStatement* change = statement(Query::Delete);
     for (std::size_t i = 0; i < key.size(); ++i)
-        sqlite3_bind_int64(change, static_cast<int>(i + 1), key[i]);
+        change->bindInteger(static_cast<int>(i + 1), key[i]);
     stepRow(change);
     seekAfter(key);
 }

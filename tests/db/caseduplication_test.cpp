@@ -6,6 +6,7 @@
 #include "platform/dbengine/engineerror.h"
 #include "platform/dbengine/table.h"
 #include "tests/db/dbtestsupport.h"
+#include "tests/db/tabletestfixture.h"
 
 #include <QTemporaryDir>
 
@@ -29,21 +30,28 @@ void PrintTo(const RawRow& row, std::ostream* out)
          << "}";
 }
 
-class CaseDuplicationTest : public ::testing::Test {
+// Runs once on a temporary folder and once on a new database of the tests' own server.
+class CaseDuplicationTest : public ::testing::TestWithParam<Store> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
         test::ResetDbSettings();
-        EnsureTables(folder());
+        if (GetParam() == Store::Server) {
+            QString why;
+            m_address = test::NewServerDatabase(&why);
+            ASSERT_FALSE(m_address.isEmpty()) << why.toStdString();
+        }
+        EnsureTables(location());
     }
-    QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+    // The database the test works on: the folder, or the server's address.
+    QString location() const { return GetParam() == Store::Server ? m_address : m_dir.path() + QLatin1Char('/'); }
 
     // A case row with every column set (also the two balances the program itself always stores as
     // 0), and rows with gaps in their SEQNO, so a copy that renumbers or drops a column shows.
     void storeCase(int seq, const QString& creditor, const QString& debtor, const std::vector<RawRow>& rows)
     {
-        CaseTables tables(folder());
+        CaseTables tables(location());
         Transaction transaction(tables.database);
         Table& cases = tables.cases;
         cases.append();
@@ -70,7 +78,7 @@ protected:
 
     void storeRows(int seq, const std::vector<RawRow>& rows)
     {
-        CaseTables tables(folder());
+        CaseTables tables(location());
         for (const RawRow& row : rows) {
             tables.rows.append();
             tables.rows.setInteger(QStringLiteral("CODE"), CaseCode);
@@ -94,7 +102,7 @@ protected:
 
     std::vector<RawRow> rowsOf(int seq) const
     {
-        CaseTables tables(folder());
+        CaseTables tables(location());
         std::vector<RawRow> rows;
         tables.rows.setRange({CaseCode, seq});
         for (bool more = tables.rows.first(); more; more = tables.rows.next()) {
@@ -110,7 +118,7 @@ protected:
     // Every column of a case row but its number, as texts.
     QStringList caseRowOf(int seq) const
     {
-        CaseTables tables(folder());
+        CaseTables tables(location());
         if (!tables.cases.findKey({CaseCode, seq}))
             return {};
         QStringList values;
@@ -125,10 +133,26 @@ protected:
         return values;
     }
 
-    void runSql(const QString& table, const QString& sql)
+    // Makes the store refuse one history row of a case, behind the table layer's back.
+    void refuseHistoryRow(int seq, int seqno)
     {
+        if (GetParam() == Store::Server) {
+            ASSERT_EQ(test::RunAsSuperuser(m_address,
+                          QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                         "$$ BEGIN RAISE EXCEPTION 'refused'; END $$; "
+                                         "CREATE TRIGGER refuse BEFORE INSERT ON \"SinseiT32\" FOR EACH ROW "
+                                         "WHEN (NEW.\"SEQ\" = %1 AND NEW.\"SEQNO\" = %2) EXECUTE FUNCTION refuse()")
+                              .arg(seq)
+                              .arg(seqno)),
+                QString());
+            return;
+        }
         sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((folder() + table + QStringLiteral(".dat")).toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_open((location() + QStringLiteral("SinseiT32.dat")).toUtf8().constData(), &db), SQLITE_OK);
+        const QString sql = QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON records WHEN new.SEQ = %1 AND "
+                                           "new.SEQNO = %2 BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                .arg(seq)
+                                .arg(seqno);
         char* message = nullptr;
         const int result = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message);
         const std::string text = message ? message : "";
@@ -138,16 +162,22 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QString m_address;
 };
 
-TEST_F(CaseDuplicationTest, TheCopyTakesTheHighestNumberPlusOneWithAllColumnsAndRows)
+INSTANTIATE_TEST_SUITE_P(Stores, CaseDuplicationTest, ::testing::Values(Store::Folder, Store::Server),
+    [](const ::testing::TestParamInfo<Store>& info) {
+        return std::string(info.param == Store::Folder ? "Folder" : "Server");
+    });
+
+TEST_P(CaseDuplicationTest, TheCopyTakesTheHighestNumberPlusOneWithAllColumnsAndRows)
 {
     storeCase(2, QStringLiteral("サンプル信販"), QStringLiteral("山田太郎"), someRows(25));
     storeCase(7, QStringLiteral("テスト金融"), QStringLiteral("佐藤花子"), someRows(3));
     const QStringList source = caseRowOf(2);
 
     // The lower number is duplicated while a higher one exists: numbers are never reused.
-    EXPECT_EQ(DuplicateCase(folder(), 2), 8);
+    EXPECT_EQ(DuplicateCase(location(), 2), 8);
 
     QStringList expected = source;
     expected.replaceInStrings(QStringLiteral("=サンプル信販"), QStringLiteral("=サンプル信販(コピー)"));
@@ -160,60 +190,58 @@ TEST_F(CaseDuplicationTest, TheCopyTakesTheHighestNumberPlusOneWithAllColumnsAnd
     EXPECT_EQ(rowsOf(2), someRows(25));
 }
 
-TEST_F(CaseDuplicationTest, ACopyOfACopyAddsTheSuffixAgainAndACaseWithoutRowsStaysWithout)
+TEST_P(CaseDuplicationTest, ACopyOfACopyAddsTheSuffixAgainAndACaseWithoutRowsStaysWithout)
 {
     storeCase(0, QStringLiteral("サンプル信販"), QString(), {});
-    ASSERT_EQ(DuplicateCase(folder(), 0), 1);
-    ASSERT_EQ(DuplicateCase(folder(), 1), 2);
+    ASSERT_EQ(DuplicateCase(location(), 0), 1);
+    ASSERT_EQ(DuplicateCase(location(), 1), 2);
 
-    const std::vector<CaseListEntry> list = ListCases(folder());
+    const std::vector<CaseListEntry> list = ListCases(location());
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[2].GYOSYA_NAME, QStringLiteral("サンプル信販(コピー)(コピー)"));
     EXPECT_EQ(list[2].NAME, QStringLiteral("(コピー)(コピー)"));
     EXPECT_EQ(list[2].rows, 0);
 }
 
-TEST_F(CaseDuplicationTest, ANameFillingItsColumnLosesTheSuffixInPartOrWhole)
+TEST_P(CaseDuplicationTest, ANameFillingItsColumnLosesTheSuffixInPartOrWhole)
 {
     // 40 bytes: the suffix is lost whole; 36 bytes: "(コ" fits (1 + 2 bytes), "ピ" would not.
     const QString full = QString(20, QChar(0x3042)); // あ x 20
     const QString almost = QString(36, QLatin1Char('x'));
     storeCase(0, full, almost, {});
-    DuplicateCase(folder(), 0);
-    const std::vector<CaseListEntry> list = ListCases(folder());
+    DuplicateCase(location(), 0);
+    const std::vector<CaseListEntry> list = ListCases(location());
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[1].GYOSYA_NAME, full);
     EXPECT_EQ(list[1].NAME, almost + QStringLiteral("(コ"));
 }
 
-TEST_F(CaseDuplicationTest, ACaseDeletedMeanwhileStillHasItsRowsCopied)
+TEST_P(CaseDuplicationTest, ACaseDeletedMeanwhileStillHasItsRowsCopied)
 {
     storeCase(3, QStringLiteral("A"), QStringLiteral("a"), {});
     storeRows(5, someRows(4)); // rows whose case row another PC has deleted
-    EXPECT_EQ(DuplicateCase(folder(), 5), 4);
+    EXPECT_EQ(DuplicateCase(location(), 5), 4);
     EXPECT_EQ(caseRowOf(4), QStringList());
     EXPECT_EQ(rowsOf(4), someRows(4));
 }
 
-TEST_F(CaseDuplicationTest, AnEngineErrorLeavesNoPartOfTheCopy)
+TEST_P(CaseDuplicationTest, AnEngineErrorLeavesNoPartOfTheCopy)
 {
     storeCase(1, QStringLiteral("A"), QStringLiteral("a"), someRows(10));
     // The seventh history row of the copy is refused, after the case row and six rows went in.
-    runSql(QStringLiteral("SinseiT32"),
-        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON records WHEN new.SEQ = 2 AND new.SEQNO = 19 "
-                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
-    EXPECT_THROW(DuplicateCase(folder(), 1), EngineError);
+    refuseHistoryRow(2, 19);
+    EXPECT_THROW(DuplicateCase(location(), 1), EngineError);
     EXPECT_EQ(caseRowOf(2), QStringList());
     EXPECT_EQ(rowsOf(2), std::vector<RawRow>());
-    EXPECT_EQ(ListCases(folder()).size(), 1u);
+    EXPECT_EQ(ListCases(location()).size(), 1u);
 }
 
-TEST_F(CaseDuplicationTest, ANumberTakenMeanwhileIsAKeyViolationAndNothingIsCopied)
+TEST_P(CaseDuplicationTest, ANumberTakenMeanwhileIsAKeyViolationAndNothingIsCopied)
 {
     storeCase(1, QStringLiteral("A"), QStringLiteral("a"), someRows(5));
     try {
         // Another PC stores case 2 between the reading of the number and the writing.
-        DuplicateCase(folder(), 1, [&](std::int32_t newSeq) {
+        DuplicateCase(location(), 1, [&](std::int32_t newSeq) {
             ASSERT_EQ(newSeq, 2);
             storeCase(2, QStringLiteral("B"), QStringLiteral("b"), someRows(2));
         });

@@ -5,6 +5,7 @@
 #include "platform/dbengine/engineerror.h"
 #include "platform/dbengine/table.h"
 #include "tests/db/dbtestsupport.h"
+#include "tests/db/tabletestfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,15 +21,23 @@
 namespace rivola {
 namespace {
 
-class CaseStoreTest : public ::testing::Test {
+// Runs once on a temporary folder and once on a new database of the tests' own server.
+class CaseStoreTest : public ::testing::TestWithParam<Store> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
         test::ResetDbSettings();
-        EnsureTables(folder());
+        if (GetParam() == Store::Server) {
+            QString why;
+            m_address = test::NewServerDatabase(&why);
+            ASSERT_FALSE(m_address.isEmpty()) << why.toStdString();
+        }
+        EnsureTables(location());
     }
     QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+    // The database the test works on: the folder, or the server's address.
+    QString location() const { return GetParam() == Store::Server ? m_address : folder(); }
 
     static CaseAttributes fullCase(int seq)
     {
@@ -57,7 +66,7 @@ protected:
     // Cases 0 .. count-1 with 1 + SEQ % 3 history rows each, written in one go.
     void fillCases(int count)
     {
-        CaseTables tables(folder());
+        CaseTables tables(location());
         Transaction transaction(tables.database);
         for (int seq = 0; seq < count; ++seq) {
             tables.cases.append();
@@ -79,7 +88,7 @@ protected:
     std::vector<int> listedCases() const
     {
         std::vector<int> seqs;
-        for (const CaseListEntry& entry : ListCases(folder())) {
+        for (const CaseListEntry& entry : ListCases(location())) {
             EXPECT_EQ(entry.rows, 1 + entry.SEQ % 3) << entry.SEQ;
             seqs.push_back(entry.SEQ);
         }
@@ -105,9 +114,19 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QString m_address;
 };
 
-TEST_F(CaseStoreTest, ASavedCaseLoadsBackAsItWasWithRowsRenumbered)
+// What only a folder has: its files, changed behind the table layer's back.
+class FolderCaseStoreTest : public CaseStoreTest { };
+
+const auto storeName = [](const ::testing::TestParamInfo<Store>& info) {
+    return std::string(info.param == Store::Folder ? "Folder" : "Server");
+};
+INSTANTIATE_TEST_SUITE_P(Stores, CaseStoreTest, ::testing::Values(Store::Folder, Store::Server), storeName);
+INSTANTIATE_TEST_SUITE_P(Folder, FolderCaseStoreTest, ::testing::Values(Store::Folder), storeName);
+
+TEST_P(CaseStoreTest, ASavedCaseLoadsBackAsItWasWithRowsRenumbered)
 {
     const CaseAttributes attributes = fullCase(3);
     // SEQNO of rows typed into the grid is their input order; a save renumbers them in list order.
@@ -115,9 +134,9 @@ TEST_F(CaseStoreTest, ASavedCaseLoadsBackAsItWasWithRowsRenumbered)
         {38000, 7, 500000, 0, 180000}, {38000, 2, 0, 20000, 180000}, {38031, 9, 0, 20000, 292000},
         {38062, 1, 100000, 15000, 150000, 1}, // a new transaction starts here
     };
-    SaveCase(folder(), attributes, history);
+    SaveCase(location(), attributes, history);
 
-    const std::optional<StoredCase> loaded = LoadCase(folder(), 3);
+    const std::optional<StoredCase> loaded = LoadCase(location(), 3);
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->attributes, attributes);
     ASSERT_EQ(loaded->history.size(), history.size());
@@ -126,10 +145,10 @@ TEST_F(CaseStoreTest, ASavedCaseLoadsBackAsItWasWithRowsRenumbered)
         expected.SEQNO = static_cast<std::int32_t>(i);
         EXPECT_EQ(loaded->history[i], expected) << i;
     }
-    EXPECT_FALSE(LoadCase(folder(), 4).has_value());
+    EXPECT_FALSE(LoadCase(location(), 4).has_value());
 
     // Stored as the tables say: rates as percent, the two balances written 0.
-    Database database(folder());
+    Database database(location());
     Table cases(database, TableName::SinseiT13());
     Table rows(database, TableName::SinseiT32());
     cases.open();
@@ -142,51 +161,51 @@ TEST_F(CaseStoreTest, ASavedCaseLoadsBackAsItWasWithRowsRenumbered)
     EXPECT_EQ(rows.asFloat(QStringLiteral("RIRITSU")), 18.0);
 }
 
-TEST_F(CaseStoreTest, ASecondSaveReplacesTheRowsAndLeavesOtherCasesAlone)
+TEST_P(CaseStoreTest, ASecondSaveReplacesTheRowsAndLeavesOtherCasesAlone)
 {
-    SaveCase(folder(), test::VersionedAttributes(1, 1), test::VersionedHistory(10, 1));
-    SaveCase(folder(), test::VersionedAttributes(2, 1), test::VersionedHistory(10, 1));
+    SaveCase(location(), test::VersionedAttributes(1, 1), test::VersionedHistory(10, 1));
+    SaveCase(location(), test::VersionedAttributes(2, 1), test::VersionedHistory(10, 1));
     CaseAttributes changed = test::VersionedAttributes(1, 2);
     changed.NAME.clear();
-    SaveCase(folder(), changed, {{40000, 0, 5, 0, 200000}});
+    SaveCase(location(), changed, {{40000, 0, 5, 0, 200000}});
 
-    const std::optional<StoredCase> first = LoadCase(folder(), 1);
+    const std::optional<StoredCase> first = LoadCase(location(), 1);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->attributes, changed);
     ASSERT_EQ(first->history.size(), 1u);
     EXPECT_EQ(first->history[0], (T_RIREKI_REC {40000, 0, 5, 0, 200000}));
-    const std::optional<StoredCase> second = LoadCase(folder(), 2);
+    const std::optional<StoredCase> second = LoadCase(location(), 2);
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->history.size(), test::VersionedHistory(10, 1).size());
 
-    SaveCase(folder(), changed, {});
-    EXPECT_TRUE(LoadCase(folder(), 1)->history.empty());
+    SaveCase(location(), changed, {});
+    EXPECT_TRUE(LoadCase(location(), 1)->history.empty());
 }
 
-TEST_F(CaseStoreTest, TheListGivesNumbersNamesAndRowCountsInOrder)
+TEST_P(CaseStoreTest, TheListGivesNumbersNamesAndRowCountsInOrder)
 {
-    EXPECT_EQ(ListCases(folder()), std::vector<CaseListEntry> {});
-    EXPECT_EQ(NextNewCaseNumber(ListCases(folder())), 0);
+    EXPECT_EQ(ListCases(location()), std::vector<CaseListEntry> {});
+    EXPECT_EQ(NextNewCaseNumber(ListCases(location())), 0);
 
     CaseAttributes unnamed;
     unnamed.SEQ = 5;
-    SaveCase(folder(), unnamed, {});
-    SaveCase(folder(), fullCase(0), std::vector<T_RIREKI_REC>(1234, T_RIREKI_REC {38000, 0, 0, 1000, 180000}));
-    SaveCase(folder(), test::VersionedAttributes(2, 1), test::VersionedHistory(3, 1));
+    SaveCase(location(), unnamed, {});
+    SaveCase(location(), fullCase(0), std::vector<T_RIREKI_REC>(1234, T_RIREKI_REC {38000, 0, 0, 1000, 180000}));
+    SaveCase(location(), test::VersionedAttributes(2, 1), test::VersionedHistory(3, 1));
 
     const std::vector<CaseListEntry> expected = {
         {0, QStringLiteral("株式会社サンプル信販"), QStringLiteral("山田太郎"), 1234},
         {2, QStringLiteral("creditor 2"), QStringLiteral("debtor v1"), 4},
         {5, QString(), QString(), 0},
     };
-    EXPECT_EQ(ListCases(folder()), expected);
-    EXPECT_EQ(NextNewCaseNumber(ListCases(folder())), 6);
+    EXPECT_EQ(ListCases(location()), expected);
+    EXPECT_EQ(NextNewCaseNumber(ListCases(location())), 6);
 
-    DeleteCase(folder(), 0);
+    DeleteCase(location(), 0);
     const std::vector<CaseListEntry> afterDelete = {expected[1], expected[2]};
-    EXPECT_EQ(ListCases(folder()), afterDelete);
-    EXPECT_FALSE(LoadCase(folder(), 0).has_value());
-    Database database(folder());
+    EXPECT_EQ(ListCases(location()), afterDelete);
+    EXPECT_FALSE(LoadCase(location(), 0).has_value());
+    Database database(location());
     Table rows(database, TableName::SinseiT32());
     rows.open();
     rows.setRange({9999, 0});
@@ -197,20 +216,20 @@ TEST_F(CaseStoreTest, TheListGivesNumbersNamesAndRowCountsInOrder)
 
 // A new case takes the next free number of the table as it is at the save, never one the
 // caller's list suggests.
-TEST_F(CaseStoreTest, ANewCaseTakesTheNextFreeNumberAtTheSave)
+TEST_P(CaseStoreTest, ANewCaseTakesTheNextFreeNumberAtTheSave)
 {
-    EXPECT_EQ(SaveNewCase(folder(), test::VersionedAttributes(40, 1), test::VersionedHistory(3, 1)), 0);
-    SaveCase(folder(), test::VersionedAttributes(7, 2), test::VersionedHistory(3, 2));
-    EXPECT_EQ(SaveNewCase(folder(), test::VersionedAttributes(0, 3), test::VersionedHistory(3, 3)), 8);
-    const std::optional<StoredCase> stored = LoadCase(folder(), 8);
+    EXPECT_EQ(SaveNewCase(location(), test::VersionedAttributes(40, 1), test::VersionedHistory(3, 1)), 0);
+    SaveCase(location(), test::VersionedAttributes(7, 2), test::VersionedHistory(3, 2));
+    EXPECT_EQ(SaveNewCase(location(), test::VersionedAttributes(0, 3), test::VersionedHistory(3, 3)), 8);
+    const std::optional<StoredCase> stored = LoadCase(location(), 8);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->attributes.START_KARI, 3);
     EXPECT_EQ(stored->history, test::VersionedHistory(3, 3));
-    EXPECT_EQ(LoadCase(folder(), 0)->attributes.START_KARI, 1) << "the earlier new case is untouched";
+    EXPECT_EQ(LoadCase(location(), 0)->attributes.START_KARI, 1) << "the earlier new case is untouched";
 }
 
 // A loaded case is stored only while the stored one is still as it was loaded.
-TEST_F(CaseStoreTest, ASaveOfALoadedCaseStopsWhenAnotherSaveChangedOrDeletedIt)
+TEST_P(CaseStoreTest, ASaveOfALoadedCaseStopsWhenAnotherSaveChangedOrDeletedIt)
 {
     const struct {
         const char* name;
@@ -219,34 +238,35 @@ TEST_F(CaseStoreTest, ASaveOfALoadedCaseStopsWhenAnotherSaveChangedOrDeletedIt)
     } cases[] = {
         {"unchanged", [] {}, SaveCheck::Saved},
         {"saved again as it was",
-            [this] { SaveCase(folder(), test::VersionedAttributes(1, 1), test::VersionedHistory(3, 1)); },
+            [this] { SaveCase(location(), test::VersionedAttributes(1, 1), test::VersionedHistory(3, 1)); },
             SaveCheck::Saved},
         {"a row added",
             [this] {
                 auto rows = test::VersionedHistory(3, 1);
                 rows.push_back(rows.back());
-                SaveCase(folder(), test::VersionedAttributes(1, 1), rows);
+                SaveCase(location(), test::VersionedAttributes(1, 1), rows);
             },
             SaveCheck::ChangedElsewhere},
         {"the remarks changed",
             [this] {
                 CaseAttributes changed = test::VersionedAttributes(1, 1);
                 changed.BIKO = "他の担当者のメモ";
-                SaveCase(folder(), changed, test::VersionedHistory(3, 1));
+                SaveCase(location(), changed, test::VersionedHistory(3, 1));
             },
             SaveCheck::ChangedElsewhere},
-        {"deleted", [this] { DeleteCase(folder(), 1); }, SaveCheck::DeletedElsewhere},
+        {"deleted", [this] { DeleteCase(location(), 1); }, SaveCheck::DeletedElsewhere},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SaveCase(folder(), test::VersionedAttributes(1, 1), test::VersionedHistory(3, 1));
-        const std::optional<StoredCase> loaded = LoadCase(folder(), 1);
+        SaveCase(location(), test::VersionedAttributes(1, 1), test::VersionedHistory(3, 1));
+        const std::optional<StoredCase> loaded = LoadCase(location(), 1);
         ASSERT_TRUE(loaded.has_value());
         c.meanwhile();
-        const std::optional<StoredCase> before = LoadCase(folder(), 1);
-        EXPECT_EQ(SaveCaseIfUnchanged(folder(), test::VersionedAttributes(1, 2), test::VersionedHistory(3, 2), *loaded),
+        const std::optional<StoredCase> before = LoadCase(location(), 1);
+        EXPECT_EQ(
+            SaveCaseIfUnchanged(location(), test::VersionedAttributes(1, 2), test::VersionedHistory(3, 2), *loaded),
             c.outcome);
-        const std::optional<StoredCase> after = LoadCase(folder(), 1);
+        const std::optional<StoredCase> after = LoadCase(location(), 1);
         if (c.outcome == SaveCheck::Saved) {
             ASSERT_TRUE(after.has_value());
             EXPECT_EQ(after->history, test::VersionedHistory(3, 2));
@@ -260,14 +280,14 @@ TEST_F(CaseStoreTest, ASaveOfALoadedCaseStopsWhenAnotherSaveChangedOrDeletedIt)
     }
 }
 
-TEST_F(CaseStoreTest, ManyCasesAreDeletedInBatchesWithTheirRows)
+TEST_P(CaseStoreTest, ManyCasesAreDeletedInBatchesWithTheirRows)
 {
     fillCases(1300);
     // Every case but the first and the last hundred, in descending order.
     std::vector<std::int32_t> seqs(1100);
     std::iota(seqs.rbegin(), seqs.rend(), 100);
     std::vector<std::size_t> reported;
-    DeleteCases(folder(), seqs, [&reported](std::size_t deleted) { reported.push_back(deleted); });
+    DeleteCases(location(), seqs, [&reported](std::size_t deleted) { reported.push_back(deleted); });
 
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported.back(), seqs.size());
@@ -277,13 +297,13 @@ TEST_F(CaseStoreTest, ManyCasesAreDeletedInBatchesWithTheirRows)
     std::iota(expected.begin(), expected.begin() + 100, 0);
     std::iota(expected.begin() + 100, expected.end(), 1200);
     EXPECT_EQ(listedCases(), expected);
-    Database database(folder());
+    Database database(location());
     Table rows(database, TableName::SinseiT32());
     rows.open();
     EXPECT_EQ(rows.recordCount(), 2 * (34 * 1 + 33 * 2 + 33 * 3)); // 1 + SEQ % 3 rows for each case left
 }
 
-TEST_F(CaseStoreTest, ADeletionFailingPartWayKeepsTheFailingCaseAndTheRest)
+TEST_P(FolderCaseStoreTest, ADeletionFailingPartWayKeepsTheFailingCaseAndTheRest)
 {
     // The failing case at the start, inside, at the start and at the end of a batch of a long list.
     for (const int failing : {0, 1, 777, 500, 1199}) {
@@ -305,30 +325,30 @@ TEST_F(CaseStoreTest, ADeletionFailingPartWayKeepsTheFailingCaseAndTheRest)
     }
 }
 
-TEST_F(CaseStoreTest, ARefusedSaveLeavesThePreviousVersionWhole)
+TEST_P(CaseStoreTest, ARefusedSaveLeavesThePreviousVersionWhole)
 {
-    SaveCase(folder(), test::VersionedAttributes(1, 1), test::VersionedHistory(5, 1));
+    SaveCase(location(), test::VersionedAttributes(1, 1), test::VersionedHistory(5, 1));
 
     // Row 32,768 would need SEQNO 32768, which its column cannot hold.
     EXPECT_THROW(
-        SaveCase(folder(), test::VersionedAttributes(1, 2), test::VersionedHistory(32769 - 2, 2)), DataAccessError);
+        SaveCase(location(), test::VersionedAttributes(1, 2), test::VersionedHistory(32769 - 2, 2)), DataAccessError);
     CaseAttributes tooHigh = test::VersionedAttributes(32768, 1);
-    EXPECT_THROW(SaveCase(folder(), tooHigh, test::VersionedHistory(5, 1)), DataAccessError);
+    EXPECT_THROW(SaveCase(location(), tooHigh, test::VersionedHistory(5, 1)), DataAccessError);
     CaseAttributes badKind = test::VersionedAttributes(1, 3);
     badKind.KEISAN_KIND = 70000;
-    EXPECT_THROW(SaveCase(folder(), badKind, test::VersionedHistory(5, 3)), DataAccessError);
+    EXPECT_THROW(SaveCase(location(), badKind, test::VersionedHistory(5, 3)), DataAccessError);
 
-    const std::optional<StoredCase> kept = LoadCase(folder(), 1);
+    const std::optional<StoredCase> kept = LoadCase(location(), 1);
     ASSERT_TRUE(kept.has_value());
     EXPECT_EQ(kept->attributes, test::VersionedAttributes(1, 1));
     EXPECT_EQ(kept->history.size(), test::VersionedHistory(5, 1).size());
-    EXPECT_EQ(ListCases(folder()).size(), 1u);
+    EXPECT_EQ(ListCases(location()).size(), 1u);
 }
 
 // Case and history tables of an older layout (a client PC whose server has not started this
 // version yet) still serve: a case whose added values are all at their defaults saves and loads
 // back; a value the tables have no column for is refused whole instead of being dropped.
-TEST_F(CaseStoreTest, TablesWithoutTheAddedColumnsKeepWorking)
+TEST_P(FolderCaseStoreTest, TablesWithoutTheAddedColumnsKeepWorking)
 {
     const auto without = [](TableDef layout, const QStringList& columns) {
         for (auto column = columns.rbegin(); column != columns.rend(); ++column) {
@@ -393,24 +413,24 @@ TEST_F(CaseStoreTest, TablesWithoutTheAddedColumnsKeepWorking)
     }
 }
 
-TEST_F(CaseStoreTest, TheLargestCaseFitsExactly)
+TEST_P(CaseStoreTest, TheLargestCaseFitsExactly)
 {
     const std::vector<T_RIREKI_REC> history = test::VersionedHistory(32768 - 2, 2); // 32,768 rows
     ASSERT_EQ(history.size(), 32768u);
-    SaveCase(folder(), test::VersionedAttributes(32767, 2), history);
-    const std::optional<StoredCase> loaded = LoadCase(folder(), 32767);
+    SaveCase(location(), test::VersionedAttributes(32767, 2), history);
+    const std::optional<StoredCase> loaded = LoadCase(location(), 32767);
     ASSERT_TRUE(loaded.has_value());
     ASSERT_EQ(loaded->history.size(), 32768u);
     EXPECT_EQ(loaded->history.back().SEQNO, 32767);
     EXPECT_EQ(loaded->history.back().HENSAI, 32767);
 }
 
-TEST_F(CaseStoreTest, LongNamesAreCutAndStoredFlagsReadByTheirRules)
+TEST_P(CaseStoreTest, LongNamesAreCutAndStoredFlagsReadByTheirRules)
 {
     CaseAttributes attributes = fullCase(1);
     attributes.NAME = "債務者名前がとても長い場合には四十バイトで切られる"; // 25 characters, 50 bytes
-    SaveCase(folder(), attributes, {});
-    EXPECT_EQ(LoadCase(folder(), 1)->attributes.NAME, "債務者名前がとても長い場合には四十バイト");
+    SaveCase(location(), attributes, {});
+    EXPECT_EQ(LoadCase(location(), 1)->attributes.NAME, "債務者名前がとても長い場合には四十バイト");
 
     struct Case {
         int storedSeisan;
@@ -420,7 +440,7 @@ TEST_F(CaseStoreTest, LongNamesAreCutAndStoredFlagsReadByTheirRules)
     } const cases[] = {{0, 0, 0, 0}, {1, 1, 1, 1}, {7, 2, 1, 0}, {-1, -1, 1, 0}};
     for (const Case& c : cases) {
         {
-            Database database(folder());
+            Database database(location());
             Table table(database, TableName::SinseiT13());
             table.open();
             ASSERT_TRUE(table.findKey({9999, 1}));
@@ -429,13 +449,13 @@ TEST_F(CaseStoreTest, LongNamesAreCutAndStoredFlagsReadByTheirRules)
             table.setInteger(QStringLiteral("CHECKBOX"), c.storedCheckbox);
             table.post();
         }
-        const CaseAttributes loaded = LoadCase(folder(), 1)->attributes;
+        const CaseAttributes loaded = LoadCase(location(), 1)->attributes;
         EXPECT_EQ(loaded.SEISAN_KIND, c.seisan) << c.storedSeisan;
         EXPECT_EQ(loaded.CHECKBOX, c.checkbox) << c.storedCheckbox;
     }
 }
 
-TEST_F(CaseStoreTest, AFolderWithoutTablesIsRefusedAndNeverCreated)
+TEST_P(FolderCaseStoreTest, AFolderWithoutTablesIsRefusedAndNeverCreated)
 {
     const QString empty = folder() + QStringLiteral("empty/");
     ASSERT_TRUE(QDir().mkpath(empty));
@@ -456,7 +476,7 @@ TEST_F(CaseStoreTest, AFolderWithoutTablesIsRefusedAndNeverCreated)
     EXPECT_FALSE(QDir(folder() + QStringLiteral("missing")).exists());
 }
 
-TEST_F(CaseStoreTest, ADamagedHistoryTableIsNamedAndTheCaseTableKept)
+TEST_P(FolderCaseStoreTest, ADamagedHistoryTableIsNamedAndTheCaseTableKept)
 {
     SaveCase(folder(), test::VersionedAttributes(0, 1), test::VersionedHistory(2, 1));
     QFile file(folder() + QStringLiteral("SinseiT32.dat"));

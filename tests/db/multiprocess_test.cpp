@@ -1,10 +1,12 @@
-// Several processes on one database folder: concurrent saves, a save killed half-way, and a
-// folder this process may not write to.
+// Several processes on one database folder: concurrent saves, a save killed half-way, a folder
+// this process may not write to, and several programs making the tables of an empty database
+// (folder or server) at once.
 #include "db/caseduplication.h"
 #include "db/casestore.h"
 #include "db/ensuretables.h"
 #include "platform/dbengine/engineerror.h"
 #include "tests/db/dbtestsupport.h"
+#include "tests/db/tabletestfixture.h"
 #include "tests/support/testpaths.h"
 
 #include <QDateTime>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 #include <unistd.h>
@@ -308,6 +311,67 @@ TEST_F(MultiProcessTest, EveryTableOfAFolderThatMayNotBeReadGivesAccessDenied)
         EXPECT_TRUE(out.startsWith(QStringLiteral("code 11013 "))) << c.what << " ensure: " << out.toStdString();
         ASSERT_TRUE(QFile::setPermissions(denied, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
+}
+
+// An empty database, a folder or one on the tests' own server.
+class EmptyDatabaseTest : public ::testing::TestWithParam<Store> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QFile::exists(test::DbHelperPath()));
+        test::ResetDbSettings();
+        if (GetParam() == Store::Server) {
+            QString why;
+            m_address = test::NewServerDatabase(&why);
+            ASSERT_FALSE(m_address.isEmpty()) << why.toStdString();
+        }
+    }
+    QString location() const { return GetParam() == Store::Server ? m_address : m_dir.path() + QLatin1Char('/'); }
+
+    QTemporaryDir m_dir;
+    QString m_address;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, EmptyDatabaseTest, ::testing::Values(Store::Folder, Store::Server),
+    [](const ::testing::TestParamInfo<Store>& info) {
+        return std::string(info.param == Store::Folder ? "Folder" : "Server");
+    });
+
+// Four PCs started on an empty database at the same moment each make sure of the tables: one set
+// of tables and one settings row come of it, and none of them reports an error.
+TEST_P(EmptyDatabaseTest, FourProgramsMakingTheTablesAtOnceLeaveOneSetAndOneSettingsRow)
+{
+    std::vector<std::unique_ptr<QProcess>> helpers;
+    for (int i = 0; i < 4; ++i) {
+        helpers.push_back(std::make_unique<QProcess>());
+        helpers.back()->start(test::DbHelperPath(), {QStringLiteral("ensure"), location()});
+    }
+    for (const auto& helper : helpers) {
+        ASSERT_TRUE(helper->waitForFinished(60000));
+        EXPECT_EQ(QString::fromUtf8(helper->readAllStandardOutput()).trimmed(), QStringLiteral("ok"));
+    }
+
+    const QStringList tables
+        = {QStringLiteral("CSConM"), QStringLiteral("Opcfg"), QStringLiteral("SinseiT13"), QStringLiteral("SinseiT32")};
+    if (GetParam() == Store::Server) {
+        QStringList rows;
+        ASSERT_EQ(test::RunAsSuperuser(m_address,
+                      QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                                     "'public' ORDER BY table_name"),
+                      &rows),
+            QString());
+        EXPECT_EQ(rows, tables);
+    } else {
+        QStringList files;
+        for (const QString& table : tables)
+            files << table + QStringLiteral(".dat");
+        EXPECT_EQ(test::FilesIn(location()), files);
+    }
+    Database database(location());
+    Table opcfg(database, QStringLiteral("Opcfg"));
+    opcfg.open();
+    EXPECT_EQ(opcfg.recordCount(), 1);
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 namespace rivola {
 namespace {
 
-TEST_F(TableTest, RowsComeInKeyOrderWithinTheRange)
+TEST_P(StoreTableTest, RowsComeInKeyOrderWithinTheRange)
 {
-    Database database(folder());
+    Database database(location());
     database.createTable(keyedDef());
     Table table(database, QStringLiteral("Keyed"));
     table.open();
@@ -35,9 +35,9 @@ TEST_F(TableTest, RowsComeInKeyOrderWithinTheRange)
     EXPECT_EQ(table.recordCount(), 6);
 }
 
-TEST_F(TableTest, FindKeyMovesOnlyWhenTheKeyIsThere)
+TEST_P(StoreTableTest, FindKeyMovesOnlyWhenTheKeyIsThere)
 {
-    Database database(folder());
+    Database database(location());
     database.createTable(keyedDef());
     Table table(database, QStringLiteral("Keyed"));
     table.open();
@@ -49,6 +49,12 @@ TEST_F(TableTest, FindKeyMovesOnlyWhenTheKeyIsThere)
     EXPECT_EQ(table.asString(QStringLiteral("S")), QStringLiteral("three"));
     EXPECT_FALSE(table.findKey({2, 9}));
     EXPECT_EQ(table.asString(QStringLiteral("S")), QStringLiteral("three"));
+    // A value outside the key column's range is a key that is not there.
+    EXPECT_FALSE(table.findKey({40000, 1}));
+    table.setRange({-40000});
+    EXPECT_EQ(table.recordCount(), 0);
+    EXPECT_FALSE(table.first());
+    table.cancelRange();
     // A lookup of the leading column finds the first row of that value.
     ASSERT_TRUE(table.findKey({2}));
     EXPECT_EQ(table.asString(QStringLiteral("S")), QStringLiteral("two"));

@@ -10,9 +10,9 @@
 namespace rivola {
 namespace {
 
-TEST_F(TableTest, ValuesRoundTripAndNullsReadAsZeroFalseAndEmpty)
+TEST_P(StoreTableTest, ValuesRoundTripAndNullsReadAsZeroFalseAndEmpty)
 {
-    Database database(folder());
+    Database database(location());
     database.createTable(keyedDef());
     Table table(database, QStringLiteral("Keyed"));
     table.open();
@@ -46,9 +46,9 @@ TEST_F(TableTest, ValuesRoundTripAndNullsReadAsZeroFalseAndEmpty)
     EXPECT_EQ(table.asString(QStringLiteral("S")), QString());
 }
 
-TEST_F(TableTest, TextsAreCutToTheColumnSizeInShiftJisBytes)
+TEST_P(StoreTableTest, TextsAreCutToTheColumnSizeInShiftJisBytes)
 {
-    Database database(folder());
+    Database database(location());
     database.createTable(keyedDef());
     Table table(database, QStringLiteral("Keyed"));
     table.open();
@@ -72,9 +72,9 @@ TEST_F(TableTest, TextsAreCutToTheColumnSizeInShiftJisBytes)
     }
 }
 
-TEST_F(TableTest, IntegersOutsideTheColumnRangeAreRefusedAndNothingIsStored)
+TEST_P(StoreTableTest, IntegersOutsideTheColumnRangeAreRefusedAndNothingIsStored)
 {
-    Database database(folder());
+    Database database(location());
     database.createTable(keyedDef());
     database.createTable(plainDef());
     Table table(database, QStringLiteral("Keyed"));
@@ -115,9 +115,9 @@ TEST_F(TableTest, IntegersOutsideTheColumnRangeAreRefusedAndNothingIsStored)
     EXPECT_EQ(plain.recordCount(), 1);
 }
 
-TEST_F(TableTest, RequiredFieldsAndEditModeAreChecked)
+TEST_P(StoreTableTest, RequiredFieldsAndEditModeAreChecked)
 {
-    Database database(folder());
+    Database database(location());
     database.createTable(keyedDef());
     Table table(database, QStringLiteral("Keyed"));
     table.open();
@@ -135,12 +135,11 @@ TEST_F(TableTest, RequiredFieldsAndEditModeAreChecked)
     EXPECT_THROW(table.post(), DataAccessError);
 }
 
-TEST_F(TableTest, ErrorTextsNameTheTableTheFileAndTheField)
+TEST_P(StoreTableTest, ErrorTextsNameTheTableItsPlaceAndTheField)
 {
-    Database database(folder());
+    Database database(location());
     database.createTable(keyedDef());
     database.createTable(plainDef());
-    const QString keyedFile = folder() + QStringLiteral("Keyed.dat");
     Table table(database, QStringLiteral("Keyed"));
     table.open();
     addKeyed(table, 1, 1);
@@ -167,7 +166,7 @@ TEST_F(TableTest, ErrorTextsNameTheTableTheFileAndTheField)
     };
 
     EXPECT_EQ(engineText([&] { addKeyed(table, 1, 1); }),
-        QStringLiteral("9729 テーブル 'Keyed' に同じキーの行が既にあります（ファイル '%1'）").arg(keyedFile));
+        QStringLiteral("9729 テーブル 'Keyed' に同じキーの行が既にあります") + placeOf(QStringLiteral("Keyed")));
     table.cancel();
     EXPECT_EQ(engineText([&] { plain.findKey({1}); }),
         QStringLiteral("10261 テーブル 'Plain' には主索引がないため、1 項目での検索ができません"));
@@ -175,13 +174,20 @@ TEST_F(TableTest, ErrorTextsNameTheTableTheFileAndTheField)
         table.setRange({1, 2, 3});
     }),
         QStringLiteral("10261 テーブル 'Keyed' の主索引は 2 項目のため、3 項目での範囲指定ができません"));
-    Database absent(folder() + QStringLiteral("gone/"));
+    // A folder that is not there, or a server that nothing answers for (a socket folder without
+    // a server).
+    const QString gone = onServer() ? QStringLiteral("postgresql:///rivola?host=%1gone").arg(folder())
+                                    : folder() + QStringLiteral("gone/");
+    Database absent(gone);
     Table missing(absent, QStringLiteral("Keyed"));
     EXPECT_EQ(engineText([&] { missing.open(); }),
-        QStringLiteral("11010 テーブル 'Keyed' のフォルダ '%1gone/' がありません").arg(folder()));
+        onServer() ? QStringLiteral("11010 データベースサーバー '%1' に接続できません（テーブル 'Keyed'）").arg(gone)
+                   : QStringLiteral("11010 テーブル 'Keyed' のフォルダ '%1' がありません").arg(gone));
     Table noFile(database, QStringLiteral("SinseiT13"));
     EXPECT_EQ(engineText([&] { noFile.open(); }),
-        QStringLiteral("11010 テーブル 'SinseiT13' のファイル '%1SinseiT13.dat' がありません").arg(folder()));
+        onServer()
+            ? QStringLiteral("11010 テーブル 'SinseiT13' がデータベースサーバー '%1' にありません").arg(m_address)
+            : QStringLiteral("11010 テーブル 'SinseiT13' のファイル '%1SinseiT13.dat' がありません").arg(folder()));
 
     EXPECT_EQ(dataText([&] {
         table.append();

@@ -19,13 +19,17 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-TEST_F(TableTest, CreatesOneDatFileNamedAfterTheTableAndReadsItsLayoutBack)
+TEST_P(StoreTableTest, CreatesOneDatFileNamedAfterTheTableAndReadsItsLayoutBack)
 {
-    Database database(folder());
+    Database database(location());
     EXPECT_FALSE(database.tableExists(QStringLiteral("Keyed")));
-    database.createTable(keyedDef());
+    EXPECT_TRUE(database.createTable(keyedDef()));
     EXPECT_TRUE(database.tableExists(QStringLiteral("Keyed")));
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Keyed.dat")});
+    if (!onServer()) {
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Keyed.dat")});
+    }
+    // A table that is there is left as it is.
+    EXPECT_FALSE(database.createTable(keyedDef()));
 
     Table table(database, QStringLiteral("Keyed"));
     table.open();
@@ -116,9 +120,11 @@ TEST_F(TableTest, ATableFileThatIsALinkIsRefusedAndNeverWrittenThrough)
     EXPECT_EQ(walk(table), (std::vector<std::pair<int, int>> {{1, 1}, {3, 3}}));
 }
 
-TEST_F(TableTest, AMissingFolderOrTableFileIsFileNotFound)
+TEST_P(StoreTableTest, AMissingFolderOrTableFileIsFileNotFound)
 {
-    Database missing(folder() + QStringLiteral("gone/RivolaDB"));
+    // On a server: an address where nothing answers (a socket folder without a server).
+    Database missing(onServer() ? QStringLiteral("postgresql:///rivola?host=%1gone").arg(folder())
+                                : folder() + QStringLiteral("gone/RivolaDB"));
     Table table(missing, QStringLiteral("Keyed"));
     try {
         table.open();
@@ -135,7 +141,7 @@ TEST_F(TableTest, AMissingFolderOrTableFileIsFileNotFound)
     }
     EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("gone")));
 
-    Database present(folder());
+    Database present(location());
     Table absent(present, QStringLiteral("Keyed"));
     try {
         absent.open();
@@ -172,16 +178,21 @@ TEST_F(TableTest, LeftOverIndexOrBlobFilesMakeCreationFailWithTableExists)
     }
 }
 
-TEST_F(TableTest, DeleteTableRemovesEveryFileOfTheTable)
+TEST_P(StoreTableTest, DeleteTableRemovesEveryFileOfTheTable)
 {
-    Database database(folder());
+    Database database(location());
     database.createTable(keyedDef());
+    database.createTable(plainDef());
     for (const char* extension : {".idx", ".blb"}) {
         QFile file(folder() + QStringLiteral("Keyed") + QString::fromLatin1(extension));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     database.deleteTable(QStringLiteral("Keyed"));
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_FALSE(database.tableExists(QStringLiteral("Keyed")));
+    EXPECT_TRUE(database.tableExists(QStringLiteral("Plain")));
+    if (!onServer()) {
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Plain.dat")});
+    }
     try {
         database.deleteTable(QStringLiteral("Keyed"));
         FAIL();
@@ -230,21 +241,24 @@ TEST_F(TableTest, ATableAnotherProcessIsStillWritingIsWaitedForAndNeverReadAsDam
     EXPECT_EQ(table.fields(), keyedDef().fields);
 }
 
-TEST_F(TableTest, ANewTableFileNeverReplacesATableAnotherProcessPutThereFirst)
+TEST_P(StoreTableTest, ANewTableFileNeverReplacesATableAnotherProcessPutThereFirst)
 {
-    Database database(folder());
+    Database database(location());
     NewTableFile mine(database, keyedDef());
     EXPECT_FALSE(database.tableExists(QStringLiteral("Keyed"))) << "the new file is not yet a table";
     {
         // Meanwhile another process makes the table and stores a row in it.
-        Database other(folder());
+        Database other(location());
         EXPECT_TRUE(other.createTable(keyedDef()));
         Table table(other, QStringLiteral("Keyed"));
         table.open();
         addKeyed(table, 1, 1, QStringLiteral("theirs"));
     }
     EXPECT_FALSE(mine.putInPlace());
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Keyed.dat")});
+    EXPECT_FALSE(database.tableExists(mine.temporaryName()));
+    if (!onServer()) {
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Keyed.dat")});
+    }
     Table table(database, QStringLiteral("Keyed"));
     table.open();
     ASSERT_TRUE(table.findKey({1, 1}));
@@ -256,9 +270,9 @@ TEST_F(TableTest, ANewTableFileNeverReplacesATableAnotherProcessPutThereFirst)
     EXPECT_EQ(table.recordCount(), 1);
 }
 
-TEST_F(TableTest, ANewTableFileIsFilledUnderItsTemporaryNameAndPutInPlaceWhole)
+TEST_P(StoreTableTest, ANewTableFileIsFilledUnderItsTemporaryNameAndPutInPlaceWhole)
 {
-    Database database(folder());
+    Database database(location());
     NewTableFile built(database, keyedDef());
     {
         Table filling(database, built.temporaryName());
@@ -271,7 +285,30 @@ TEST_F(TableTest, ANewTableFileIsFilledUnderItsTemporaryNameAndPutInPlaceWhole)
     Table table(database, QStringLiteral("Keyed"));
     table.open();
     EXPECT_EQ(table.recordCount(), 3);
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Keyed.dat")});
+    EXPECT_FALSE(database.tableExists(built.temporaryName()));
+    if (!onServer()) {
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("Keyed.dat")});
+    }
+    table.close();
+
+    // A rebuilt table replaces the one of its name; one not put in place leaves nothing.
+    {
+        NewTableFile rebuilt(database, keyedDef());
+        Table filling(database, rebuilt.temporaryName());
+        filling.open();
+        addKeyed(filling, 2, 0);
+        filling.close();
+        rebuilt.replaceTable();
+    }
+    QString abandoned;
+    {
+        NewTableFile unused(database, keyedDef());
+        abandoned = unused.temporaryName();
+        EXPECT_TRUE(database.tableExists(abandoned));
+    }
+    EXPECT_FALSE(database.tableExists(abandoned));
+    table.open();
+    EXPECT_EQ(walk(table), (std::vector<std::pair<int, int>> {{2, 0}}));
 }
 
 TEST_F(TableTest, OnlyTheBuildsOfEndedProcessesAreRemovedAsLeftOvers)

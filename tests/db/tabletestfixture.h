@@ -1,9 +1,11 @@
 #pragma once
 
-// The fixture the table layer's tests share: a temporary database folder and two small tables.
+// The fixtures the table layer's tests share: a temporary database folder or a database on the
+// tests' own server, and two small tables.
 #include "platform/dbengine/database.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/dbengine/table.h"
+#include "tests/support/testserver.h"
 
 #include <QTemporaryDir>
 
@@ -40,12 +42,12 @@ inline TableDef plainDef()
         {}};
 }
 
-class TableTest : public ::testing::Test {
+// What the table tests share: a temporary folder and rows of the keyed table.
+class TableTestBase {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     QString folder() const { return m_dir.path() + QLatin1Char('/'); }
 
-    void addKeyed(Table& table, int a, int b, const QString& text = QString())
+    static void addKeyed(Table& table, int a, int b, const QString& text = QString())
     {
         table.append();
         table.setInteger(QStringLiteral("A"), a);
@@ -65,6 +67,41 @@ protected:
     }
 
     QTemporaryDir m_dir;
+};
+
+// Tests of what only a folder of table files has: the files themselves.
+class TableTest : public ::testing::Test, public TableTestBase {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+};
+
+enum class Store { Folder, Server };
+
+// Tests that hold for both stores: each runs once on a temporary folder and once on a new
+// database of the test process's own server.
+class StoreTableTest : public ::testing::TestWithParam<Store>, public TableTestBase {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        if (GetParam() == Store::Server) {
+            QString why;
+            m_address = test::NewServerDatabase(&why);
+            ASSERT_FALSE(m_address.isEmpty()) << why.toStdString();
+        }
+    }
+
+    bool onServer() const { return GetParam() == Store::Server; }
+    // The database the test works on: the folder, or the server's address.
+    QString location() const { return onServer() ? m_address : folder(); }
+    // The text an error message ends with where it names the table's place.
+    QString placeOf(const QString& table) const
+    {
+        return onServer() ? QStringLiteral("（データベースサーバー '%1'）").arg(m_address)
+                          : QStringLiteral("（ファイル '%1%2.dat'）").arg(folder(), table);
+    }
+
+    QString m_address;
 };
 
 } // namespace rivola

@@ -10,9 +10,9 @@
 namespace rivola {
 namespace {
 
-TEST_F(TableTest, EditPostAndDeleteChangeTheRightRows)
+TEST_P(StoreTableTest, EditPostAndDeleteChangeTheRightRows)
 {
-    Database database(folder());
+    Database database(location());
     database.createTable(keyedDef());
     Table table(database, QStringLiteral("Keyed"));
     table.open();
@@ -51,9 +51,9 @@ TEST_F(TableTest, EditPostAndDeleteChangeTheRightRows)
     EXPECT_EQ(walk(table), (std::vector<std::pair<int, int>> {{1, 0}}));
 }
 
-TEST_F(TableTest, WritingDuringAWalkOfAnotherTableObjectKeepsTheWalkGoing)
+TEST_P(StoreTableTest, WritingDuringAWalkOfAnotherTableObjectKeepsTheWalkGoing)
 {
-    Database database(folder());
+    Database database(location());
     database.createTable(keyedDef());
     Table reader(database, QStringLiteral("Keyed"));
     Table writer(database, QStringLiteral("Keyed"));
@@ -73,9 +73,9 @@ TEST_F(TableTest, WritingDuringAWalkOfAnotherTableObjectKeepsTheWalkGoing)
     EXPECT_EQ(writer.recordCount(), 4);
 }
 
-TEST_F(TableTest, AppendRowsStoresAllRowsOrNone)
+TEST_P(StoreTableTest, AppendRowsStoresAllRowsOrNone)
 {
-    Database database(folder());
+    Database database(location());
     database.createTable(keyedDef());
     Table table(database, QStringLiteral("Keyed"));
     table.open();
@@ -125,9 +125,9 @@ TEST_F(TableTest, AppendRowsStoresAllRowsOrNone)
     EXPECT_EQ(table.recordCount(), 150);
 }
 
-TEST_F(TableTest, ATableWithoutKeyKeepsAppendOrderAndEditOfAnEmptyTableAppends)
+TEST_P(StoreTableTest, ATableWithoutKeyKeepsAppendOrderAndEditOfAnEmptyTableAppends)
 {
-    Database database(folder());
+    Database database(location());
     database.createTable(plainDef());
     Table plain(database, QStringLiteral("Plain"));
     plain.open();
@@ -147,11 +147,11 @@ TEST_F(TableTest, ATableWithoutKeyKeepsAppendOrderAndEditOfAnEmptyTableAppends)
     EXPECT_EQ(plain.asString(QStringLiteral("ADDRESS")), QStringLiteral("proxy.example.com"));
 }
 
-TEST_F(TableTest, ATransactionOverTwoTablesCommitsBothOrNeither)
+TEST_P(StoreTableTest, ATransactionOverTwoTablesCommitsBothOrNeither)
 {
     TableDef other = keyedDef();
     other.name = QStringLiteral("Other");
-    Database database(folder());
+    Database database(location());
     database.createTable(keyedDef());
     database.createTable(other);
     {
@@ -176,7 +176,7 @@ TEST_F(TableTest, ATransactionOverTwoTablesCommitsBothOrNeither)
         addKeyed(second, 1, 1);
         transaction.commit();
     }
-    Database again(folder());
+    Database again(location());
     Table first(again, QStringLiteral("Keyed"));
     Table second(again, QStringLiteral("Other"));
     first.open();
@@ -222,22 +222,24 @@ TEST_F(TableTest, AWriteRemovesSuperJournalsThatNoJournalNamesAnyMore)
         EXPECT_EQ(QFileInfo::exists(folder() + QString::fromLatin1(c.name)), c.kept) << c.name;
 }
 
-TEST_F(TableTest, ALockHeldTooLongIsASharingViolation)
+TEST_P(StoreTableTest, ALockHeldTooLongIsASharingViolation)
 {
-    Database holder(folder());
+    Database holder(location());
     holder.createTable(keyedDef());
     Table held(holder, QStringLiteral("Keyed"));
     held.open();
     holder.startTransaction();
     addKeyed(held, 1, 1);
 
-    Database waiter(folder());
+    Database waiter(location());
     waiter.setBusyTimeout(100);
     Table table(waiter, QStringLiteral("Keyed"));
     table.open();
+    // The row the holder has written and not yet committed: a folder locks the whole file, a
+    // server the key.
     table.append();
-    table.setInteger(QStringLiteral("A"), 2);
-    table.setInteger(QStringLiteral("B"), 2);
+    table.setInteger(QStringLiteral("A"), 1);
+    table.setInteger(QStringLiteral("B"), 1);
     try {
         table.post();
         FAIL() << "a write while another connection writes must time out";
@@ -245,19 +247,22 @@ TEST_F(TableTest, ALockHeldTooLongIsASharingViolation)
         EXPECT_EQ(error.code, EngineCode::SharingViolation);
         EXPECT_EQ(error.table, QStringLiteral("Keyed"));
         EXPECT_EQ(error.message,
-            QStringLiteral("テーブル 'Keyed' は他のプログラムが使用中です（ファイル '%1Keyed.dat'）").arg(folder()));
+            QStringLiteral("テーブル 'Keyed' は他のプログラムが使用中です") + placeOf(QStringLiteral("Keyed")));
     }
     table.cancel();
-    // A transaction that cannot start belongs to no one table: the folder is named.
+    // A transaction that cannot start belongs to no one table: the folder or the server is named.
     try {
         waiter.startTransaction();
         FAIL() << "a transaction while another connection writes must time out";
     } catch (const EngineError& error) {
         EXPECT_EQ(error.code, EngineCode::SharingViolation);
-        EXPECT_EQ(error.message, QStringLiteral("フォルダ '%1' のテーブルは他のプログラムが使用中です").arg(folder()));
+        EXPECT_EQ(error.message,
+            onServer()
+                ? QStringLiteral("データベースサーバー '%1' のテーブルは他のプログラムが使用中です").arg(m_address)
+                : QStringLiteral("フォルダ '%1' のテーブルは他のプログラムが使用中です").arg(folder()));
     }
     holder.commit();
-    // Once the lock is gone the same write goes through.
+    // Once the lock is gone writes go through.
     addKeyed(table, 2, 2);
     EXPECT_EQ(table.recordCount(), 2);
 }
