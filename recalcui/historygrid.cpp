@@ -294,6 +294,13 @@ void HistoryGrid::keyPressEvent(QKeyEvent* event)
             ToggleMark(currentIndex().row() + 1);
         return;
     }
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        // Shift+F10 opens the current row's menu, as the menu key does.
+        const QPoint at = visualRect(currentIndex()).center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        contextMenuEvent(&menu);
+        return;
+    }
     if (isCommitKey(event)) {
         commitFromKey(event->key());
         return;

@@ -441,7 +441,8 @@ bool ruleShownAbove(HistoryGrid* grid, int line)
 }
 
 // Opens the row's menu from the keyboard or on a line number, checks its mark action and chooses it.
-void chooseMarkFromMenu(HistoryGrid* grid, QContextMenuEvent::Reason reason, int line, bool expectEnabled)
+// Chooses the mark in the row menu that `open` opens (or only looks at it when it is disabled).
+void pickMarkInMenu(const std::function<void()>& open, bool expectEnabled)
 {
     bool seen = false;
     QTimer::singleShot(0, [&] {
@@ -460,11 +461,20 @@ void chooseMarkFromMenu(HistoryGrid* grid, QContextMenuEvent::Reason reason, int
             menu->close();
         }
     });
-    const QPoint at(grid->columnViewportPosition(reason == QContextMenuEvent::Mouse ? 0 : 1) + 5,
-        grid->rowViewportPosition(line - 1) + 5);
-    QContextMenuEvent event(reason, at, grid->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(grid->viewport(), &event);
+    open();
     EXPECT_TRUE(seen) << "no menu opened";
+}
+
+void chooseMarkFromMenu(HistoryGrid* grid, QContextMenuEvent::Reason reason, int line, bool expectEnabled)
+{
+    pickMarkInMenu(
+        [&] {
+            const QPoint at(grid->columnViewportPosition(reason == QContextMenuEvent::Mouse ? 0 : 1) + 5,
+                grid->rowViewportPosition(line - 1) + 5);
+            QContextMenuEvent event(reason, at, grid->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(grid->viewport(), &event);
+        },
+        expectEnabled);
 }
 
 TEST_F(ClaimPageTest, TheRowMarkIsSetByKeyAndMenuDrawnKeptAndStored)
@@ -508,6 +518,12 @@ TEST_F(ClaimPageTest, TheRowMarkIsSetByKeyAndMenuDrawnKeptAndStored)
 
         grid->selectCell(1, 3);
         chooseMarkFromMenu(grid, QContextMenuEvent::Keyboard, 3, true);
+        EXPECT_EQ(marks(), std::vector<int>({0, 0, 1, 0}));
+        // Shift+F10 opens the same menu for the current row.
+        const auto shiftF10 = [&] { QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier); };
+        pickMarkInMenu(shiftF10, true);
+        EXPECT_EQ(marks(), std::vector<int>({0, 0, 0, 0}));
+        pickMarkInMenu(shiftF10, true);
         EXPECT_EQ(marks(), std::vector<int>({0, 0, 1, 0}));
         chooseMarkFromMenu(grid, QContextMenuEvent::Mouse, 4, true);
         EXPECT_EQ(marks(), std::vector<int>({0, 0, 1, 1}));
