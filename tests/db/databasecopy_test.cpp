@@ -1,5 +1,7 @@
 // A whole database copied between a folder and the tests' own server.
+#include "db/casestore.h"
 #include "db/databasecopy.h"
+#include "db/ensuretables.h"
 #include "db/tables.h"
 #include "platform/dbengine/database.h"
 #include "platform/dbengine/engineerror.h"
@@ -8,11 +10,14 @@
 #include "tests/db/tabletestfixture.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <set>
 
 namespace rivola {
 namespace {
@@ -161,6 +166,61 @@ TEST_P(DatabaseCopyTest, ACopyThatFailsMidwayLeavesTheTargetAsItWas)
     const QString fresh = newDatabase(QStringLiteral("fresh"));
     EXPECT_THROW(CopyDatabase(source, fresh, false), DataAccessError);
     EXPECT_EQ(test::ReadAllRows(fresh), DatabaseRows {});
+}
+
+// The source is read at one moment: copies taken while another program saves one case again and
+// again each hold that case whole, its case row and its history rows from one save.
+TEST_P(DatabaseCopyTest, CopiesTakenWhileAnotherProgramSavesHoldEachCaseWhole)
+{
+    constexpr int kRows = 5;
+    test::ResetDbSettings();
+    const QString source = newDatabase(QStringLiteral("busy"));
+    if (GetParam() == Store::Folder)
+        ASSERT_TRUE(QDir().mkpath(source));
+    EnsureTables(source);
+    // Many other cases make the case table take a while to copy: a save committed meanwhile
+    // would give the copy a case row of one save and history rows of a later one.
+    test::TableRows others;
+    for (int seq = 1; seq <= 3000; ++seq) {
+        std::vector<std::string> row(SinseiT13Def().fields.size(), "-");
+        row[0] = "0";
+        row[1] = std::to_string(seq);
+        others.push_back(row);
+    }
+    test::WriteRows(source, TableName::SinseiT13(), others);
+    QProcess saver;
+    saver.start(
+        test::DbHelperPath(), {QStringLiteral("save-forever"), source, QStringLiteral("0"), QString::number(kRows)});
+    ASSERT_TRUE(saver.waitForStarted());
+    QString output;
+    while (!output.contains(QStringLiteral("done 1")) && saver.state() == QProcess::Running) {
+        saver.waitForReadyRead(1000);
+        output += QString::fromUtf8(saver.readAllStandardOutput());
+    }
+    ASSERT_TRUE(output.contains(QStringLiteral("done 1"))) << output.toStdString();
+
+    std::set<int> versions;
+    for (int round = 0; round < 10; ++round) {
+        const QString copy = folder(QStringLiteral("copy%1").arg(round));
+        try {
+            ASSERT_EQ(CopyDatabase(source, copy, false).outcome, DatabaseCopyOutcome::Copied);
+        } catch (const EngineError& error) {
+            // A folder's writer that saves without a pause can keep a reader out beyond the busy
+            // timeout; the copy then fails whole.
+            ASSERT_EQ(error.code, EngineCode::SharingViolation) << error.message.toStdString();
+            EXPECT_EQ(test::ReadAllRows(copy), DatabaseRows {});
+            continue;
+        }
+        const std::optional<StoredCase> stored = LoadCase(copy, 0);
+        ASSERT_TRUE(stored.has_value());
+        const int version = stored->attributes.START_KARI;
+        versions.insert(version);
+        EXPECT_EQ(stored->history, test::VersionedHistory(kRows, version)) << "round " << round;
+    }
+    saver.kill();
+    saver.waitForFinished(10000);
+    // The saves went on between the copies, or the test shows nothing.
+    EXPECT_GT(versions.size(), 1U);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DatabaseCopyTest, ::testing::Values(Store::Folder, Store::Server),
