@@ -175,8 +175,9 @@ TEST_P(DatabaseCopyTest, CopiesTakenWhileAnotherProgramSavesHoldEachCaseWhole)
     constexpr int kRows = 5;
     test::ResetDbSettings();
     const QString source = newDatabase(QStringLiteral("busy"));
-    if (GetParam() == Store::Folder)
+    if (GetParam() == Store::Folder) {
         ASSERT_TRUE(QDir().mkpath(source));
+    }
     EnsureTables(source);
     // Many other cases make the case table take a while to copy: a save committed meanwhile
     // would give the copy a case row of one save and history rows of a later one.
