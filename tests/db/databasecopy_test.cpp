@@ -229,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Stores, DatabaseCopyTest, ::testing::Values(Store::Fold
         return std::string(info.param == Store::Folder ? "Folder" : "Server");
     });
 
-// What needs no second store: the copies that are refused before anything is read.
-TEST(DatabaseCopyRefusalTest, AFolderIsNeverCopiedOntoItselfAndANonDatabaseNotAtAll)
+// What needs no second store: the copies that are refused with nothing changed.
+TEST(DatabaseCopyRefusalTest, CopiesOntoItselfOntoOtherColumnsOrFromANonDatabaseAreRefused)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -242,6 +242,19 @@ TEST(DatabaseCopyRefusalTest, AFolderIsNeverCopiedOntoItselfAndANonDatabaseNotAt
         EXPECT_EQ(CopyDatabase(source, spelling, true).outcome, DatabaseCopyOutcome::SameDatabase);
     }
     EXPECT_EQ(test::ReadAllRows(source), test::SampleRows());
+
+    // A target whose case table has other columns (a table of an older version, not yet brought up
+    // to date by a start) is refused, and the tables the copy had made for it go again.
+    const QString older = dir.filePath(QStringLiteral("older")) + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(older));
+    TableDef oldCaseTable = SinseiT13Def();
+    oldCaseTable.fields.pop_back();
+    Database(older).createTable(oldCaseTable);
+    const DatabaseCopyResult differs = CopyDatabase(source, older, true);
+    EXPECT_EQ(differs.outcome, DatabaseCopyOutcome::LayoutDiffers);
+    EXPECT_EQ(differs.table.toStdString(), "SinseiT13");
+    EXPECT_EQ(test::FilesIn(older).join(QLatin1Char(' ')).toStdString(), "SinseiT13.dat");
+    EXPECT_EQ(test::ReadAllRows(older), (DatabaseRows {{"SinseiT13", {}}}));
 
     const QString noCases = dir.filePath(QStringLiteral("settings-only")) + QLatin1Char('/');
     test::WriteDatabase(noCases, {});
