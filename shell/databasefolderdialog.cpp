@@ -2,6 +2,11 @@
 
 #include "db/location.h"
 #include "db/startdatabase.h"
+#include "db/tables.h"
+#include "platform/dbengine/database.h"
+#include "platform/dbengine/databaselocation.h"
+#include "platform/dbengine/engineerror.h"
+#include "platform/dbengine/serveraddress.h"
 #include "platform/os/ask.h"
 #include "platform/os/drivekind.h"
 #include "platform/os/fonts.h"
@@ -11,10 +16,12 @@
 #include "util/helppage.h"
 #include "util/paths.h"
 #include "util/screenprint.h"
+#include "util/waitcursor.h"
 
 #include <QButtonGroup>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -29,7 +36,7 @@ namespace rivola {
 namespace {
 
 constexpr int kClientWidth = 533;
-constexpr int kClientHeight = 262;
+constexpr int kClientHeight = 352;
 const QString kConst = QStringLiteral("CONST");
 const QString kDbPath = QStringLiteral("DBPath");
 const QString kDefaultDir = QStringLiteral("DefaultDir");
@@ -65,6 +72,16 @@ void SetChosenFolder(const QString& folder)
 QString DatabaseFolderDialog::NotADatabaseFolderMessage()
 {
     return QStringLiteral("[RivolaDB]フォルダを選択して下さい。");
+}
+
+QString DatabaseFolderDialog::ConnectedMessage(const QString& address, bool holdsTables)
+{
+    const QString connected = QStringLiteral("データベースサーバー「%1」に接続できました。").arg(address);
+    if (holdsTables)
+        return connected;
+    return connected
+        + QStringLiteral("\r\nこのデータベースにはまだデータがありません。"
+                         "登録してプログラムを再起動すると、最初の起動でテーブルが作成されます。");
 }
 
 DatabaseFolderDialog::DatabaseFolderDialog(QWidget* parent)
@@ -126,6 +143,43 @@ DatabaseFolderDialog::DatabaseFolderDialog(QWidget* parent)
     m_browseButton = makeButton(QStringLiteral("SpeedButton3"), QStringLiteral("参照(&B)..."), group);
     otherRow->addWidget(m_browseButton);
     groupLayout->addLayout(otherRow);
+    m_server = new QRadioButton(QStringLiteral("データベースサーバー"), group);
+    m_server->setObjectName(QStringLiteral("RadioGroup1Item2"));
+    items->addButton(m_server, 2);
+    groupLayout->addWidget(m_server);
+
+    // The server's parts, under their item; a password is never asked here (libpq's password
+    // file or service file holds it).
+    m_serverParts = new QWidget(group);
+    auto* serverGrid = new QGridLayout(m_serverParts);
+    serverGrid->setContentsMargins(20, 0, 0, 0);
+    serverGrid->setHorizontalSpacing(6);
+    serverGrid->setVerticalSpacing(4);
+    const auto addPart = [&](const char* objectName, const QString& caption, int row, int column) {
+        auto* edit = new QLineEdit(m_serverParts);
+        edit->setObjectName(QString::fromLatin1(objectName));
+        auto* label = new QLabel(caption, m_serverParts);
+        label->setBuddy(edit);
+        serverGrid->addWidget(label, row, column);
+        serverGrid->addWidget(edit, row, column + 1);
+        connect(edit, &QLineEdit::textEdited, this, &DatabaseFolderDialog::serverPartsEdited);
+        return edit;
+    };
+    m_hostEdit = addPart("ServerHost", QStringLiteral("ホスト名"), 0, 0);
+    m_portEdit = addPart("ServerPort", QStringLiteral("ポート番号"), 0, 2);
+    m_databaseEdit = addPart("ServerDatabase", QStringLiteral("データベース名"), 1, 0);
+    m_userEdit = addPart("ServerUser", QStringLiteral("ユーザー名"), 1, 2);
+    m_optionsEdit = addPart("ServerOptions", QStringLiteral("接続オプション"), 2, 0);
+    serverGrid->removeWidget(m_optionsEdit);
+    serverGrid->addWidget(m_optionsEdit, 2, 1, 1, 2);
+    m_portEdit->setPlaceholderText(QStringLiteral("5432"));
+    m_portEdit->setMaxLength(5);
+    m_optionsEdit->setPlaceholderText(QStringLiteral("例: sslmode=require"));
+    m_testButton = makeButton(QStringLiteral("ServerTest"), QStringLiteral("接続テスト"), m_serverParts);
+    serverGrid->addWidget(m_testButton, 2, 3);
+    serverGrid->setColumnStretch(1, 3);
+    serverGrid->setColumnStretch(3, 2);
+    groupLayout->addWidget(m_serverParts);
     body->addWidget(group);
 
     auto* hint = new QLabel(QStringLiteral("ＬＡＮ共有する場合は、サーバーの[Kestrum]フォルダを共有設定にし、"
@@ -156,6 +210,7 @@ DatabaseFolderDialog::DatabaseFolderDialog(QWidget* parent)
     });
     connect(help, &QPushButton::clicked, this, [] { QDesktopServices::openUrl(HelpTopicUrl(ProgramFolder(), 42)); });
     connect(m_browseButton, &QPushButton::clicked, this, &DatabaseFolderDialog::SpeedButton3Click);
+    connect(m_testButton, &QPushButton::clicked, this, &DatabaseFolderDialog::ServerTestClick);
     // Every change of the item, by mouse, keyboard or the opening itself, runs the item handler.
     connect(items, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
@@ -165,7 +220,11 @@ DatabaseFolderDialog::DatabaseFolderDialog(QWidget* parent)
 
     // Opening.
     m_currentFolder = DatabaseFolder();
-    (dbPath() != m_currentFolder ? m_otherComputer : m_thisComputer)->setChecked(true);
+    const bool onServer = DatabaseLocation::isServerAddress(m_currentFolder);
+    if (onServer)
+        fillServerParts(m_currentFolder);
+    m_serverParts->setEnabled(onServer);
+    (onServer ? m_server : dbPath() != m_currentFolder ? m_otherComputer : m_thisComputer)->setChecked(true);
     m_folderEdit->setText(m_currentFolder);
     // A "DefaultDir" on another volume than the program is set to the part of the program folder
     // before its first "Rivola" folder.
@@ -188,6 +247,12 @@ QString DatabaseFolderDialog::dbPath() const
 
 void DatabaseFolderDialog::RadioGroup1Click()
 {
+    m_serverParts->setEnabled(m_server->isChecked());
+    if (m_server->isChecked()) {
+        m_browseButton->setEnabled(false);
+        serverPartsEdited();
+        return;
+    }
     if (m_thisComputer->isChecked()) {
         m_folderEdit->setText(dbPath());
         m_browseButton->setEnabled(false);
@@ -221,10 +286,78 @@ void DatabaseFolderDialog::SpeedButton3Click()
     Ask(AskKind::Information, NotADatabaseFolderMessage(), AskButtons::Ok);
 }
 
+QString DatabaseFolderDialog::typedAddress(QString* problem) const
+{
+    const ServerAddress parts {
+        m_hostEdit->text(), m_portEdit->text(), m_databaseEdit->text(), m_userEdit->text(), m_optionsEdit->text()};
+    const QString why = parts.problem();
+    if (problem)
+        *problem = why;
+    return why.isEmpty() ? parts.address() : QString();
+}
+
+void DatabaseFolderDialog::fillServerParts(const QString& address)
+{
+    const ServerAddress parts = ServerAddress::parse(address);
+    m_hostEdit->setText(parts.host);
+    m_portEdit->setText(parts.port);
+    m_databaseEdit->setText(parts.database);
+    m_userEdit->setText(parts.user);
+    m_optionsEdit->setText(parts.options);
+}
+
+void DatabaseFolderDialog::serverPartsEdited()
+{
+    if (!m_server->isChecked())
+        return;
+    const QString address = typedAddress();
+    m_folderEdit->setText(address);
+    // Parts that make no address can be saved all the same: saving then names what is wrong.
+    const bool typed = !(
+        m_hostEdit->text() + m_portEdit->text() + m_databaseEdit->text() + m_userEdit->text() + m_optionsEdit->text())
+                            .trimmed()
+                            .isEmpty();
+    const bool differs = typed && (address.isEmpty() || address != m_currentFolder);
+    m_saveButton->setEnabled(differs);
+    m_changed = differs;
+}
+
+void DatabaseFolderDialog::ServerTestClick()
+{
+    QString problem;
+    const QString address = typedAddress(&problem);
+    if (address.isEmpty()) {
+        Ask(AskKind::Error, problem, AskButtons::Ok);
+        return;
+    }
+    bool holdsTables = false;
+    try {
+        WaitCursor wait;
+        Database database(address);
+        holdsTables = database.tableExists(TableName::SinseiT13());
+    } catch (const EngineError& error) {
+        Ask(AskKind::Error,
+            error.message
+                + QStringLiteral("\r\n\r\nホスト名、ポート番号、データベース名、ユーザー名と、"
+                                 "サーバーが起動しているかを確認して下さい。"),
+            AskButtons::Ok);
+        return;
+    }
+    Ask(AskKind::Information, ConnectedMessage(address, holdsTables), AskButtons::Ok);
+}
+
 bool DatabaseFolderDialog::SB03Click()
 {
     const bool client = m_otherComputer->isChecked();
-    const QString folder = client ? FixSlashes(g_chosenFolder, 1) : dbPath();
+    QString folder = client ? FixSlashes(g_chosenFolder, 1) : dbPath();
+    if (m_server->isChecked()) {
+        QString problem;
+        folder = typedAddress(&problem);
+        if (folder.isEmpty()) {
+            Ask(AskKind::Error, problem, AskButtons::Ok);
+            return false;
+        }
+    }
     // The file first: when it cannot be written, this run goes on with the folder it has.
     if (!WriteDbPathIni(ProgramFolder(), folder)) {
         Ask(AskKind::Error, CannotWriteFileMessage(DbPathIniFile(ProgramFolder())), AskButtons::Ok);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "statement/statementlayout.h"
+
 #include <array>
 
 // The page of the claim summary in logical units of 1/300 inch on A4 portrait, x to the right and y
@@ -7,8 +9,9 @@
 // code only draws what these say.
 namespace rivola {
 
-inline constexpr int ClaimSummaryLeft = 200;
-inline constexpr int ClaimSummaryRight = 2300;
+// The same margins as the statement's pages.
+inline constexpr int ClaimSummaryLeft = StatementLeft;
+inline constexpr int ClaimSummaryRight = StatementRight;
 // The transaction lines start below their header band and may reach this far down; more lines
 // than fit at the usual height share the room in thinner lines, so the summary stays one page.
 inline constexpr int ClaimLinesTop = 600;

@@ -29,7 +29,8 @@ QByteArray encoded(const QString& path)
     return QFile::encodeName(path);
 }
 
-bool lockClaim(int fd)
+// 0 when claimed, else the errno value: EAGAIN or EACCES when another holds the claim.
+int lockClaim(int fd)
 {
     struct flock lock = {};
     lock.l_type = F_WRLCK;
@@ -38,7 +39,12 @@ bool lockClaim(int fd)
     lock.l_len = 1;
     // An open-file-description lock belongs to this descriptor alone: closing another descriptor
     // of the file (as SQLite does) does not drop it, and it goes when the process dies.
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 0 : errno;
+}
+
+bool claimedByAnother(int error)
+{
+    return error == EAGAIN || error == EACCES;
 }
 
 bool sameFile(int fd, const QString& path)
@@ -111,12 +117,18 @@ int BuildClaim::createAndClaim(const QString& path)
     const int fd = ::open(encoded(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
+    return claimCreated(fd, path);
+}
+
+int BuildClaim::claimCreated(int fd, const QString& path)
+{
+    release();
     m_fd = fd;
-    // Where the file system keeps no such locks, the file goes unclaimed: nobody can then tell a
+    // Another process may have taken the file for a left-over between its creation and the claim:
+    // then it holds the claim and is about to delete the file, or has deleted it already. Where
+    // the file system keeps no such locks, the file goes unclaimed: nobody can then tell a
     // left-over from a build, and left-overs stay.
-    lockClaim(fd);
-    // Another process may have taken the file for a left-over between its creation and the claim.
-    if (!sameFile(fd, path)) {
+    if (claimedByAnother(lockClaim(fd)) || !sameFile(fd, path)) {
         release();
         return EAGAIN;
     }
@@ -129,7 +141,7 @@ bool BuildClaim::claimExisting(const QString& path)
     const int fd = ::open(encoded(path).constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return false;
-    if (!lockClaim(fd) || !sameFile(fd, path)) {
+    if (lockClaim(fd) != 0 || !sameFile(fd, path)) {
         ::close(fd);
         return false;
     }

@@ -39,6 +39,10 @@ public:
 
     // Creates the file (it must not exist) and claims it. errno-style error number, 0 on success.
     int createAndClaim(const QString& path);
+    // Claims the file this process has just created and opened as fd (the claim takes fd over).
+    // EAGAIN, with fd closed, when another process took the file for a left-over in the moment
+    // between: it holds the claim and deletes the file.
+    int claimCreated(int fd, const QString& path);
     // Claims an existing file when nobody else does; false when it is claimed or gone.
     bool claimExisting(const QString& path);
     void release();

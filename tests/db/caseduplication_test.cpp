@@ -165,10 +165,7 @@ protected:
     QString m_address;
 };
 
-INSTANTIATE_TEST_SUITE_P(Stores, CaseDuplicationTest, ::testing::Values(Store::Folder, Store::Server),
-    [](const ::testing::TestParamInfo<Store>& info) {
-        return std::string(info.param == Store::Folder ? "Folder" : "Server");
-    });
+INSTANTIATE_TEST_SUITE_P(Stores, CaseDuplicationTest, ::testing::Values(Store::Folder, Store::Server), StoreName);
 
 TEST_P(CaseDuplicationTest, TheCopyTakesTheHighestNumberPlusOneWithAllColumnsAndRows)
 {

@@ -120,11 +120,8 @@ protected:
 // What only a folder has: its files, changed behind the table layer's back.
 class FolderCaseStoreTest : public CaseStoreTest { };
 
-const auto storeName = [](const ::testing::TestParamInfo<Store>& info) {
-    return std::string(info.param == Store::Folder ? "Folder" : "Server");
-};
-INSTANTIATE_TEST_SUITE_P(Stores, CaseStoreTest, ::testing::Values(Store::Folder, Store::Server), storeName);
-INSTANTIATE_TEST_SUITE_P(Folder, FolderCaseStoreTest, ::testing::Values(Store::Folder), storeName);
+INSTANTIATE_TEST_SUITE_P(Stores, CaseStoreTest, ::testing::Values(Store::Folder, Store::Server), StoreName);
+INSTANTIATE_TEST_SUITE_P(Folder, FolderCaseStoreTest, ::testing::Values(Store::Folder), StoreName);
 
 TEST_P(CaseStoreTest, ASavedCaseLoadsBackAsItWasWithRowsRenumbered)
 {

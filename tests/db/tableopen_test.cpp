@@ -1,5 +1,6 @@
 // Opening, creating and deleting tables: their files, damaged and missing files, tables another
 // process is still creating, and no file left open.
+#include "platform/dbengine/tablefile.h"
 #include "tests/db/tabletestfixture.h"
 #include "tests/support/testpaths.h"
 
@@ -8,7 +9,9 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace rivola {
 namespace {
@@ -329,6 +332,25 @@ TEST_F(TableTest, OnlyTheBuildsOfEndedProcessesAreRemovedAsLeftOvers)
     EXPECT_TRUE(running.putInPlace());
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
         (QStringList {QStringLiteral("Keyed.dat"), QStringLiteral("Plain.dat")}));
+}
+
+// Two processes start on an empty folder: one creates its build file, and before it claims the
+// file the other's clean-up claims it as a left-over and is about to delete it. The build must
+// not go on in that file (it would vanish under it): it takes another name.
+TEST_F(TableTest, ABuildFileTheCleanUpClaimedFirstIsGivenUp)
+{
+    const QString path = folder() + TemporaryTableName(QStringLiteral("Keyed")) + QStringLiteral(".dat");
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    BuildClaim cleanUp;
+    ASSERT_TRUE(cleanUp.claimExisting(path));
+    BuildClaim build;
+    EXPECT_EQ(build.claimCreated(fd, path), EAGAIN);
+    // The clean-up's claim stands; once it is gone, the file is anybody's left-over.
+    BuildClaim again;
+    EXPECT_FALSE(again.claimExisting(path));
+    cleanUp.release();
+    EXPECT_TRUE(again.claimExisting(path));
 }
 
 // The files this process holds open in the folder, as the system lists them.

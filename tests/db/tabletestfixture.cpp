@@ -3,9 +3,6 @@
 
 namespace rivola {
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreTableTest, ::testing::Values(Store::Folder, Store::Server),
-    [](const ::testing::TestParamInfo<Store>& info) {
-        return std::string(info.param == Store::Folder ? "Folder" : "Server");
-    });
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTableTest, ::testing::Values(Store::Folder, Store::Server), StoreName);
 
 } // namespace rivola

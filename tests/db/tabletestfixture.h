@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,12 @@ protected:
 };
 
 enum class Store { Folder, Server };
+
+// The name of a test's store in its parameterised name: "…/Folder" or "…/Server".
+inline std::string StoreName(const ::testing::TestParamInfo<Store>& info)
+{
+    return info.param == Store::Folder ? "Folder" : "Server";
+}
 
 // Tests that hold for both stores: each runs once on a temporary folder and once on a new
 // database of the test process's own server.

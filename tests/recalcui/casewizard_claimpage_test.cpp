@@ -2,6 +2,7 @@
 // the real wizard offscreen: the figures of the worked example both ways, the limitation state,
 // a claim day before the last row, the choice and the days saved with the case, the summary's
 // print and PDF, the help; the mark from its key and menu, drawn, kept and stored.
+#include "tests/recalcui/wizardsupport.h"
 #include "tests/recalcui/wizardtest.h"
 
 #include "recalc/daynumber.h"
@@ -33,6 +34,7 @@ namespace rivola {
 namespace {
 
 using namespace test::wizard;
+using test::Texts;
 
 DayNumber day(const char* iso)
 {
@@ -66,14 +68,6 @@ public:
 private:
     QDate m_today;
 };
-
-QStringList utf8(std::initializer_list<const char*> items)
-{
-    QStringList texts;
-    for (const char* item : items)
-        texts << QString::fromUtf8(item);
-    return texts;
-}
 
 QStringList rowTexts(const QTableWidget* table, int row)
 {
@@ -153,10 +147,10 @@ TEST_F(ClaimPageTest, TheWorkedExampleIsShownBothWaysWithFeeCourtAndReliefSought
 
     ASSERT_EQ(lines->rowCount(), 1);
     EXPECT_EQ(rowTexts(lines, 0),
-        utf8({"平20/04/01～平23/04/01", "56,125", "1,406", "57,531", "0", "平23/04/01", "令03/04/01", "残り3470日"}));
+        Texts({"平20/04/01～平23/04/01", "56,125", "1,406", "57,531", "0", "平23/04/01", "令03/04/01", "残り3470日"}));
     // 過払金, 過払利息, 請求額, 残債務 under 一連, 分断 and 分断 − 一連.
-    const QStringList expectedTotals[] = {utf8({"56,125", "150,000", "93,875"}), utf8({"1,406", "18,760", "17,354"}),
-        utf8({"57,531", "168,760", "111,229"}), utf8({"0", "134,400", "134,400"})};
+    const QStringList expectedTotals[] = {Texts({"56,125", "150,000", "93,875"}), Texts({"1,406", "18,760", "17,354"}),
+        Texts({"57,531", "168,760", "111,229"}), Texts({"0", "134,400", "134,400"})};
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(rowTexts(totals, row), expectedTotals[row]) << row;
     EXPECT_EQ(totals->horizontalHeaderItem(0)->text(), QStringLiteral("一連（選択）"));
@@ -171,10 +165,10 @@ TEST_F(ClaimPageTest, TheWorkedExampleIsShownBothWaysWithFeeCourtAndReliefSought
     EXPECT_EQ(wizard->attributes().BUNDAN, 1);
     ASSERT_EQ(lines->rowCount(), 2);
     EXPECT_EQ(rowTexts(lines, 0),
-        utf8(
+        Texts(
             {"平20/04/01～平21/04/01", "150,000", "18,760", "168,760", "0", "平21/04/01", "平31/04/01", "残り2739日"}));
     EXPECT_EQ(rowTexts(lines, 1),
-        utf8({"平22/04/01～平23/04/01", "0", "0", "0", "134,400", "平23/04/01", "令03/04/01", "—"}));
+        Texts({"平22/04/01～平23/04/01", "0", "0", "0", "134,400", "平23/04/01", "令03/04/01", "—"}));
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(rowTexts(totals, row), expectedTotals[row]) << "both ways stay side by side";
     EXPECT_EQ(totals->horizontalHeaderItem(1)->text(), QStringLiteral("分断（選択）"));

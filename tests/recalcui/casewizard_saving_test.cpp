@@ -2,6 +2,7 @@
 #include "tests/recalcui/wizardtest.h"
 
 #include "tests/db/dbtestsupport.h"
+#include "tests/support/testserver.h"
 
 #include "recalcui/historygrid.h"
 
@@ -21,15 +22,39 @@ namespace {
 
 using namespace test::wizard;
 
-TEST_F(StandaloneWizardTest, AFailedSaveKeepsTheStoredCaseAndTheWizardOpen)
+// Makes the history table refuse every new row (a save then fails after the case row has been
+// written in the same transaction), until the returned call lifts it.
+std::function<void()> RefuseNewHistoryRows(bool onServer, const QString& location)
+{
+    if (onServer) {
+        const QString refused = test::RunAsSuperuser(location,
+            QStringLiteral(
+                "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                "$$BEGIN RAISE EXCEPTION 'refused'; END$$; "
+                "CREATE TRIGGER refuse BEFORE INSERT ON \"SinseiT32\" FOR EACH ROW EXECUTE FUNCTION refuse()"));
+        EXPECT_EQ(refused, QString());
+        return [location] {
+            EXPECT_EQ(
+                test::RunAsSuperuser(location, QStringLiteral("DROP TRIGGER refuse ON \"SinseiT32\"")), QString());
+        };
+    }
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open((location + QStringLiteral("SinseiT32.dat")).toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON records BEGIN SELECT RAISE(ABORT, 'refused'); END",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    return [db] {
+        EXPECT_EQ(sqlite3_exec(db, "DROP TRIGGER refuse", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+}
+
+TEST_P(StoreWizardTest, AFailedSaveKeepsTheStoredCaseAndTheWizardOpen)
 {
     storedCase(4, 3);
-    const std::optional<StoredCase> before = LoadCase(folder(), 4);
-    // The history table refuses every new row, after the case row has been written in the same save.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder() + QStringLiteral("SinseiT32.dat")).toUtf8().constData(), &db), SQLITE_OK);
-    auto exec = [&](const char* sql) { ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql; };
-    exec("CREATE TRIGGER refuse BEFORE INSERT ON records BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const std::optional<StoredCase> before = LoadCase(location(), 4);
+    const std::function<void()> allowAgain = RefuseNewHistoryRows(onServer(), location());
 
     auto wizard = open(4, WizardMode::Change);
     child<QLineEdit>(wizard.get(), "LabeledEdit1")->setText(QStringLiteral("新しい名前"));
@@ -40,15 +65,14 @@ TEST_F(StandaloneWizardTest, AFailedSaveKeepsTheStoredCaseAndTheWizardOpen)
     EXPECT_EQ(m_errors.size(), 1u);
     EXPECT_TRUE(wizard->isVisible());
     EXPECT_EQ(pageName(*wizard), QStringLiteral("ClaimPage"));
-    std::optional<StoredCase> stored = LoadCase(folder(), 4);
+    std::optional<StoredCase> stored = LoadCase(location(), 4);
     EXPECT_EQ(stored->attributes, before->attributes);
     EXPECT_EQ(stored->history, before->history);
 
-    exec("DROP TRIGGER refuse");
-    sqlite3_close(db);
+    allowAgain();
     next(*wizard);
     EXPECT_FALSE(wizard->isVisible());
-    stored = LoadCase(folder(), 4);
+    stored = LoadCase(location(), 4);
     EXPECT_EQ(stored->attributes.GYOSYA_NAME, "新しい名前");
     EXPECT_EQ(stored->history.size(), 3u);
 }
@@ -65,7 +89,7 @@ void OtherPc(const QStringList& arguments)
 // 完了 on a case another PC changed since the wizard opened it asks before anything is stored:
 // 上書き replaces it, 別の事例として保存 keeps it and stores this one under a new number, キャンセル
 // keeps the wizard with everything typed.
-TEST_F(StandaloneWizardTest, ACaseChangedByAnotherPcIsNotReplacedUnasked)
+TEST_P(StoreWizardTest, ACaseChangedByAnotherPcIsNotReplacedUnasked)
 {
     const struct {
         const char* name;
@@ -78,8 +102,8 @@ TEST_F(StandaloneWizardTest, ACaseChangedByAnotherPcIsNotReplacedUnasked)
     };
     for (const auto& a : answers) {
         SCOPED_TRACE(a.name);
-        for (const CaseListEntry& entry : ListCases(folder()))
-            DeleteCase(folder(), entry.SEQ);
+        for (const CaseListEntry& entry : ListCases(location()))
+            DeleteCase(location(), entry.SEQ);
         storedCase(4, 3);
         auto wizard = open(4, WizardMode::Change);
         child<QLineEdit>(wizard.get(), "LabeledEdit1")->setText(QStringLiteral("この画面の変更"));
@@ -87,8 +111,8 @@ TEST_F(StandaloneWizardTest, ACaseChangedByAnotherPcIsNotReplacedUnasked)
             next(*wizard);
         ASSERT_EQ(pageName(*wizard), QStringLiteral("ClaimPage"));
         // Meanwhile another PC stores its own version of case 4.
-        OtherPc({QStringLiteral("save-version"), folder(), QStringLiteral("4"), QStringLiteral("9")});
-        const std::optional<StoredCase> theirs = LoadCase(folder(), 4);
+        OtherPc({QStringLiteral("save-version"), location(), QStringLiteral("4"), QStringLiteral("9")});
+        const std::optional<StoredCase> theirs = LoadCase(location(), 4);
 
         const std::size_t shownBefore = m_asker.shown().size();
         m_asker.answer(a.answer);
@@ -98,7 +122,7 @@ TEST_F(StandaloneWizardTest, ACaseChangedByAnotherPcIsNotReplacedUnasked)
             m_asker.shown().back().text, QStringLiteral("この事例は他のパソコンで変更されています。上書きしますか？"));
         EXPECT_EQ(m_asker.shown().back().buttons, AskButtons::OverwriteSaveAsNewCancel);
         EXPECT_EQ(wizard->isVisible(), !a.closes);
-        const std::optional<StoredCase> four = LoadCase(folder(), 4);
+        const std::optional<StoredCase> four = LoadCase(location(), 4);
         ASSERT_TRUE(four.has_value());
         if (a.answer == AskAnswer::Yes) {
             EXPECT_EQ(four->attributes.GYOSYA_NAME, "この画面の変更");
@@ -109,26 +133,26 @@ TEST_F(StandaloneWizardTest, ACaseChangedByAnotherPcIsNotReplacedUnasked)
         if (a.answer == AskAnswer::No) {
             EXPECT_TRUE(wizard->savedAsNewCase());
             EXPECT_EQ(wizard->seq(), 5);
-            const std::optional<StoredCase> mine = LoadCase(folder(), 5);
+            const std::optional<StoredCase> mine = LoadCase(location(), 5);
             ASSERT_TRUE(mine.has_value());
             EXPECT_EQ(mine->attributes.GYOSYA_NAME, "この画面の変更");
             EXPECT_EQ(mine->history.size(), 3u);
         } else {
             EXPECT_EQ(pageName(*wizard), QStringLiteral("ClaimPage"));
             EXPECT_EQ(child<QLineEdit>(wizard.get(), "LabeledEdit1")->text(), QStringLiteral("この画面の変更"));
-            EXPECT_EQ(ListCases(folder()).size(), 1u);
+            EXPECT_EQ(ListCases(location()).size(), 1u);
         }
     }
 }
 
 // 完了 on a case another PC deleted meanwhile asks before storing it again, and then stores it as a
 // new case; it is never re-created under its old number unasked.
-TEST_F(StandaloneWizardTest, ACaseDeletedByAnotherPcIsStoredAgainOnlyWhenTheUserSaysSo)
+TEST_P(StoreWizardTest, ACaseDeletedByAnotherPcIsStoredAgainOnlyWhenTheUserSaysSo)
 {
     storedCase(5, 2);
     storedCase(8, 1);
     auto wizard = open(5, WizardMode::Change);
-    OtherPc({QStringLiteral("delete"), folder(), QStringLiteral("5")});
+    OtherPc({QStringLiteral("delete"), location(), QStringLiteral("5")});
     for (int i = 0; i < 7; ++i)
         next(*wizard);
     ASSERT_EQ(pageName(*wizard), QStringLiteral("ClaimPage"));
@@ -138,15 +162,15 @@ TEST_F(StandaloneWizardTest, ACaseDeletedByAnotherPcIsStoredAgainOnlyWhenTheUser
     EXPECT_EQ(m_asker.shown().back().text, question);
     EXPECT_EQ(m_asker.shown().back().buttons, AskButtons::YesNo);
     EXPECT_TRUE(wizard->isVisible());
-    EXPECT_FALSE(LoadCase(folder(), 5).has_value());
+    EXPECT_FALSE(LoadCase(location(), 5).has_value());
 
     m_asker.answer(AskAnswer::Yes);
     next(*wizard);
     EXPECT_FALSE(wizard->isVisible());
-    EXPECT_FALSE(LoadCase(folder(), 5).has_value()) << "not re-created under its old number";
+    EXPECT_FALSE(LoadCase(location(), 5).has_value()) << "not re-created under its old number";
     EXPECT_TRUE(wizard->storedCaseGone());
     EXPECT_EQ(wizard->seq(), 9);
-    const std::optional<StoredCase> stored = LoadCase(folder(), 9);
+    const std::optional<StoredCase> stored = LoadCase(location(), 9);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->attributes.GYOSYA_NAME, "テスト金融");
     EXPECT_EQ(stored->history.size(), 2u);
@@ -158,7 +182,7 @@ TEST_F(StandaloneWizardTest, ACaseDeletedByAnotherPcIsStoredAgainOnlyWhenTheUser
         EXPECT_FALSE(child<QRadioButton>(missing.get(), name)->isEnabled()) << name;
 }
 
-TEST_F(StandaloneWizardTest, ANewCaseWithTheChangeChoiceIsSavedAsNewAndTheInputOrderIsKept)
+TEST_P(StoreWizardTest, ANewCaseWithTheChangeChoiceIsSavedAsNewAndTheInputOrderIsKept)
 {
     auto wizard = open(7, WizardMode::New);
     click(wizard.get(), "RadioButton4");
@@ -177,7 +201,7 @@ TEST_F(StandaloneWizardTest, ANewCaseWithTheChangeChoiceIsSavedAsNewAndTheInputO
     EXPECT_FALSE(wizard->isVisible());
     // The list's suggestion (7) does not count: a new case takes the next free number at the save.
     EXPECT_EQ(wizard->seq(), 0);
-    const std::optional<StoredCase> stored = LoadCase(folder(), 0);
+    const std::optional<StoredCase> stored = LoadCase(location(), 0);
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->attributes.CHECKBOX, 1);
     ASSERT_EQ(stored->history.size(), 2u);
@@ -257,11 +281,11 @@ TEST_F(StandaloneWizardTest, TheStatementButtonsAreDisabledWithoutHistoryRows)
     }
 }
 
-TEST_F(StandaloneWizardTest, TheStatutoryOverpaymentRateChoiceIsShownChangedAndSaved)
+TEST_P(StoreWizardTest, TheStatutoryOverpaymentRateChoiceIsShownChangedAndSaved)
 {
     CaseAttributes attributes = storedCase(9, 3);
     attributes.KABARAI_HOUTEI = 1;
-    SaveCase(folder(), attributes, LoadCase(folder(), 9)->history);
+    SaveCase(location(), attributes, LoadCase(location(), 9)->history);
     auto wizard = open(9, WizardMode::Change);
     for (int i = 0; i < 4 && pageName(*wizard) != QStringLiteral("TabSheet3"); ++i)
         next(*wizard);
@@ -282,7 +306,7 @@ TEST_F(StandaloneWizardTest, TheStatutoryOverpaymentRateChoiceIsShownChangedAndS
     for (int i = 0; i < 5; ++i)
         next(*wizard);
     EXPECT_FALSE(wizard->isVisible());
-    EXPECT_EQ(LoadCase(folder(), 9)->attributes.KABARAI_HOUTEI, 1);
+    EXPECT_EQ(LoadCase(location(), 9)->attributes.KABARAI_HOUTEI, 1);
     EXPECT_TRUE(m_errors.empty());
 }
 

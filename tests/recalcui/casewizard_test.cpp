@@ -18,7 +18,7 @@ namespace {
 using namespace test::wizard;
 using test::Row;
 
-TEST_F(WizardTest, ACaseTypedInIsCalculatedSavedListedChangedAndDeleted)
+TEST_P(StoreWizardTest, ACaseTypedInIsCalculatedSavedListedChangedAndDeleted)
 {
     DatabaseCaseStore store;
     // The list is not shown: the offscreen platform would keep it the active window behind the
@@ -104,7 +104,7 @@ TEST_F(WizardTest, ACaseTypedInIsCalculatedSavedListedChangedAndDeleted)
     EXPECT_EQ(list.listView()->item(0, 0)->text(), QStringLiteral("サンプル信販"));
     EXPECT_EQ(list.listView()->item(0, 1)->text(), QStringLiteral("山田太郎"));
     EXPECT_EQ(list.listView()->item(0, 2)->text(), QStringLiteral("4"));
-    std::optional<StoredCase> saved = LoadCase(folder(), 0);
+    std::optional<StoredCase> saved = LoadCase(location(), 0);
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->attributes.RIRITSU, 29.2);
     EXPECT_FALSE(saved->attributes.SYONITI_UMU);
@@ -132,7 +132,7 @@ TEST_F(WizardTest, ACaseTypedInIsCalculatedSavedListedChangedAndDeleted)
     });
     EXPECT_EQ(list.listView()->item(0, 1)->text(), QStringLiteral("未入力"));
     EXPECT_EQ(list.listView()->item(0, 2)->text(), QStringLiteral("5"));
-    saved = LoadCase(folder(), 0);
+    saved = LoadCase(location(), 0);
     ASSERT_TRUE(saved.has_value());
     ASSERT_EQ(saved->history.size(), 5u);
     EXPECT_EQ(saved->history[4], Row(2007, 8, 1, 0, 5000, 292000, 4));
@@ -145,7 +145,7 @@ TEST_F(WizardTest, ACaseTypedInIsCalculatedSavedListedChangedAndDeleted)
         EXPECT_EQ(test::CellText(child<QTableView>(&wizard, "StringGrid1")->model(), 4, 2), QStringLiteral("5,000"));
         CaseAttributes behind = saved->attributes;
         behind.GYOSYA_NAME = "他のPCで変更";
-        SaveCase(folder(), behind, saved->history);
+        SaveCase(location(), behind, saved->history);
         next(wizard);
         EXPECT_TRUE(child<QPushButton>(&wizard, "PriorBtn")->isEnabled());
         click(&wizard, "PriorBtn");
@@ -155,7 +155,7 @@ TEST_F(WizardTest, ACaseTypedInIsCalculatedSavedListedChangedAndDeleted)
         next(wizard);
         EXPECT_EQ(wizard.result(), QDialog::Accepted);
     });
-    EXPECT_EQ(LoadCase(folder(), 0)->attributes.GYOSYA_NAME, "他のPCで変更");
+    EXPECT_EQ(LoadCase(location(), 0)->attributes.GYOSYA_NAME, "他のPCで変更");
     // The list shows what the other PC stored while the wizard was open.
     EXPECT_EQ(list.listView()->item(0, 0)->text(), QStringLiteral("他のPCで変更"));
 
@@ -170,8 +170,8 @@ TEST_F(WizardTest, ACaseTypedInIsCalculatedSavedListedChangedAndDeleted)
     });
     EXPECT_EQ(m_asker.texts().back(), QStringLiteral("データを削除しますか？"));
     EXPECT_EQ(list.listView()->rowCount(), 0);
-    EXPECT_FALSE(LoadCase(folder(), 0).has_value());
-    EXPECT_TRUE(ListCases(folder()).empty());
+    EXPECT_FALSE(LoadCase(location(), 0).has_value());
+    EXPECT_TRUE(ListCases(location()).empty());
     EXPECT_TRUE(m_errors.empty());
 }
 

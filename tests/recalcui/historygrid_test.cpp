@@ -15,14 +15,7 @@ namespace rivola {
 namespace {
 
 using test::Row;
-
-QStringList Texts(std::initializer_list<const char*> texts)
-{
-    QStringList list;
-    for (const char* text : texts)
-        list << QString::fromUtf8(text);
-    return list;
-}
+using test::Texts;
 
 class HistoryGridTest : public ::testing::Test {
 protected:

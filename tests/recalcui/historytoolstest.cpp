@@ -18,12 +18,4 @@ std::vector<T_RIREKI_REC> FiveRows()
     return rows;
 }
 
-QStringList Texts(std::initializer_list<const char*> texts)
-{
-    QStringList list;
-    for (const char* text : texts)
-        list << QString::fromUtf8(text);
-    return list;
-}
-
 } // namespace rivola::test::historytools

@@ -26,6 +26,8 @@
 // What the tests of the history page's tools share: a stored case opened on that page, and its tools run.
 namespace rivola::test::historytools {
 
+using test::Texts;
+
 template <typename T> T* child(const QWidget* parent, const char* name)
 {
     T* found = parent->findChild<T*>(QString::fromLatin1(name));
@@ -35,7 +37,6 @@ template <typename T> T* child(const QWidget* parent, const char* name)
 
 void typeInto(QWidget* field, const char* text);
 std::vector<T_RIREKI_REC> FiveRows();
-QStringList Texts(std::initializer_list<const char*> texts);
 
 class HistoryToolsTest : public ::testing::Test {
 protected:

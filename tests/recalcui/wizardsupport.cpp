@@ -75,4 +75,12 @@ T_RIREKI_REC Row(
     return row;
 }
 
+QStringList Texts(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
 } // namespace rivola::test

@@ -3,6 +3,9 @@
 #include "recalc/casemodel.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <initializer_list>
 
 #include <vector>
 
@@ -23,6 +26,9 @@ void ClickCell(QTableView* view, int row, int column, bool rightButton = false);
 QString CellText(const QAbstractItemModel* model, int row, int column);
 // Shows the widget and waits until it is the active window, so key presses reach its focus.
 void ShowActive(QWidget* widget);
+
+// The texts, each from UTF-8: a row of expected cell texts written as string literals.
+QStringList Texts(std::initializer_list<const char*> texts);
 
 // A row as the grid would make it.
 T_RIREKI_REC Row(

@@ -63,4 +63,6 @@ void expectTableAsCalculated(
                 << "line " << line << " column " << column;
 }
 
+INSTANTIATE_TEST_SUITE_P(Stores, StoreWizardTest, ::testing::Values(Store::Folder, Store::Server), StoreName);
+
 } // namespace rivola::test::wizard

@@ -8,6 +8,7 @@
 #include "recalcui/casewizard.h"
 #include "shell/caselistwindow.h"
 #include "tests/db/dbtestsupport.h"
+#include "tests/db/tabletestfixture.h"
 #include "tests/recalcui/wizardsupport.h"
 #include "tests/support/scriptedasker.h"
 
@@ -58,13 +59,21 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         test::ResetDbSettings();
-        EnsureTables(folder());
-        SetDatabaseFolder(folder());
+        if (onServer()) {
+            QString why;
+            m_address = test::NewServerDatabase(&why);
+            ASSERT_FALSE(m_address.isEmpty()) << why.toStdString();
+        }
+        EnsureTables(location());
+        SetDatabaseFolder(location());
         m_previousDates = SetDateInput(&m_dates);
     }
     void TearDown() override { SetDateInput(m_previousDates); }
 
     QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+    // Where the cases are: the folder, or a database of the tests' own server.
+    virtual bool onServer() const { return false; }
+    QString location() const { return onServer() ? m_address : folder(); }
 
     // Runs steps inside the wizard that the button of the case list opens modally; a wizard still
     // open afterwards is cancelled so the test goes on.
@@ -104,7 +113,7 @@ protected:
         std::vector<T_RIREKI_REC> history;
         for (int i = 0; i < rows; ++i)
             history.push_back(Row(2006, 3 + i, 10, i == 0 ? 500000 : 0, i == 0 ? 0 : 20000, 180000, i));
-        SaveCase(folder(), attributes, history);
+        SaveCase(location(), attributes, history);
         return attributes;
     }
 
@@ -114,6 +123,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QString m_address;
     test::ScriptedAsker m_asker;
     ScriptedDateInput m_dates;
     DateInputWindows* m_previousDates = nullptr;
@@ -124,11 +134,17 @@ class StandaloneWizardTest : public WizardTest {
 protected:
     std::unique_ptr<CaseWizard> open(int seq, WizardMode mode)
     {
-        auto wizard = std::make_unique<CaseWizard>(seq, mode, folder(), recordErrors());
+        auto wizard = std::make_unique<CaseWizard>(seq, mode, location(), recordErrors());
         EXPECT_TRUE(wizard->Open());
         test::ShowActive(wizard.get());
         return wizard;
     }
+};
+
+// The wizard's tests that hold for both stores: each runs on a folder and on a server.
+class StoreWizardTest : public StandaloneWizardTest, public ::testing::WithParamInterface<Store> {
+protected:
+    bool onServer() const override { return GetParam() == Store::Server; }
 };
 
 } // namespace rivola::test::wizard

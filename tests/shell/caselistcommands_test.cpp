@@ -1,4 +1,5 @@
-// Case duplication driven from the case list window's menu, on a real database folder.
+// Case duplication driven from the case list window's menu, on a real database folder and on a
+// database server.
 #include "db/casestore.h"
 #include "db/tables.h"
 #include "platform/dbengine/database.h"
@@ -17,7 +18,7 @@ namespace {
 
 const QString kDuplicate = QStringLiteral("データの複製を作る(&C)");
 
-class CaseDuplicationCommandTest : public test::CaseListFixture {
+class CaseDuplicationCommandTest : public test::StoreCaseListFixture {
 protected:
     void storeCase(int seq, const char* creditor, const char* debtor, int rows)
     {
@@ -34,7 +35,14 @@ protected:
     std::vector<QString> messages(const test::ScriptedAsker& asker) const { return asker.texts(); }
 };
 
-TEST_F(CaseDuplicationCommandTest, TheCopyIsListedUnderTheNextNumberAndACopyOfACopyAgain)
+// What only a folder has: its files, changed behind the table layer's back.
+class FolderCaseDuplicationCommandTest : public CaseDuplicationCommandTest { };
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, CaseDuplicationCommandTest, ::testing::Values(Store::Folder, Store::Server), StoreName);
+INSTANTIATE_TEST_SUITE_P(Folder, FolderCaseDuplicationCommandTest, ::testing::Values(Store::Folder), StoreName);
+
+TEST_P(CaseDuplicationCommandTest, TheCopyIsListedUnderTheNextNumberAndACopyOfACopyAgain)
 {
     storeCase(2, "サンプル信販", "山田太郎", 25);
     storeCase(7, "テスト金融", "", 3);
@@ -67,7 +75,7 @@ TEST_F(CaseDuplicationCommandTest, TheCopyIsListedUnderTheNextNumberAndACopyOfAC
     EXPECT_EQ(reported, QStringList());
 }
 
-TEST_F(CaseDuplicationCommandTest, WithoutASelectionNothingHappens)
+TEST_P(CaseDuplicationCommandTest, WithoutASelectionNothingHappens)
 {
     storeCase(0, "サンプル信販", "山田太郎", 1);
     test::ScriptedAsker asker;
@@ -77,7 +85,7 @@ TEST_F(CaseDuplicationCommandTest, WithoutASelectionNothingHappens)
     EXPECT_EQ(ListCases(database()).size(), 1u);
 }
 
-TEST_F(CaseDuplicationCommandTest, AnEngineErrorIsReportedNeverAnnouncedAndLeavesNoCopy)
+TEST_P(FolderCaseDuplicationCommandTest, AnEngineErrorIsReportedNeverAnnouncedAndLeavesNoCopy)
 {
     storeCase(0, "サンプル信販", "山田太郎", 10);
     // The storage refuses the copy's fifth history row, after its case row went in.
@@ -100,7 +108,7 @@ TEST_F(CaseDuplicationCommandTest, AnEngineErrorIsReportedNeverAnnouncedAndLeave
     EXPECT_FALSE(LoadCase(database(), 1).has_value());
 }
 
-TEST_F(CaseDuplicationCommandTest, ACaseDeletedByAnotherPcStillHasItsRowsCopiedAndTheListIsRebuilt)
+TEST_P(CaseDuplicationCommandTest, ACaseDeletedByAnotherPcStillHasItsRowsCopiedAndTheListIsRebuilt)
 {
     storeCase(3, "サンプル信販", "山田太郎", 0);
     storeCase(5, "テスト金融", "佐藤花子", 4);

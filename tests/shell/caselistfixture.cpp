@@ -20,10 +20,16 @@ void CaseListFixture::SetUp()
     ASSERT_TRUE(m_dir.isValid());
     ResetDbSettings();
     m_programFolder = m_dir.filePath(QStringLiteral("Kestrum/Rivola")) + QLatin1Char('/');
-    m_database = m_programFolder + QStringLiteral("RivolaDB/");
-    ASSERT_TRUE(QDir().mkpath(m_database));
+    const QString ownFolder = m_programFolder + QStringLiteral("RivolaDB/");
+    ASSERT_TRUE(QDir().mkpath(ownFolder));
+    m_database = ownFolder;
+    if (onServer()) {
+        QString why;
+        m_database = NewServerDatabase(&why);
+        ASSERT_FALSE(m_database.isEmpty()) << why.toStdString();
+    }
     EnsureTables(m_database);
-    Settings(AppKey()).writeText(QStringLiteral("CONST"), QStringLiteral("DBPath"), m_database);
+    Settings(AppKey()).writeText(QStringLiteral("CONST"), QStringLiteral("DBPath"), ownFolder);
     SetProgramFolder(m_programFolder);
     SetDatabaseFolder(m_database);
     SetIsClient(false);

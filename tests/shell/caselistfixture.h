@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/caselistwindow.h"
+#include "tests/db/tabletestfixture.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -53,7 +54,9 @@ protected:
 
     QString root() const { return m_dir.path(); }
     QString programFolder() const { return m_programFolder; }
+    // The database the window works on: this PC's folder, or a database of the tests' own server.
     QString database() const { return m_database; }
+    virtual bool onServer() const { return false; }
     QStringList reported;
 
 private:
@@ -62,6 +65,12 @@ private:
     QString m_database;
     std::unique_ptr<CaseListStore> m_store;
     std::unique_ptr<CaseListWindow> m_window;
+};
+
+// The case list's tests that hold for both stores: each runs on a folder and on a server.
+class StoreCaseListFixture : public CaseListFixture, public ::testing::WithParamInterface<Store> {
+protected:
+    bool onServer() const override { return GetParam() == Store::Server; }
 };
 
 } // namespace rivola::test

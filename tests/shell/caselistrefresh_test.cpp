@@ -18,7 +18,7 @@
 namespace rivola {
 namespace {
 
-class CaseListRefreshTest : public test::CaseListFixture {
+class CaseListRefreshTest : public test::StoreCaseListFixture {
 protected:
     // Stores a case as another PC would, straight into the shared folder.
     void storeCase(int seq, const QString& creditor, const QString& debtor, int rows)
@@ -48,7 +48,7 @@ protected:
     }
 };
 
-TEST_F(CaseListRefreshTest, EachWayOfRefreshingShowsOtherPcsWorkAndKeepsSelectionAndScrollPosition)
+TEST_P(CaseListRefreshTest, EachWayOfRefreshingShowsOtherPcsWorkAndKeepsSelectionAndScrollPosition)
 {
     enum class Way { F5, MenuItem, Activation };
     for (const Way way : {Way::F5, Way::MenuItem, Way::Activation}) {
@@ -121,7 +121,7 @@ TEST_F(CaseListRefreshTest, EachWayOfRefreshingShowsOtherPcsWorkAndKeepsSelectio
     }
 }
 
-TEST_F(CaseListRefreshTest, ClosingAWizardShowsWhatOtherPcsDidMeanwhile)
+TEST_P(CaseListRefreshTest, ClosingAWizardShowsWhatOtherPcsDidMeanwhile)
 {
     storeCase(0, QStringLiteral("テスト金融"), QStringLiteral("山田太郎"), 3);
     storeCase(1, QStringLiteral("サンプル信販"), QStringLiteral("佐藤花子"), 2);
@@ -138,6 +138,8 @@ TEST_F(CaseListRefreshTest, ClosingAWizardShowsWhatOtherPcsDidMeanwhile)
     EXPECT_EQ(selectedCases(), std::set<int> {0});
     EXPECT_EQ(reported, QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, CaseListRefreshTest, ::testing::Values(Store::Folder, Store::Server), StoreName);
 
 } // namespace
 } // namespace rivola

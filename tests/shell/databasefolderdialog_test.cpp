@@ -6,6 +6,7 @@
 #include "db/location.h"
 #include "db/pcregistry.h"
 #include "db/startdatabase.h"
+#include "platform/dbengine/serveraddress.h"
 #include "platform/os/drivekind.h"
 #include "platform/os/settings.h"
 #include "shell/databasefolderdialog.h"
@@ -15,6 +16,7 @@
 #include "tests/statement/previewprobe.h"
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/testserver.h"
 #include "tests/support/unprivileged.h"
 
 #include <QDeadlineTimer>
@@ -347,6 +349,101 @@ TEST_F(DatabaseFolderDialogTest, TheNextStartOfTheProgramOpensTheSavedFolder)
         EXPECT_EQ(test::AskLogLines(root() + QStringLiteral("/ask.log")), QStringList()) << c.what;
         QFile::remove(SingleInstance::MarkerPathFor(name));
     }
+}
+
+void typeServer(QDialog& dialog, const ServerAddress& parts)
+{
+    const std::pair<const char*, QString> fields[] = {{"ServerHost", parts.host}, {"ServerPort", parts.port},
+        {"ServerDatabase", parts.database}, {"ServerUser", parts.user}, {"ServerOptions", parts.options}};
+    for (const auto& [name, text] : fields) {
+        auto* edit = part<QLineEdit>(dialog, name);
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+}
+
+// The server item: the typed parts show as the address, the connection test tries that server
+// and names it in what it says, parts that make no address are named and nothing is saved, and a
+// saved server is what "DBPath.ini" holds (without any password).
+TEST_F(DatabaseFolderDialogTest, TheServerItemTestsAndSavesTheTypedServer)
+{
+    QString why;
+    const QString address = test::NewServerDatabase(&why);
+    ASSERT_FALSE(address.isEmpty()) << why.toStdString();
+    ServerAddress parts = ServerAddress::parse(address);
+    parts.options = QStringLiteral("connect_timeout=7");
+    const QString expected = parts.address();
+    ServerAddress nowhere = parts;
+    nowhere.host = root() + QStringLiteral("/no-server-here");
+
+    test::ScriptedAsker asker;
+    asker.answer(AskAnswer::Ok);
+    onModal<DatabaseFolderDialog>([&](DatabaseFolderDialog& dialog) {
+        EXPECT_FALSE(part<QLineEdit>(dialog, "ServerHost")->isEnabled());
+        part<QRadioButton>(dialog, "RadioGroup1Item2")->click();
+        EXPECT_FALSE(enabled(dialog, "SpeedButton3"));
+        EXPECT_FALSE(enabled(dialog, "SB03")) << "nothing typed yet";
+
+        ServerAddress noName = parts;
+        noName.database.clear();
+        typeServer(dialog, noName);
+        EXPECT_EQ(shownFolder(dialog), QString());
+        part<QPushButton>(dialog, "ServerTest")->click();
+        part<QPushButton>(dialog, "SB03")->click();
+        EXPECT_TRUE(dialog.isVisible());
+
+        typeServer(dialog, nowhere);
+        part<QPushButton>(dialog, "ServerTest")->click();
+
+        typeServer(dialog, parts);
+        EXPECT_EQ(shownFolder(dialog), expected);
+        part<QPushButton>(dialog, "ServerTest")->click();
+        part<QPushButton>(dialog, "SB03")->click();
+    });
+    runMenuItem(kFolderItem);
+    const QString noNameText = QStringLiteral("データベース名を入力して下さい。");
+    std::vector<QString> texts = asker.texts();
+    ASSERT_EQ(texts.size(), 5u);
+    EXPECT_TRUE(
+        texts[2].startsWith(QStringLiteral("データベースサーバー '%1' に接続できません").arg(nowhere.address())))
+        << texts[2].toStdString();
+    EXPECT_EQ(asker.shown()[2].kind, AskKind::Error);
+    texts.erase(texts.begin() + 2);
+    EXPECT_EQ(texts,
+        (std::vector<QString> {
+            noNameText, noNameText, DatabaseFolderDialog::ConnectedMessage(expected, false), kRestart}));
+    EXPECT_EQ(asker.shown()[3].kind, AskKind::Information);
+    EXPECT_EQ(chosenInIni(), expected);
+    EXPECT_EQ(DatabaseFolder(), expected);
+    EXPECT_FALSE(window().isVisible());
+}
+
+TEST_F(DatabaseFolderDialogTest, ADatabaseOnAServerOpensOnTheServerItemWithItsParts)
+{
+    const QString current = QStringLiteral("postgresql://clerk@db.office.example:5433/rivola?sslmode=require");
+    SetDatabaseFolder(current);
+    test::ScriptedAsker asker;
+    asker.answer(AskAnswer::No);
+    onModal<DatabaseFolderDialog>([&](DatabaseFolderDialog& dialog) {
+        EXPECT_TRUE(part<QRadioButton>(dialog, "RadioGroup1Item2")->isChecked());
+        EXPECT_EQ(shownFolder(dialog), current);
+        EXPECT_EQ(part<QLineEdit>(dialog, "ServerHost")->text(), QStringLiteral("db.office.example"));
+        EXPECT_EQ(part<QLineEdit>(dialog, "ServerPort")->text(), QStringLiteral("5433"));
+        EXPECT_EQ(part<QLineEdit>(dialog, "ServerDatabase")->text(), QStringLiteral("rivola"));
+        EXPECT_EQ(part<QLineEdit>(dialog, "ServerUser")->text(), QStringLiteral("clerk"));
+        EXPECT_EQ(part<QLineEdit>(dialog, "ServerOptions")->text(), QStringLiteral("sslmode=require"));
+        EXPECT_FALSE(enabled(dialog, "SB03"));
+        // Back to this computer's own folder: a change to save.
+        part<QRadioButton>(dialog, "RadioGroup1Item0")->click();
+        EXPECT_FALSE(part<QLineEdit>(dialog, "ServerHost")->isEnabled());
+        EXPECT_EQ(shownFolder(dialog), database());
+        EXPECT_TRUE(enabled(dialog, "SB03"));
+        dialog.close();
+    });
+    runMenuItem(kFolderItem);
+    EXPECT_EQ(asker.texts(), std::vector<QString> {kCloseQuestion});
+    EXPECT_FALSE(iniExists());
+    EXPECT_EQ(DatabaseFolder(), current);
 }
 
 TEST_F(DatabaseFolderDialogTest, CtrlPAloneStartsTheScreenPrint)
