@@ -257,22 +257,19 @@ BackupResult BackupJob::makeServerBackup()
     const QString failedText = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟに失敗しました。");
     // The tables as a folder holds them, all read in one read transaction: a case row never comes
     // from another save than its history rows.
+    // The private folder of an archive's copies lies on another volume than the backup: its full
+    // disk is no full backup directory.
     const auto writeTables = [&](const QString& folder) -> std::optional<BackupResult> {
         try {
             if (CopyDatabase(m_request.databaseFolder, folder, false).outcome != DatabaseCopyOutcome::Copied)
                 return Ended(BackupOutcome::Failed, AskKind::Warning, failedText);
         } catch (const EngineError& error) {
             if (error.code == EngineCode::DiskFull)
-                return Ended(BackupOutcome::Failed, AskKind::Warning, kDiskFullText);
+                return Ended(BackupOutcome::Failed, AskKind::Warning, folder == target ? kDiskFullText : failedText);
             // The server's own message names it: not reached, refused, or a table in use too long.
             return Ended(BackupOutcome::Failed, AskKind::Warning, error.message + QStringLiteral("\r\n") + failedText);
         } catch (const DataAccessError& error) {
             return Ended(BackupOutcome::Failed, AskKind::Warning, error.message + QStringLiteral("\r\n") + failedText);
-        }
-        if (m_request.fileCopied) {
-            for (const QString& table : CopiedTables())
-                if (QFileInfo::exists(folder + table + QStringLiteral(".dat")))
-                    m_request.fileCopied(table + QStringLiteral(".dat"));
         }
         return std::nullopt;
     };

@@ -33,7 +33,8 @@ struct BackupRequest {
     // The window the archiver libraries may show their progress over (an archive backup only).
     void* ownerWindow = nullptr;
     // Told the name of each file once it is copied out of the database folder, while the copies
-    // are held to one moment (tests write meanwhile).
+    // are held to one moment (tests write meanwhile). A server's tables are read in one read
+    // transaction and not told one by one.
     std::function<void(const QString& fileName)> fileCopied;
 };
 
