@@ -2,6 +2,7 @@
 
 #include "backup/backupjob.h"
 #include "db/location.h"
+#include "platform/dbengine/databaselocation.h"
 #include "platform/os/ask.h"
 #include "platform/os/productinfo.h"
 #include "platform/os/settings.h"
@@ -104,7 +105,22 @@ BackupDialog::~BackupDialog()
 
 QString BackupDialog::databaseFolder() const
 {
-    return FixSlashes(m_context.databaseFolder.isEmpty() ? DatabaseFolder() : m_context.databaseFolder, 1);
+    const QString database = m_context.databaseFolder.isEmpty() ? DatabaseFolder() : m_context.databaseFolder;
+    // A server's address takes no separator: one at its end would become part of its last option.
+    if (DatabaseLocation::isServerAddress(database))
+        return DatabaseLocation::fromText(database).address();
+    return FixSlashes(database, 1);
+}
+
+QString BackupDialog::nearbyFolder() const
+{
+    const QString database = databaseFolder();
+    if (!DatabaseLocation::isServerAddress(database))
+        return ParentFolder(database);
+    // A server's database lies in no folder of this PC: the backups go beside the program, where
+    // a stand-alone installation keeps its database folder.
+    const QString program = m_context.programFolder.isEmpty() ? ProgramFolder() : m_context.programFolder;
+    return FixSlashes(program.isEmpty() ? QDir::homePath() : program, 1);
 }
 
 QDate BackupDialog::today() const
@@ -125,7 +141,7 @@ void BackupDialog::FormCreate()
     else
         m_ui.backDateLabel->clear();
 
-    const QString backDir = settings.readText(kSection, QStringLiteral("BackDir"), ParentFolder(databaseFolder()));
+    const QString backDir = settings.readText(kSection, QStringLiteral("BackDir"), nearbyFolder());
     const QString backFld = settings.readText(kSection, QStringLiteral("BackFld"));
     m_ui.dirName1Edit->setText(backDir);
     m_ui.dirName2Edit->setText(backFld.isEmpty() ? backDir : FixSlashes(backDir, 1) + backFld + PathSeparator());
@@ -247,7 +263,7 @@ void BackupDialog::Browse2BtnClick()
         return;
     m_ui.openBtn->setEnabled(false);
     const QString text = m_ui.dirName2Edit->text();
-    const QString initial = text.isEmpty() ? ParentFolder(databaseFolder()) : text;
+    const QString initial = text.isEmpty() ? nearbyFolder() : text;
     if (m_ui.checkBox2->isChecked()) {
         const QString chosen = m_context.openArchiveFile ? m_context.openArchiveFile(initial)
                                                          : QFileDialog::getOpenFileName(this, QString(), initial,

@@ -15,7 +15,8 @@ namespace rivola {
 
 // What the backup dialog needs of the program. Every empty function has a working default.
 struct BackupContext {
-    // The database folder, with a trailing separator; empty means DatabaseFolder().
+    // The database folder, with a trailing separator, or a server's address; empty means
+    // DatabaseFolder().
     QString databaseFolder;
     // The folder that holds the help pages ("help/topicNN.html"); empty means the program's folder.
     QString programFolder;
@@ -75,6 +76,9 @@ private:
     void stopAnimation();
     void report(const std::exception& error);
     QString databaseFolder() const;
+    // The folder the backup directory and the restore's browsing start from: the database
+    // folder's parent.
+    QString nearbyFolder() const;
     QDate today() const;
 
     BackupContext m_context;

@@ -3,8 +3,10 @@
 #include "backup/archiverdll.h"
 #include "backup/archives.h"
 #include "backup/diskfree.h"
+#include "db/databasecopy.h"
 #include "db/restoreswitch.h"
 #include "platform/dbengine/database.h"
+#include "platform/dbengine/databaselocation.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/dbengine/tablesnapshot.h"
 #include "platform/os/settings.h"
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <optional>
 
 namespace rivola {
 
@@ -23,6 +26,8 @@ namespace {
 const QString kSection = QStringLiteral("BACKUP");
 const QString kSpareName = QStringLiteral("TES_TEMP");
 const QString kDiskFullText = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。");
+const QString kNoFolderText = QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。\r\nバックアップ先がネットワーク上のパソ"
+                                             "コンの場合\r\n【アクセス権】を適正にして下さい。");
 // Room kept free on the backup volume beyond the database's own size.
 constexpr qint64 kSpareRoom = 2000000;
 
@@ -119,6 +124,14 @@ BackupResult BackupJob::check() const
         return Refused(QStringLiteral("引直計算ﾃﾝﾎﾟﾗﾘｰﾌｫﾙﾀﾞにﾊﾞｯｸｱｯﾌﾟすることはできません。"), BackupField::Directory);
     if (!QFileInfo(FixSlashes(d, 1)).isDir())
         return Refused(QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のﾃﾞｨﾚｸﾄﾘが存在しません。"), BackupField::Directory);
+    // A server has no folder to look into or to measure: its tables' size is known once they are
+    // written out, and a backup directory that fills up then gives the same message.
+    if (fromServer()) {
+        const qint64 free = m_request.diskFreeBytes ? m_request.diskFreeBytes(d) : DiskFreeBytes(d);
+        if (free < kSpareRoom)
+            return Refused(kDiskFullText, BackupField::None);
+        return {};
+    }
     if (const QString irregular = FirstIrregularFile(m_request.databaseFolder); !irregular.isEmpty())
         return Refused(IrregularFileText(m_request.databaseFolder + irregular), BackupField::None);
     const qint64 free = m_request.diskFreeBytes ? m_request.diskFreeBytes(d) : DiskFreeBytes(d);
@@ -143,7 +156,7 @@ BackupResult BackupJob::run(const JobPrompts& prompts)
         const QString spare = spareFolder();
         // The safety copy of a restore whose switch is not finished may be the only copy of the
         // cases it replaced: it is never deleted to make room for an old backup.
-        if (SamePath(spare, ParentFolder(m_request.databaseFolder) + kSpareName + PathSeparator())
+        if (!fromServer() && SamePath(spare, ParentFolder(m_request.databaseFolder) + kSpareName + PathSeparator())
             && RestoreSwitchPending(m_request.databaseFolder))
             return Ended(BackupOutcome::Refused, AskKind::Warning, UnfinishedRestoreMessage());
         if (QFileInfo::exists(spare))
@@ -155,16 +168,36 @@ BackupResult BackupJob::run(const JobPrompts& prompts)
     return makeBackup();
 }
 
+int BackupJob::packArchive(const QString& copies) const
+{
+    TArchiveFile archive;
+    archive.setFileName(targetFolder() + m_request.folderName
+        + (m_request.kind == BackupKind::Cab ? QStringLiteral(".CAB") : QStringLiteral(".LZH")));
+    archive.setOutputSize(8192);
+    archive.Options().set(Sw::c, 0);
+    archive.Options().set(Sw::m, 0);
+    archive.Options().set(Sw::n, 1);
+    archive.Options().set(Sw::jso, 1);
+    return archive.PackFiles(m_request.ownerWindow, nullptr,
+        {copies + QStringLiteral("*.dat"), copies + QStringLiteral("*.idx"), copies + QStringLiteral("*.blb")},
+        QString());
+}
+
+bool BackupJob::fromServer() const
+{
+    return DatabaseLocation::isServerAddress(m_request.databaseFolder);
+}
+
 BackupResult BackupJob::makeBackup()
 {
+    if (fromServer())
+        return makeServerBackup();
     const QString target = targetFolder();
     const QString& db = m_request.databaseFolder;
     // The folder must be made here: one still lying there (it could not be moved aside) is not
     // written into.
     if (!QDir().mkdir(QDir::cleanPath(target)))
-        return Ended(BackupOutcome::Failed, AskKind::Warning,
-            QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。\r\nバックアップ先がネットワーク上のパソコンの場合\r\n"
-                           "【アクセス権】を適正にして下さい。"));
+        return Ended(BackupOutcome::Failed, AskKind::Warning, kNoFolderText);
     // A link or a special file put into the folder after the checks stops the copy; the backup
     // folder made for it goes again, so no half backup is left that looks whole.
     const auto failedAt = [&](int systemError) {
@@ -185,14 +218,6 @@ BackupResult BackupJob::makeBackup()
             if (!CopyFolderFiles(db, target, snapshotCopier(snapshot, copyError, nullptr)))
                 return failedAt(copyError);
         } else {
-            TArchiveFile archive;
-            archive.setFileName(target + m_request.folderName
-                + (m_request.kind == BackupKind::Cab ? QStringLiteral(".CAB") : QStringLiteral(".LZH")));
-            archive.setOutputSize(8192);
-            archive.Options().set(Sw::c, 0);
-            archive.Options().set(Sw::m, 0);
-            archive.Options().set(Sw::n, 1);
-            archive.Options().set(Sw::jso, 1);
             // The archive is packed from copies of one moment, under their own names, in a
             // private temporary folder that goes when the archive is made; the backup folder
             // only ever receives the archive.
@@ -208,9 +233,7 @@ BackupResult BackupJob::makeBackup()
                 if (!CopyFolderFiles(db, copies, snapshotCopier(snapshot, copyError, &IsPackedFile)))
                     return failedAt(0);
             }
-            const int result = archive.PackFiles(m_request.ownerWindow, nullptr,
-                {copies + QStringLiteral("*.dat"), copies + QStringLiteral("*.idx"), copies + QStringLiteral("*.blb")},
-                QString());
+            const int result = packArchive(copies);
             if (result == arc::kErrorDiskSpace)
                 return failedAt(ENOSPC);
             if (result != 0)
@@ -223,6 +246,58 @@ BackupResult BackupJob::makeBackup()
         return Ended(BackupOutcome::Failed, AskKind::Error, QString::fromUtf8(error.what()));
     }
 
+    return recordBackup();
+}
+
+BackupResult BackupJob::makeServerBackup()
+{
+    const QString target = targetFolder();
+    if (!QDir().mkdir(QDir::cleanPath(target)))
+        return Ended(BackupOutcome::Failed, AskKind::Warning, kNoFolderText);
+    const QString failedText = QStringLiteral("ﾊﾞｯｸｱｯﾌﾟに失敗しました。");
+    // The tables as a folder holds them, all read in one read transaction: a case row never comes
+    // from another save than its history rows.
+    // The private folder of an archive's copies lies on another volume than the backup: its full
+    // disk is no full backup directory.
+    const auto writeTables = [&](const QString& folder) -> std::optional<BackupResult> {
+        try {
+            if (CopyDatabase(m_request.databaseFolder, folder, false).outcome != DatabaseCopyOutcome::Copied)
+                return Ended(BackupOutcome::Failed, AskKind::Warning, failedText);
+        } catch (const EngineError& error) {
+            if (error.code == EngineCode::DiskFull)
+                return Ended(BackupOutcome::Failed, AskKind::Warning, folder == target ? kDiskFullText : failedText);
+            // The server's own message names it: not reached, refused, or a table in use too long.
+            return Ended(BackupOutcome::Failed, AskKind::Warning, error.message + QStringLiteral("\r\n") + failedText);
+        } catch (const DataAccessError& error) {
+            return Ended(BackupOutcome::Failed, AskKind::Warning, error.message + QStringLiteral("\r\n") + failedText);
+        }
+        return std::nullopt;
+    };
+    try {
+        if (m_request.kind == BackupKind::Folder) {
+            if (auto failed = writeTables(target))
+                return *failed;
+        } else {
+            QTemporaryDir staging;
+            if (!staging.isValid())
+                return Ended(BackupOutcome::Failed, AskKind::Warning, failedText);
+            const QString copies = FixSlashes(staging.path(), 1);
+            if (auto failed = writeTables(copies))
+                return *failed;
+            const int result = packArchive(copies);
+            if (result == arc::kErrorDiskSpace)
+                return Ended(BackupOutcome::Failed, AskKind::Warning, kDiskFullText);
+            if (result != 0)
+                return Ended(BackupOutcome::Failed, AskKind::Warning, failedText);
+        }
+    } catch (const std::exception& error) {
+        return Ended(BackupOutcome::Failed, AskKind::Error, QString::fromUtf8(error.what()));
+    }
+    return recordBackup();
+}
+
+BackupResult BackupJob::recordBackup() const
+{
     BackupResult result;
     try {
         Settings settings(AppKey());

@@ -22,7 +22,9 @@ struct BackupRequest {
     QString directory;
     QString folderName;
     BackupKind kind = BackupKind::Folder;
-    // The database folder, with a trailing separator.
+    // The database folder, with a trailing separator, or a database server's address: its four
+    // tables are written out as the table files a folder holds, so a backup is of the same kind
+    // whichever store made it.
     QString databaseFolder;
     // The day recorded as the last backup.
     QDate today;
@@ -31,7 +33,8 @@ struct BackupRequest {
     // The window the archiver libraries may show their progress over (an archive backup only).
     void* ownerWindow = nullptr;
     // Told the name of each file once it is copied out of the database folder, while the copies
-    // are held to one moment (tests write meanwhile).
+    // are held to one moment (tests write meanwhile). A server's tables are read in one read
+    // transaction and not told one by one.
     std::function<void(const QString& fileName)> fileCopied;
 };
 
@@ -77,6 +80,14 @@ public:
 
 private:
     BackupResult makeBackup();
+    // The backup of a database on a server: its tables written out from one read transaction.
+    BackupResult makeServerBackup();
+    bool fromServer() const;
+    // Packs the table files of the folder copies (a trailing separator) into the backup folder's
+    // archive; the archiver's result.
+    int packArchive(const QString& copies) const;
+    // Stores the date, the directory and the folder name of the backup just made.
+    BackupResult recordBackup() const;
     // Copies a file of the database folder: a table file held by the snapshot through it, any
     // other file as it is; files wanted() refuses are passed over. error receives the errno value
     // of a failed copy.

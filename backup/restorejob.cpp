@@ -1,9 +1,12 @@
 #include "backup/restorejob.h"
 
 #include "backup/archives.h"
+#include "db/databasecopy.h"
 #include "db/databaseuse.h"
 #include "db/ensuretables.h"
 #include "db/pcregistry.h"
+#include "platform/dbengine/databaselocation.h"
+#include "platform/dbengine/engineerror.h"
 #include "platform/os/sjis.h"
 #include "util/durablefiles.h"
 #include "util/folderwalk.h"
@@ -11,6 +14,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <optional>
 
 namespace rivola {
 
@@ -116,8 +122,15 @@ RestoreJob::RestoreJob(RestoreRequest request)
 {
 }
 
+bool RestoreJob::intoServer() const
+{
+    return DatabaseLocation::isServerAddress(m_request.databaseFolder);
+}
+
 QString RestoreJob::spareFolder() const
 {
+    if (intoServer())
+        return {};
     return ParentFolder(m_request.databaseFolder) + kSpareName + PathSeparator();
 }
 
@@ -139,7 +152,7 @@ RestoreResult RestoreJob::checkFolder() const
     if (SamePath(src, m_request.databaseFolder))
         return RefusedFolder(QStringLiteral(
             "既存の引直計算ﾃﾞｰﾀﾍﾞｰｽと、復元するﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞが重複します。\r\nこのﾌｫﾙﾀﾞを復元することはできません。"));
-    if (SamePath(src.left(spare.size()), spare))
+    if (!spare.isEmpty() && SamePath(src.left(spare.size()), spare))
         return RefusedFolder(QStringLiteral("引直計算ﾃﾝﾎﾟﾗﾘｰﾌｫﾙﾀﾞから復元することはできません。"));
     if (!QFileInfo(src).isDir())
         return RefusedFolder(QStringLiteral("復元するﾊﾞｯｸｱｯﾌﾟﾌｫﾙﾀﾞが存在しません。"));
@@ -183,14 +196,81 @@ RestoreResult RestoreJob::askToStart(RestoreResult checked, const JobPrompts& pr
     return checked;
 }
 
+std::optional<RestoreResult> RestoreJob::holdAlone(std::optional<DatabaseAlone>& alone) const
+{
+    DatabaseUse use = DatabaseUse::Held;
+    if (m_request.holdAlone) {
+        use = m_request.holdAlone();
+    } else {
+        alone.emplace(m_request.databaseFolder);
+        use = alone->state();
+    }
+    if (use == DatabaseUse::InUse)
+        return Ended(RestoreOutcome::InUse, {Warning(DatabaseInUseMessage())}, false);
+    if (use == DatabaseUse::Unavailable)
+        return Ended(RestoreOutcome::InUse, {Warning(DatabaseUseUnknownMessage())}, false);
+    return std::nullopt;
+}
+
+RestoreResult RestoreJob::restoreIntoServer(bool archive, const JobMessage& failed)
+{
+    std::optional<DatabaseAlone> alone;
+    if (std::optional<RestoreResult> refused = holdAlone(alone))
+        return *refused;
+    auto step = [this] {
+        if (m_request.checkpoint)
+            m_request.checkpoint();
+    };
+    // The backup is staged on this PC, in a folder of its own that goes with the restore; its
+    // room is that folder's volume.
+    QTemporaryDir stagingFolder;
+    if (!stagingFolder.isValid())
+        return Ended(
+            RestoreOutcome::NoSpareFolder, {Warning(QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。"))}, false);
+    const QString staging = FixSlashes(stagingFolder.path(), 1);
+    const StagingResult staged = archive
+        ? StageArchive(m_request.source, staging, staging, m_request.limits, m_request.ownerWindow)
+        : StageBackupFolder(m_request.source, staging, staging, m_request.limits);
+    if (staged.extractionFailed)
+        return Ended(RestoreOutcome::RestoreFailed, {failed}, false);
+    if (!staged.ok())
+        return Ended(RestoreOutcome::Unusable, {Warning(staged.text), failed}, false);
+    step();
+    if (const QString fault = CheckStagedTables(staging, staged.staged); !fault.isEmpty())
+        return Ended(RestoreOutcome::Unusable, {Warning(fault), failed}, false);
+    ClearReadOnlyFlags(staging);
+    if (const QString failure = AfterRestore(staging); !failure.isEmpty())
+        return Ended(RestoreOutcome::Unusable, {{AskKind::Error, failure, AskButtons::Ok}, failed}, false);
+    step();
+    try {
+        const DatabaseCopyResult copied = CopyDatabase(staging, m_request.databaseFolder, true);
+        if (copied.outcome == DatabaseCopyOutcome::LayoutDiffers)
+            return Ended(RestoreOutcome::Unusable,
+                {Warning(QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽｻｰﾊﾞｰの %1 はﾊﾞｯｸｱｯﾌﾟと列が異なるため、復元できません。")
+                             .arg(copied.table)),
+                    failed},
+                false);
+        if (copied.outcome != DatabaseCopyOutcome::Copied)
+            return Ended(RestoreOutcome::RestoreFailed, {failed}, false);
+    } catch (const EngineError& error) {
+        // The server's message names it; its rows are as they were.
+        return Ended(RestoreOutcome::RestoreFailed, {Warning(error.message), failed}, false);
+    } catch (const DataAccessError& error) {
+        return Ended(RestoreOutcome::Unusable, {Warning(error.message), failed}, false);
+    }
+    step();
+    return Ended(
+        RestoreOutcome::Done, {{AskKind::Information, QStringLiteral("復元が完了しました。"), AskButtons::Yes}}, false);
+}
+
 RestoreResult RestoreJob::restore(bool archive, const JobMessage& failed, bool removeSafetyCopyOnFailure)
 {
+    if (intoServer())
+        return restoreIntoServer(archive, failed);
     const QString& db = m_request.databaseFolder;
-    DatabaseAlone alone(db);
-    if (alone.state() == DatabaseUse::InUse)
-        return Ended(RestoreOutcome::InUse, {Warning(DatabaseInUseMessage())}, false);
-    if (alone.state() == DatabaseUse::Unavailable)
-        return Ended(RestoreOutcome::InUse, {Warning(DatabaseUseUnknownMessage())}, false);
+    std::optional<DatabaseAlone> alone;
+    if (std::optional<RestoreResult> refused = holdAlone(alone))
+        return *refused;
     // A restore cut off earlier is finished (or dropped) before this one builds its own.
     if (FinishInterruptedRestore(db) == InterruptedRestore::Failed)
         return Ended(RestoreOutcome::RestoreFailed, {failed}, false);

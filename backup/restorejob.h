@@ -2,10 +2,13 @@
 
 #include "backup/jobmessage.h"
 #include "backup/restorestaging.h"
+#include "db/databaseuse.h"
 #include "db/restoreswitch.h"
 
 #include <QString>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace rivola {
@@ -21,7 +24,7 @@ struct RestoreRequest {
 
     // The backup folder, or the LZH / CAB archive, as the user typed it.
     QString source;
-    // The database folder, with a trailing separator.
+    // The database folder, with a trailing separator, or a database server's address.
     QString databaseFolder;
     // The window the archiver libraries may show their progress over (an archive restore only).
     void* ownerWindow = nullptr;
@@ -29,6 +32,9 @@ struct RestoreRequest {
     StagingLimits limits;
     // Called after each step that writes; tests end the process there.
     RestoreCheckpoint checkpoint;
+    // Holds the database alone for the restore and says how that went; unset, the restore holds
+    // it through DatabaseAlone.
+    std::function<DatabaseUse()> holdAlone;
 };
 
 enum class RestoreOutcome {
@@ -60,6 +66,11 @@ struct RestoreResult {
 // and the staged tables switched in (see SwitchToRestored): a restore that fails before the
 // switch leaves the database as it was, and one cut off during it is finished by the next start.
 // No table may be open meanwhile.
+//
+// Into a database on a server the backup is staged and checked the same way, in a private
+// temporary folder, and then the rows of its four tables replace the server's in one transaction:
+// a restore that fails or is cut off at any point leaves the server's rows as they were, so there
+// is neither a safety copy nor a switch to finish.
 class RestoreJob {
 public:
     explicit RestoreJob(RestoreRequest request);
@@ -76,7 +87,7 @@ public:
     // Removes the safety copy when the result says so.
     void finish(const RestoreResult& result) const;
 
-    // The safety copy's folder, with a trailing separator.
+    // The safety copy's folder, with a trailing separator; empty for a server, which needs none.
     QString spareFolder() const;
 
 private:
@@ -85,6 +96,12 @@ private:
     // The restore once the question is answered: the staging, the checks, the safety copy and the
     // switch.
     RestoreResult restore(bool archive, const JobMessage& failed, bool removeSafetyCopyOnFailure);
+    // Holds the database alone (into alone, unless the request holds it); the result to end with
+    // when another program uses it or its use cannot be told.
+    std::optional<RestoreResult> holdAlone(std::optional<DatabaseAlone>& alone) const;
+    // The restore into a database server.
+    RestoreResult restoreIntoServer(bool archive, const JobMessage& failed);
+    bool intoServer() const;
     // Makes the safety copy of the database; an outcome other than Ready on failure.
     RestoreResult makeSafetyCopy(bool removeOnFailure) const;
 

@@ -2,6 +2,7 @@
 
 #include "db/tables.h"
 #include "platform/dbengine/database.h"
+#include "platform/dbengine/databaselocation.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/dbengine/salvage.h"
 #include "platform/dbengine/table.h"
@@ -108,10 +109,18 @@ void restoreFrom(const QDir& folder, const QString& quarantine, const QString& t
 
 } // namespace
 
+QString ServerTableNotRepairableText()
+{
+    return QStringLiteral("データベースサーバーのテーブルは、このプログラムでは再作成できません。\r\n"
+                          "データベースサーバーの管理者に連絡して下さい。");
+}
+
 QuarantinedFiles QuarantineTableFiles(
     const QString& databaseFolder, const QString& table, const QStringList& extensions, const QDateTime& now)
 {
     QuarantinedFiles result;
+    if (DatabaseLocation::isServerAddress(databaseFolder))
+        return result;
     const QDir folder(databaseFolder);
     const QStringList files = table.isEmpty() ? QStringList() : existingFiles(folder, table, extensions);
     if (files.isEmpty()) {
@@ -140,6 +149,10 @@ QuarantinedFiles QuarantineTableFiles(
 TableRepair RepairDamagedTable(const QString& databaseFolder, const QString& table, const QDateTime& now)
 {
     TableRepair repair;
+    if (DatabaseLocation::isServerAddress(databaseFolder)) {
+        repair.notRepairable = ServerTableNotRepairableText();
+        return repair;
+    }
     if (table.isEmpty())
         return repair;
     const QDir folder(databaseFolder);

@@ -103,7 +103,8 @@ void repairDamagedTable(const EngineError& error, const ErrorReportContext& cont
     }
     const TableRepair repair = RepairDamagedTable(context.databaseFolder, error.table, now);
     if (!repair.done) {
-        cannotRepair(error.message, CannotRepairText(), context);
+        cannotRepair(
+            error.message, repair.notRepairable.isEmpty() ? CannotRepairText() : repair.notRepairable, context);
         return;
     }
     information(error.message + kNewline + QStringLiteral("該当ファイルを再作成します。") + kNewline

@@ -7,9 +7,11 @@
 #include "platform/os/settings.h"
 #include "tests/backup/backupfixture.h"
 #include "tests/db/dbtestsupport.h"
+#include "tests/db/tablerows.h"
 #include "tests/statement/previewprobe.h"
 #include "tests/support/scriptedasker.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/testserver.h"
 #include "util/folderwalk.h"
 
 #include <QApplication>
@@ -47,10 +49,10 @@ QString Sep()
 
 class BackupDialogTest : public test::BackupFixture {
 protected:
-    std::unique_ptr<BackupDialog> open()
+    std::unique_ptr<BackupDialog> open(const QString& database = QString())
     {
         BackupContext context;
-        context.databaseFolder = m_db;
+        context.databaseFolder = database.isEmpty() ? m_db : database;
         context.programFolder = path(QStringLiteral("Kestrum/Rivola"));
         context.fillCaseList = [this] { ++m_fills; };
         context.reportError = [this](const std::exception& error) { m_reported << QString::fromUtf8(error.what()); };
@@ -211,6 +213,35 @@ TEST_F(BackupDialogTest, PlainBackupWithExactlyEnoughSpaceCopiesTheFolder)
     EXPECT_FALSE(find<QPushButton>(*dialog, "SaveBtn")->isEnabled());
     EXPECT_TRUE(find<QProgressBar>(*dialog, "Animate1")->isHidden());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// With the database on a server there is no database folder to measure or to start from: the
+// backup directory starts at the program's folder, only the typed directory's own free room is
+// checked, and the backup holds the server's tables as table files.
+TEST_F(BackupDialogTest, ABackupOfAServersDatabaseStartsAtTheProgramFolderAndWritesItsTables)
+{
+    QString why;
+    const QString address = test::NewServerDatabase(&why);
+    ASSERT_FALSE(address.isEmpty()) << why.toStdString();
+    test::WriteDatabase(address, test::SampleRows());
+    {
+        ScriptedAsker asker;
+        m_free = 1999999;
+        auto dialog = open(address);
+        EXPECT_EQ(find<QLineEdit>(*dialog, "DirName1Edit")->text(), path(QStringLiteral("Kestrum/Rivola")) + Sep());
+        setBackupTarget(*dialog, m_backupDir, QStringLiteral("BAK_S"));
+        dialog->SaveBtnClick();
+        EXPECT_EQ(asker.texts(), std::vector<QString> {QStringLiteral("ﾊﾞｯｸｱｯﾌﾟ先のディスク容量が足りません。")});
+        EXPECT_EQ(m_freeAskedFor, m_backupDir);
+    }
+    ScriptedAsker asker;
+    m_free = 2000000;
+    auto dialog = open(address);
+    setBackupTarget(*dialog, m_backupDir, QStringLiteral("BAK_S"));
+    dialog->SaveBtnClick();
+    EXPECT_EQ(asker.texts(), std::vector<QString> {QStringLiteral("保存が完了しました。")});
+    EXPECT_EQ(test::ReadAllRows(m_backupDir + QStringLiteral("BAK_S")), test::SampleRows());
+    EXPECT_EQ(backupSetting("BackFld"), QStringLiteral("BAK_S"));
 }
 
 TEST_F(BackupDialogTest, OverwritingMovesTheOldBackupToTheTemporaryFolder)

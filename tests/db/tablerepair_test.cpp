@@ -4,7 +4,9 @@
 #include "platform/dbengine/database.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/dbengine/table.h"
+#include "tests/db/tablerows.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/testserver.h"
 #include "tests/support/unprivileged.h"
 
 #include <QDir>
@@ -361,6 +363,53 @@ TEST_F(TableRepairTest, AFileThatCannotBeMovedLeavesEverythingAsItWas)
             QStringList {QStringLiteral("SinseiT32.dat")});
         EXPECT_EQ(readFile(file(TableName::SinseiT32())), damaged);
     }
+}
+
+} // namespace
+} // namespace rivola
+
+namespace rivola {
+namespace {
+
+// A database server keeps its own files: a table it reports as damaged is neither rebuilt nor
+// moved aside here, the server is left as it was, and the repair says what to tell the user.
+TEST(ServerTableRepairTest, AServersTableIsLeftAsItIsWithTheReasonToTell)
+{
+    QString why;
+    const QString address = test::NewServerDatabase(&why);
+    ASSERT_FALSE(address.isEmpty()) << why.toStdString();
+    test::WriteDatabase(address, test::SampleRows());
+    const auto tables = [&] {
+        QStringList names;
+        EXPECT_EQ(test::RunAsSuperuser(address,
+                      QStringLiteral("SELECT relname FROM pg_class WHERE relnamespace = 'public'::regnamespace "
+                                     "AND relkind = 'r' ORDER BY relname"),
+                      &names),
+            QString());
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    const std::string before = tables();
+    ASSERT_EQ(before, "CSConM Opcfg SinseiT13 SinseiT32");
+    // Whatever a repair did with the address as a path would land in the current folder.
+    QTemporaryDir current;
+    ASSERT_TRUE(current.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(current.path()));
+
+    const QDateTime now(QDate(2026, 12, 16), QTime(15, 4, 5));
+    for (const QString& table : {TableName::SinseiT13(), TableName::SinseiT32(), QStringLiteral("Other")}) {
+        SCOPED_TRACE(table.toStdString());
+        const TableRepair repair = RepairDamagedTable(address, table, now);
+        EXPECT_FALSE(repair.done);
+        EXPECT_EQ(repair.notRepairable, ServerTableNotRepairableText());
+        EXPECT_TRUE(repair.quarantineFolder.isEmpty());
+        const QuarantinedFiles moved = QuarantineTableFiles(address, table, TableFileExtensions(), now);
+        EXPECT_FALSE(moved.moved);
+    }
+    QDir::setCurrent(previous);
+    EXPECT_EQ(QDir(current.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_EQ(tables(), before);
+    EXPECT_EQ(test::ReadAllRows(address), test::SampleRows());
 }
 
 } // namespace

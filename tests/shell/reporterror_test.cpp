@@ -344,6 +344,23 @@ TEST_F(ReportErrorTest, ADamagedTableThatCannotBeRepairedIsToldOnceAndEndsThePro
     }
 }
 
+// A database server's table is rebuilt by nobody here: the user is sent to the server's
+// administrator once, and the program ends.
+TEST_F(ReportErrorTest, ADamagedTableOfADatabaseServerIsToldOnceAndEndsTheProgram)
+{
+    Folders folders;
+    folders.context.databaseFolder = QStringLiteral("postgresql://rivola@dbserver.invalid/rivola");
+    test::ScriptedAsker asker;
+    ReportError(EngineError(8961, QStringLiteral("engine text"), QStringLiteral("SinseiT32")), folders.context);
+    expectShown(asker,
+        {{AskKind::Error,
+            QStringLiteral("engine text\r\nデータベースサーバーのテーブルは、このプログラムでは再作成できません。\r\n"
+                           "データベースサーバーの管理者に連絡して下さい。"),
+            AskButtons::Ok}});
+    EXPECT_EQ(folders.ends, 1);
+    EXPECT_EQ(folders.startUps, 0);
+}
+
 TEST_F(ReportErrorTest, TheFolderQuestionKeepsDbPathIniOnCancelAndIsSkippedWithoutIt)
 {
     Folders folders;

@@ -35,12 +35,13 @@ std::string UsageText()
     return std::string(
         "Usage: rivola-calc CASE.json --table recalc|lender [--csv]\n"
         "       rivola-calc CASE.json --statement OUT.pdf [--western-dates]\n"
-        "       rivola-calc --db FOLDER --save CASE.json [--seq N]\n"
-        "       rivola-calc --db FOLDER --load N\n"
-        "       rivola-calc --db FOLDER --list\n"
-        "       rivola-calc --db FOLDER --duplicate N\n"
-        "       rivola-calc --db FOLDER --backup OUT.lzh|OUT.cab|OUTFOLDER\n"
-        "       rivola-calc --db FOLDER --restore ARCHIVE|BACKUPFOLDER\n"
+        "       rivola-calc --db DB --save CASE.json [--seq N]\n"
+        "       rivola-calc --db DB --load N\n"
+        "       rivola-calc --db DB --list\n"
+        "       rivola-calc --db DB --duplicate N\n"
+        "       rivola-calc --db DB --backup OUT.lzh|OUT.cab|OUTFOLDER\n"
+        "       rivola-calc --db DB --restore ARCHIVE|BACKUPFOLDER\n"
+        "       rivola-calc --db DB --copy-to TARGET [--replace]\n"
         "       rivola-calc --holidays FROM TO\n"
         "       rivola-calc --history-from FILE [--rate R]\n"
         "       rivola-calc CASE.json --claim YYYY-MM-DD [--pdf OUT.pdf]\n"
@@ -67,7 +68,9 @@ std::string UsageText()
         "or Western with --western-dates. The file is written whole or not at all. A case without\n"
         "history rows has no statement: \"履歴がありません。\" and the exit status is 2.\n"
         "\n"
-        "With --db, works on the cases of a database folder that holds the case tables: --save stores\n"
+        "DB is a database folder, or the postgresql:// address of a database on a server (libpq's form;\n"
+        "a password in it is never used: libpq's password file or service file gives it).\n"
+        "With --db, works on the cases of a database that holds the case tables: --save stores\n"
         "the case file as case N (or as a new case numbered after the last one) and prints its number,\n"
         "whole or not at all; --load prints case N as a case file; --list prints one line per case:\n"
         "number, creditor, debtor, history rows, separated by tabs. In the names of --list a backslash,\n"
@@ -84,6 +87,14 @@ std::string UsageText()
         "backup folder or an archive (DIR/NAME/NAME.LZH) and needs the database to itself: while\n"
         "another program uses it, nothing is restored. For a nightly backup, for example in crontab:\n"
         "  30 2 * * * rivola-calc --db /srv/Kestrum/Rivola/RivolaDB --backup /backup/BAK_R$(date +\\%y\\%m\\%d).lzh\n"
+        "\n"
+        "--copy-to moves a whole database between a folder and a server, either way, or into a new folder:\n"
+        "the four tables with every row and the same columns, read at one moment and written in one\n"
+        "transaction (the target ends with the whole copy or as it was). TARGET is a folder (made when\n"
+        "missing) or a postgresql:// address of an existing database. A target that holds any row (a\n"
+        "case, a PC, the settings row) is refused with exit status 3 and nothing changed, unless\n"
+        "--replace is given: then the rows of its four tables are replaced by the source's, provided no\n"
+        "other program uses the target (as for --restore).\n"
         "\n"
         "--claim prints what the case claims on that day as one JSON object: the overpayment, its\n"
         "interest and the claim of each transaction, or what is still owed on it, with its limitation\n"
@@ -111,16 +122,16 @@ std::string UsageText()
         "without control characters.\n"
         "Exit status: 0 done; 1 the database failed, or standard output could not be written (after\n"
         "--save the case is then stored all the same, and standard error says which case), or a\n"
-        "backup or restore failed or was refused with nothing changed; 2 unusable\n"
+        "backup, restore or copy failed or was refused with nothing changed; 2 unusable\n"
         "arguments or case file, or a case that cannot be calculated: one message on standard error,\n"
-        "nothing on standard output, nothing stored.");
+        "nothing on standard output, nothing stored; 3 --copy-to refused a target that holds rows.");
 }
 
 std::optional<std::string> ParseArguments(const std::vector<std::string>& arguments, Invocation& invocation)
 {
     static const std::vector<std::string> knownOptions {"--help", "--version", "--table", "--db", "--seq", "--load",
         "--save", "--list", "--duplicate", "--backup", "--restore", "--statement", "--western-dates", "--holidays",
-        "--csv", "--history-from", "--rate", "--claim", "--court-fee", "--pdf"};
+        "--csv", "--history-from", "--rate", "--claim", "--court-fee", "--pdf", "--copy-to", "--replace"};
     std::vector<std::string> given; // each option at most once
     bool help = false;
     bool version = false;
@@ -207,6 +218,12 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
                     + (argument == "--backup" ? " needs a value: the backup folder or archive to make"
                                               : " needs a value: the backup folder or archive to restore");
             (argument == "--backup" ? invocation.backupTarget : invocation.restoreSource) = arguments[++i];
+        } else if (argument == "--copy-to") {
+            if (i + 1 == arguments.size() || arguments[i + 1].empty())
+                return std::string("--copy-to needs a value: the database folder or server address to copy to");
+            invocation.copyTarget = arguments[++i];
+        } else if (argument == "--replace") {
+            invocation.replace = true;
         } else if (argument == "--save") {
             invocation.save = true;
         } else if (argument == "--list") {
@@ -261,7 +278,9 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
         return std::string("--csv goes with --table recalc|lender");
     const int dbCommands = (invocation.save ? 1 : 0) + (invocation.load ? 1 : 0) + (invocation.list ? 1 : 0)
         + (invocation.duplicate ? 1 : 0) + (invocation.backupTarget.empty() ? 0 : 1)
-        + (invocation.restoreSource.empty() ? 0 : 1);
+        + (invocation.restoreSource.empty() ? 0 : 1) + (invocation.copyTarget.empty() ? 0 : 1);
+    if (invocation.replace && invocation.copyTarget.empty())
+        return std::string("--replace goes with --copy-to");
     if (!invocation.statementPath.empty()) {
         if (!invocation.databaseFolder.empty() || dbCommands > 0 || invocation.table || invocation.seq)
             return std::string("--statement goes with a case file only (and --western-dates)");
@@ -274,9 +293,11 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
         return std::string("--western-dates goes with --statement");
     if (!invocation.databaseFolder.empty() || dbCommands > 0) {
         if (invocation.databaseFolder.empty())
-            return std::string("--save, --load, --list, --duplicate, --backup and --restore need --db FOLDER");
+            return std::string(
+                "--save, --load, --list, --duplicate, --backup, --restore and --copy-to need --db FOLDER|ADDRESS");
         if (dbCommands != 1 || invocation.table)
-            return std::string("--db takes exactly one of --save, --load, --list, --duplicate, --backup or --restore");
+            return std::string(
+                "--db takes exactly one of --save, --load, --list, --duplicate, --backup, --restore or --copy-to");
         if (invocation.seq && !invocation.save)
             return std::string("--seq goes with --save");
         if (invocation.save && invocation.casePath.empty())
@@ -288,6 +309,7 @@ std::optional<std::string> ParseArguments(const std::vector<std::string>& argume
             : invocation.duplicate              ? CalcMode::Duplicate
             : !invocation.backupTarget.empty()  ? CalcMode::Backup
             : !invocation.restoreSource.empty() ? CalcMode::Restore
+            : !invocation.copyTarget.empty()    ? CalcMode::CopyTo
                                                 : CalcMode::List;
         return std::nullopt;
     }

@@ -21,6 +21,7 @@ enum class CalcMode {
     Duplicate,
     Backup,
     Restore,
+    CopyTo,
     Statement,
     Holidays,
     HistoryFrom,
@@ -41,6 +42,8 @@ struct Invocation {
     std::optional<int> duplicate; // --duplicate N
     std::string backupTarget; // --backup OUT.lzh|OUT.cab|OUTFOLDER
     std::string restoreSource; // --restore ARCHIVE|BACKUPFOLDER
+    std::string copyTarget; // --copy-to FOLDER|ADDRESS
+    bool replace = false; // --replace, with --copy-to
     std::string statementPath; // --statement OUT.pdf
     bool westernDates = false; // --western-dates
     std::vector<std::string> holidays; // --holidays FROM TO

@@ -4,6 +4,7 @@
 #include "backup/restorejob.h"
 #include "db/databaseuse.h"
 #include "db/startdatabase.h"
+#include "platform/dbengine/databaselocation.h"
 #include "platform/os/settings.h"
 #include "tools/rivola-calc/output.h"
 #include "util/fileversion.h"
@@ -46,9 +47,22 @@ void UseProgramSettings()
         SetAppKey(AppKeyFor(FileVersionText(QCoreApplication::applicationFilePath())));
 }
 
+// A server's address without its password (never shown); a folder absolute, with a trailing
+// separator.
 QString DatabaseFolderOf(const QString& folder)
 {
+    if (DatabaseLocation::isServerAddress(folder))
+        return DatabaseLocation::fromText(folder).address();
     return FixSlashes(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), 1);
+}
+
+// A folder the commands cannot work on; a server's address is checked when it is reached.
+bool MissingFolder(const QString& db)
+{
+    if (DatabaseLocation::isServerAddress(db) || QFileInfo(db).isDir())
+        return false;
+    PrintError(Line(db + QStringLiteral(": no such database folder")));
+    return true;
 }
 
 } // namespace
@@ -56,6 +70,13 @@ QString DatabaseFolderOf(const QString& folder)
 bool UseDatabaseAsTheProgramDoes(const QString& databaseFolder)
 {
     const QString db = DatabaseFolderOf(databaseFolder);
+    // A server keeps no files of a restore to finish: its restore is one transaction.
+    if (DatabaseLocation::isServerAddress(db)) {
+        if (HoldDatabaseShared(db) != DatabaseUse::InUse)
+            return true;
+        PrintError(Line(RestoreRunningWarning()));
+        return false;
+    }
     // A folder without the case table is no database (the command itself says so): nothing is
     // made in it, not even the lock file.
     if (!QFileInfo::exists(db + QStringLiteral("SinseiT13.dat")) && !QFileInfo::exists(RestoreStagingFolder(db)))
@@ -81,10 +102,8 @@ bool UseDatabaseAsTheProgramDoes(const QString& databaseFolder)
 int RunBackupCommand(const QString& databaseFolder, const QString& target)
 {
     const QString db = DatabaseFolderOf(databaseFolder);
-    if (!QFileInfo(db).isDir()) {
-        PrintError(Line(db + QStringLiteral(": no such database folder")));
+    if (MissingFolder(db))
         return 1;
-    }
     const QFileInfo out(QDir::cleanPath(QFileInfo(target).absoluteFilePath()));
     const QString suffix = out.suffix().toLower();
     BackupRequest request;
@@ -127,10 +146,8 @@ int RunBackupCommand(const QString& databaseFolder, const QString& target)
 int RunRestoreCommand(const QString& databaseFolder, const QString& source)
 {
     const QString db = DatabaseFolderOf(databaseFolder);
-    if (!QFileInfo(db).isDir()) {
-        PrintError(Line(db + QStringLiteral(": no such database folder")));
+    if (MissingFolder(db))
         return 1;
-    }
     UseProgramSettings();
     const QFileInfo from(source);
     RestoreJob job(RestoreRequest(from.isDir() ? FixSlashes(from.absoluteFilePath(), 1) : from.absoluteFilePath(), db));

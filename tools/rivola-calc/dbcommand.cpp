@@ -2,6 +2,7 @@
 
 #include "db/caseduplication.h"
 #include "db/casestore.h"
+#include "platform/dbengine/databaselocation.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/os/settings.h"
 #include "platform/os/sjis.h"
@@ -48,6 +49,13 @@ int storageFailed(const EngineError& error)
 // is asked of the storage: a table in it cannot be told from a missing one.
 std::optional<int> refuseFolderWithoutTables(const QString& databaseFolder)
 {
+    const DatabaseLocation location = DatabaseLocation::fromText(databaseFolder);
+    // A server is asked for its tables; not reaching it, or being refused, is the storage's error.
+    if (location.isServer()) {
+        if (!HoldsCaseTables(location.address()))
+            return complain(QStringLiteral("%1: not a database (no case tables)").arg(location.address()), 2);
+        return std::nullopt;
+    }
     const QByteArray path = QFile::encodeName(databaseFolder);
     struct stat status { };
     const bool found = ::stat(path.constData(), &status) == 0;
@@ -68,9 +76,9 @@ std::optional<int> refuseFolderWithoutTables(const QString& databaseFolder)
 // Runs a storage operation; its errors become the exit status with the engine's text.
 template <typename Operation> int withStorage(const QString& databaseFolder, Operation operation)
 {
-    if (const auto refused = refuseFolderWithoutTables(databaseFolder))
-        return *refused;
     try {
+        if (const auto refused = refuseFolderWithoutTables(databaseFolder))
+            return *refused;
         return operation();
     } catch (const DataAccessError& error) {
         return complain(error.message, 2);
