@@ -115,8 +115,8 @@ std::optional<StoredCase> readStoredCase(CaseTables& tables, std::int32_t seq)
     StoredCase stored;
     stored.attributes = readCaseRow(cases);
 
+    // The rows come in one walk; counting them first would read them twice.
     rows.setRange({CaseCode, seq});
-    stored.history.reserve(static_cast<std::size_t>(rows.recordCount()));
     const int date = rows.fieldNumber(QStringLiteral("DATE"));
     const int seqno = rows.fieldNumber(QStringLiteral("SEQNO"));
     const int kariire = rows.fieldNumber(QStringLiteral("KARIIRE"));
@@ -300,6 +300,11 @@ std::vector<CaseListEntry> ListCases(const QString& databaseFolder)
     Table& cases = tables.cases;
     Table& rows = tables.rows;
     Transaction reading(tables.database, TransactionKind::Read);
+    // The row counts of all cases in one query, not one per case: both come in case number
+    // order and are merged as they go.
+    rows.setRange({CaseCode});
+    const std::vector<std::pair<KeyValues, std::int64_t>> counts = rows.recordCounts(2);
+    auto count = counts.begin();
     const int seq = cases.fieldNumber(QStringLiteral("SEQ"));
     const int creditor = cases.fieldNumber(QStringLiteral("GYOSYA_NAME"));
     const int debtor = cases.fieldNumber(QStringLiteral("NAME"));
@@ -310,8 +315,9 @@ std::vector<CaseListEntry> ListCases(const QString& databaseFolder)
         entry.SEQ = static_cast<std::int32_t>(cases.asInteger(seq));
         entry.GYOSYA_NAME = cases.asString(creditor);
         entry.NAME = cases.asString(debtor);
-        rows.setRange({CaseCode, entry.SEQ});
-        entry.rows = rows.recordCount();
+        while (count != counts.end() && count->first[1] < entry.SEQ)
+            ++count;
+        entry.rows = count != counts.end() && count->first[1] == entry.SEQ ? count->second : 0;
         list.push_back(std::move(entry));
     }
     reading.commit();

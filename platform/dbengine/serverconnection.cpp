@@ -2,6 +2,7 @@
 
 #include "platform/dbengine/servererror.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -15,6 +16,9 @@ constexpr const char* kLockWritersSql = "SELECT pg_advisory_xact_lock(7467348215
 
 // Dates are whole days since 1899-12-30 in the table layer and calendar dates on the server.
 constexpr const char* kDayZero = "DATE '1899-12-30'";
+
+// The result format of the table layer's statements: binary.
+constexpr int kBinaryResults = 1;
 
 // How long a connection attempt waits for an answer unless the address says otherwise.
 constexpr const char* kConnectTimeoutSeconds = "10";
@@ -43,11 +47,36 @@ std::int64_t parseInteger(const char* text, int length)
     return value;
 }
 
-double parseFloat(const char* text, int length)
+// Result rows come in the server's binary form, which it sends without formatting numbers as
+// text and which is read without parsing: integers big-endian in 2, 4 or 8 bytes as the column's
+// type has them, floats as the 8 bytes of their IEEE value, texts as their UTF-8 bytes.
+std::uint64_t bigEndian(const char* bytes, int length)
 {
-    double value = 0;
-    std::from_chars(text, text + length, value);
+    std::uint64_t value = 0;
+    for (int i = 0; i < length; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[i]);
     return value;
+}
+
+std::int64_t binaryInteger(const char* bytes, int length)
+{
+    switch (length) {
+    case 2:
+        return static_cast<std::int16_t>(bigEndian(bytes, 2));
+    case 4:
+        return static_cast<std::int32_t>(bigEndian(bytes, 4));
+    case 8:
+        return static_cast<std::int64_t>(bigEndian(bytes, 8));
+    default:
+        throw std::logic_error("an integer column of an unexpected size");
+    }
+}
+
+double binaryFloat(const char* bytes, int length)
+{
+    if (length != 8)
+        throw std::logic_error("a float column of an unexpected size");
+    return std::bit_cast<double>(bigEndian(bytes, 8));
 }
 
 QString declaredType(const FieldDef& field)
@@ -71,12 +100,54 @@ QString declaredType(const FieldDef& field)
     return QString();
 }
 
+// A value in the text form the server reads for its type; null stays a null QByteArray.
+QByteArray valueText(const FieldValue& value)
+{
+    if (const auto* integer = std::get_if<std::int64_t>(&value))
+        return QByteArray::number(*integer);
+    if (const auto* real = std::get_if<double>(&value))
+        return QByteArray::number(*real, 'g', 17); // enough digits to give back the same double
+    if (const auto* text = std::get_if<QString>(&value))
+        return text->toUtf8();
+    return QByteArray();
+}
+
+// The values of one field over many rows as an array in the server's text form: every text
+// element quoted (so a text "NULL" or one with commas stays itself), NULL for a null.
+QByteArray arrayText(const std::vector<std::vector<FieldValue>>& rows, std::size_t field)
+{
+    QByteArray array;
+    array.reserve(static_cast<qsizetype>(rows.size() * 8 + 2));
+    array += '{';
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (row > 0)
+            array += ',';
+        const FieldValue& value = rows[row][field];
+        if (std::holds_alternative<std::monostate>(value)) {
+            array += "NULL";
+        } else if (const auto* text = std::get_if<QString>(&value)) {
+            array += '"';
+            for (const char c : text->toUtf8()) {
+                if (c == '"' || c == '\\')
+                    array += '\\';
+                array += c;
+            }
+            array += '"';
+        } else {
+            array += valueText(value);
+        }
+    }
+    array += '}';
+    return array;
+}
+
 class ServerStatement : public StoreStatement {
 public:
-    ServerStatement(const ServerConnection& connection, QByteArray name, int parameters, QString table)
+    ServerStatement(const ServerConnection& connection, QByteArray sql, QByteArray name, QString table)
         : m_connection(connection)
+        , m_sql(std::move(sql))
         , m_name(std::move(name))
-        , m_parameters(static_cast<std::size_t>(parameters))
+        , m_parameters(static_cast<std::size_t>(parameterCount(m_sql)))
         , m_table(std::move(table))
     {
     }
@@ -86,17 +157,16 @@ public:
 
     void bindRow(int firstParameter, const std::vector<FieldValue>& row) override
     {
-        for (std::size_t i = 0; i < row.size(); ++i) {
-            QByteArray& value = at(firstParameter + static_cast<int>(i));
-            if (const auto* integer = std::get_if<std::int64_t>(&row[i]))
-                value = QByteArray::number(*integer);
-            else if (const auto* real = std::get_if<double>(&row[i]))
-                value = QByteArray::number(*real, 'g', 17); // enough digits to give back the same double
-            else if (const auto* text = std::get_if<QString>(&row[i]))
-                value = text->toUtf8();
-            else
-                value = QByteArray();
-        }
+        for (std::size_t i = 0; i < row.size(); ++i)
+            at(firstParameter + static_cast<int>(i)) = valueText(row[i]);
+    }
+
+    void bindColumns(int firstParameter, const std::vector<std::vector<FieldValue>>& rows) override
+    {
+        if (rows.empty())
+            throw std::logic_error("no rows to bind");
+        for (std::size_t field = 0; field < rows.front().size(); ++field)
+            at(firstParameter + static_cast<int>(field)) = arrayText(rows, field);
     }
 
     bool step() override
@@ -106,8 +176,24 @@ public:
             values.reserve(m_parameters.size());
             for (const QByteArray& value : m_parameters)
                 values.push_back(value.isNull() ? nullptr : value.constData());
-            PGresult* result = PQexecPrepared(m_connection.handle(), m_name.constData(),
-                static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
+            PGresult* result = nullptr;
+            if (m_runs++ == 0) {
+                // Most statements of an action run once: parsed and run in one round trip.
+                result = PQexecParams(m_connection.handle(), m_sql.constData(), static_cast<int>(values.size()),
+                    nullptr, values.data(), nullptr, nullptr, kBinaryResults);
+            } else {
+                // One that runs again (a walk, a batch of rows) is parsed and planned once.
+                if (!m_prepared) {
+                    PGresult* prepared
+                        = PQprepare(m_connection.handle(), m_name.constData(), m_sql.constData(), 0, nullptr);
+                    if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+                        m_connection.fail(prepared, m_table);
+                    PQclear(prepared);
+                    m_prepared = true;
+                }
+                result = PQexecPrepared(m_connection.handle(), m_name.constData(), static_cast<int>(values.size()),
+                    values.data(), nullptr, nullptr, kBinaryResults);
+            }
             const ExecStatusType status = PQresultStatus(result);
             if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
                 m_connection.fail(result, m_table);
@@ -134,7 +220,7 @@ public:
     bool isNull(int column) const override { return PQgetisnull(m_result, m_row, column) != 0; }
     std::int64_t integer(int column) const override
     {
-        return parseInteger(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));
+        return binaryInteger(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));
     }
     QString text(int column) const override
     {
@@ -154,13 +240,13 @@ public:
             const int length = PQgetlength(m_result, m_row, column);
             switch (fields[i].type) {
             case FieldType::Float:
-                value = parseFloat(text, length);
+                value = binaryFloat(text, length);
                 break;
             case FieldType::String:
                 value = QString::fromUtf8(text, length);
                 break;
             default:
-                value = parseInteger(text, length);
+                value = binaryInteger(text, length);
                 break;
             }
         }
@@ -175,9 +261,12 @@ private:
     }
 
     const ServerConnection& m_connection;
+    QByteArray m_sql;
     QByteArray m_name;
     std::vector<QByteArray> m_parameters;
     QString m_table;
+    int m_runs = 0;
+    bool m_prepared = false;
     PGresult* m_result = nullptr;
     int m_rows = 0;
     int m_row = 0;
@@ -337,13 +426,24 @@ QString ServerConnection::sourceOf(const QString& table, bool)
 
 std::unique_ptr<StoreStatement> ServerConnection::prepare(const QString& sql, const QString& table)
 {
-    const QByteArray text = sql.toUtf8();
-    const QByteArray name = "rivola" + QByteArray::number(++m_statements);
-    PGresult* result = PQprepare(m_connection, name.constData(), text.constData(), 0, nullptr);
-    if (PQresultStatus(result) != PGRES_COMMAND_OK)
-        fail(result, table);
-    PQclear(result);
-    return std::make_unique<ServerStatement>(*this, name, parameterCount(text), table);
+    // The server parses the statement when it first runs, in the same round trip.
+    return std::make_unique<ServerStatement>(*this, sql.toUtf8(), "rivola" + QByteArray::number(++m_statements), table);
+}
+
+QString ServerConnection::rowsFromArrays(const std::vector<FieldDef>& fields, int firstParameter) const
+{
+    QStringList arrays;
+    QStringList names;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FieldType type = fields[i].type;
+        const QString element = type == FieldType::Float ? QStringLiteral("::float8[]")
+            : type == FieldType::String                  ? QStringLiteral("::text[]")
+                                                         : QStringLiteral("::bigint[]");
+        arrays << parameter(firstParameter + static_cast<int>(i)) + element;
+        names << QLatin1Char('c') + QString::number(i + 1);
+    }
+    return QStringLiteral("unnest(") + arrays.join(QLatin1Char(',')) + QStringLiteral(") AS r(")
+        + names.join(QLatin1Char(',')) + QLatin1Char(')');
 }
 
 QString ServerConnection::layoutQuery(const QString& table, const QString&) const

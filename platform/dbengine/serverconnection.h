@@ -47,6 +47,7 @@ public:
     QString layoutQuery(const QString& table, const QString& source) const override;
     QString readColumn(const FieldDef& field) const override;
     QString writeColumn(const FieldDef& field, const QString& parameter) const override;
+    QString rowsFromArrays(const std::vector<FieldDef>& fields, int firstParameter) const override;
     QString rowIdColumn() const override { return QStringLiteral("rowid"); }
     std::int64_t lastInsertRowId() override;
     EngineError damagedTable(const QString& table) const override;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <variant>
 #include <vector>
 
@@ -36,6 +37,12 @@ public:
     virtual void bindInteger(int parameter, std::int64_t value) = 0;
     // Binds the values of a row to the parameters from firstParameter on, in field order.
     virtual void bindRow(int firstParameter, const std::vector<FieldValue>& row) = 0;
+    // Binds many rows as one array per field, to the parameters from firstParameter on in field
+    // order: only for a store that gives StoreConnection::rowsFromArrays.
+    virtual void bindColumns(int /*firstParameter*/, const std::vector<std::vector<FieldValue>>& /*rows*/)
+    {
+        throw std::logic_error("this store takes no arrays of rows");
+    }
     // Runs the statement or moves to its next result row; false when there is none (the
     // statement is then reset and may be run again).
     virtual bool step() = 0;
@@ -72,6 +79,13 @@ public:
     virtual QString layoutQuery(const QString& table, const QString& source) const = 0;
     virtual QString readColumn(const FieldDef& field) const = 0;
     virtual QString writeColumn(const FieldDef& field, const QString& parameter) const = 0;
+    // Rows to select from (after FROM), made of one array parameter per field from firstParameter
+    // on (bound with bindColumns); the columns are named c1, c2, ... in field order. Empty for a
+    // store that takes many rows as the parameters of one statement instead.
+    virtual QString rowsFromArrays(const std::vector<FieldDef>& /*fields*/, int /*firstParameter*/) const
+    {
+        return QString();
+    }
     // The column that orders the rows of a table without a primary key.
     virtual QString rowIdColumn() const = 0;
     // The row id of the last row inserted into a table without a primary key.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -68,6 +69,9 @@ public:
     void cancelRange();
     // Rows in the current range.
     std::int64_t recordCount();
+    // The rows of the current range counted by the values of the first keyColumns key columns, in
+    // key order; values without rows are left out. One query however many values there are.
+    std::vector<std::pair<KeyValues, std::int64_t>> recordCounts(int keyColumns);
     // Deletes every row of the current range.
     void emptyRange();
 
@@ -120,6 +124,8 @@ private:
     friend class Database;
     using Value = std::variant<std::monostate, std::int64_t, double, QString>;
     static constexpr std::size_t RowsPerStatement = 64;
+    // Rows of one batch statement for a store that takes one array per field.
+    static constexpr std::int64_t RowsPerArrayStatement = 8192;
     enum class State { Browse, Insert, Edit };
 
     int fieldIndexOrMinus(const QString& field) const;
@@ -137,7 +143,20 @@ private:
     void requireKeyPrefix(std::size_t count, const QString& what) const;
 
     // The statements a table object runs, cached by kind and by the number of key values they take.
-    enum class Query { Layout, First, Last, SeekAfter, FindKey, Count, EmptyRange, Insert, Update, Delete, InsertRows };
+    enum class Query {
+        Layout,
+        First,
+        Last,
+        SeekAfter,
+        FindKey,
+        Count,
+        CountByKey,
+        EmptyRange,
+        Insert,
+        Update,
+        Delete,
+        InsertRows
+    };
     StoreStatement* statement(Query query, int keyValues = 0);
     QString sqlFor(Query query, int keyValues) const;
     QString rangeCondition(int firstParameter) const;

@@ -5,6 +5,8 @@
 #include "platform/dbengine/database.h"
 #include "platform/dbengine/storeconnection.h"
 
+#include <algorithm>
+
 namespace rivola {
 
 bool Table::first()
@@ -130,6 +132,24 @@ std::int64_t Table::recordCount()
     const std::int64_t count = stepRow(query) ? query->integer(0) : 0;
     query->reset();
     return count;
+}
+
+std::vector<std::pair<KeyValues, std::int64_t>> Table::recordCounts(int keyColumns)
+{
+    requireBrowse();
+    requireKeyPrefix(static_cast<std::size_t>(std::max(keyColumns, 0)), QStringLiteral("件数の集計"));
+    endScan();
+    StoreStatement* query = statement(Query::CountByKey, keyColumns);
+    bindRange(query, 1);
+    std::vector<std::pair<KeyValues, std::int64_t>> counts;
+    while (stepRow(query)) {
+        KeyValues key;
+        key.reserve(static_cast<std::size_t>(keyColumns));
+        for (int i = 0; i < keyColumns; ++i)
+            key.push_back(query->integer(i));
+        counts.emplace_back(std::move(key), query->integer(keyColumns));
+    }
+    return counts;
 }
 
 void Table::readRow(StoreStatement* query)

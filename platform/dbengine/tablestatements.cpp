@@ -73,12 +73,28 @@ QString Table::sqlFor(Query query, int keyValues) const
     }
     case Query::Count:
         return QStringLiteral("SELECT COUNT(*) FROM ") + m_source + whereRange;
+    case Query::CountByKey: {
+        QStringList grouped;
+        for (int i = 0; i < keyValues; ++i)
+            grouped << QuoteName(m_fields[m_keyFields[i]].name);
+        const QString list = grouped.join(QLatin1Char(','));
+        return QStringLiteral("SELECT ") + list + QStringLiteral(",COUNT(*) FROM ") + m_source + whereRange
+            + QStringLiteral(" GROUP BY ") + list + QStringLiteral(" ORDER BY ") + list;
+    }
     case Query::EmptyRange:
         return QStringLiteral("DELETE FROM ") + m_source + whereRange;
     case Query::Insert:
         return QStringLiteral("INSERT INTO ") + m_source + QStringLiteral(" (") + columns.join(QLatin1Char(','))
             + QStringLiteral(") VALUES (") + rowValues(1) + QLatin1Char(')');
     case Query::InsertRows: {
+        const QString arrays = m_connection->rowsFromArrays(m_fields, 1);
+        if (!arrays.isEmpty()) {
+            QStringList fromArrays;
+            for (std::size_t i = 0; i < m_fields.size(); ++i)
+                fromArrays << m_connection->writeColumn(m_fields[i], QLatin1Char('c') + QString::number(i + 1));
+            return QStringLiteral("INSERT INTO ") + m_source + QStringLiteral(" (") + columns.join(QLatin1Char(','))
+                + QStringLiteral(") SELECT ") + fromArrays.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + arrays;
+        }
         QStringList values;
         for (int row = 0; row < keyValues; ++row)
             values << QLatin1Char('(') + rowValues(1 + row * static_cast<int>(m_fields.size())) + QLatin1Char(')');

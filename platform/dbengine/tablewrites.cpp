@@ -82,17 +82,39 @@ void Table::appendRows(std::int64_t count, const std::function<void(std::int64_t
     if (ownTransaction)
         m_database.startTransaction();
     try {
+        // The row the caller fills, checked as post() checks it.
+        const auto filledRow = [&](std::int64_t position) {
+            m_row.assign(m_fields.size(), Value());
+            m_state = State::Insert;
+            fill(position);
+            checkRow(m_row);
+            m_state = State::Browse;
+        };
+        const bool arrays = !m_connection->rowsFromArrays(m_fields, 1).isEmpty();
         const int fields = static_cast<int>(m_fields.size());
         std::int64_t done = 0;
         while (done < count) {
+            if (arrays) {
+                // A store that takes arrays gets thousands of rows in one statement of one
+                // parameter per field: few round trips, one plan.
+                const auto rows = static_cast<std::size_t>(std::min<std::int64_t>(RowsPerArrayStatement, count - done));
+                StoreStatement* change = statement(Query::InsertRows);
+                std::vector<std::vector<Value>> batch;
+                batch.reserve(rows);
+                for (std::size_t row = 0; row < rows; ++row) {
+                    filledRow(done + static_cast<std::int64_t>(row));
+                    batch.push_back(m_row);
+                }
+                change->bindColumns(1, batch);
+                m_database.endReads();
+                stepRow(change);
+                done += static_cast<std::int64_t>(rows);
+                continue;
+            }
             const int rows = static_cast<int>(std::min<std::int64_t>(RowsPerStatement, count - done));
             StoreStatement* change = statement(Query::InsertRows, rows);
             for (int row = 0; row < rows; ++row) {
-                m_row.assign(m_fields.size(), Value());
-                m_state = State::Insert;
-                fill(done + row);
-                checkRow(m_row);
-                m_state = State::Browse;
+                filledRow(done + row);
                 change->bindRow(1 + row * fields, m_row);
             }
             m_database.endReads();

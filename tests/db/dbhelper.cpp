@@ -1,6 +1,7 @@
 // A second process for the database tests. Commands:
 //   save-loop FOLDER SEQ ROWS TIMES  saves versions 1..TIMES of case SEQ; prints "ok SAVED BUSY"
 //   save-forever FOLDER SEQ ROWS      saves versions 1, 2, ... printing "begin V" and "done V"
+//   save-until-error FOLDER SEQ ROWS  as save-forever, until a save fails: prints "code N TEXT"
 //   ensure FOLDER                     runs EnsureTables; prints "ok" or "code N"
 //   save FOLDER SEQ                   saves a small case; prints "ok" or "code N"
 //   save-version FOLDER SEQ VERSION   saves version VERSION of case SEQ; prints "ok" or "code N"
@@ -103,6 +104,21 @@ int main(int argc, char** argv)
             say(QStringLiteral("begin %1").arg(version));
             rivola::SaveCase(
                 folder, rivola::test::VersionedAttributes(seq, version), rivola::test::VersionedHistory(rows, version));
+            say(QStringLiteral("done %1").arg(version));
+        }
+    }
+    if (command == QLatin1String("save-until-error") && args.size() == 4) {
+        const int seq = args[2].toInt();
+        const int rows = args[3].toInt();
+        for (int version = 1;; ++version) {
+            say(QStringLiteral("begin %1").arg(version));
+            try {
+                rivola::SaveCase(folder, rivola::test::VersionedAttributes(seq, version),
+                    rivola::test::VersionedHistory(rows, version));
+            } catch (const rivola::EngineError& error) {
+                say(QStringLiteral("code %1 %2").arg(error.code).arg(error.message));
+                return 0;
+            }
             say(QStringLiteral("done %1").arg(version));
         }
     }

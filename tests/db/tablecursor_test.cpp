@@ -74,5 +74,39 @@ TEST_P(StoreTableTest, FindKeyMovesOnlyWhenTheKeyIsThere)
     }
 }
 
+// The rows counted by the leading key columns in one query: groups in key order, none for a
+// value without rows, and only those of the range.
+TEST_P(StoreTableTest, RecordCountsCountTheRowsOfEachLeadingKey)
+{
+    Database database(location());
+    database.createTable(keyedDef());
+    Table table(database, QStringLiteral("Keyed"));
+    table.open();
+    EXPECT_EQ(table.recordCounts(1), (std::vector<std::pair<KeyValues, std::int64_t>> {}));
+    for (const auto& [a, b] : std::vector<std::pair<int, int>> {{3, 0}, {1, 5}, {1, 2}, {-4, 1}, {3, 9}, {3, 4}})
+        addKeyed(table, a, b);
+    EXPECT_EQ(table.recordCounts(1), (std::vector<std::pair<KeyValues, std::int64_t>> {{{-4}, 1}, {{1}, 2}, {{3}, 3}}));
+    EXPECT_EQ(table.recordCounts(2),
+        (std::vector<std::pair<KeyValues, std::int64_t>> {
+            {{-4, 1}, 1}, {{1, 2}, 1}, {{1, 5}, 1}, {{3, 0}, 1}, {{3, 4}, 1}, {{3, 9}, 1}}));
+    table.setRange({3});
+    EXPECT_EQ(table.recordCounts(1), (std::vector<std::pair<KeyValues, std::int64_t>> {{{3}, 3}}));
+    table.setRange({2});
+    EXPECT_EQ(table.recordCounts(1), (std::vector<std::pair<KeyValues, std::int64_t>> {}));
+
+    for (const int columns : {0, 3}) {
+        try {
+            table.recordCounts(columns);
+            FAIL() << columns << " key columns must be refused";
+        } catch (const EngineError& error) {
+            EXPECT_EQ(error.code, EngineCode::NoIndex) << columns;
+        }
+    }
+    database.createTable(plainDef());
+    Table plain(database, QStringLiteral("Plain"));
+    plain.open();
+    EXPECT_THROW(plain.recordCounts(1), EngineError);
+}
+
 } // namespace
 } // namespace rivola

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace rivola {
 namespace {
 
@@ -123,6 +125,78 @@ TEST_P(StoreTableTest, AppendRowsStoresAllRowsOrNone)
         EXPECT_EQ(table.recordCount(), 155);
     }
     EXPECT_EQ(table.recordCount(), 150);
+}
+
+// The batch append carries every kind of value through unchanged, also texts made of the
+// characters that delimit values inside a batch, and over more rows than one statement takes on
+// either store.
+TEST_P(StoreTableTest, AppendRowsKeepsEveryValueAsGiven)
+{
+    Database database(location());
+    database.createTable(keyedDef());
+    Table table(database, QStringLiteral("Keyed"));
+    table.open();
+    struct Row {
+        std::optional<std::int64_t> n;
+        std::optional<double> f;
+        std::optional<bool> ok;
+        std::optional<int> d;
+        std::optional<QString> s; // at most 10 Shift-JIS bytes, so nothing is cut
+    };
+    const Row rows[] = {
+        {0, 0.0, false, 0, QString()},
+        {-2147483648LL, -1e-300, true, -693593, QStringLiteral("\"a\"")},
+        {2147483647LL, 1.7976931348623157e308, false, 2958465, QStringLiteral("\\\\")},
+        {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+        {7, 0.1, true, 36526, QStringLiteral("NULL")},
+        {-7, 29.2, std::nullopt, 1, QStringLiteral("{a,b}")},
+        {1, -0.5, false, std::nullopt, QStringLiteral(" , ")},
+        {2, 3.0, true, 45000, QStringLiteral("山田\"\\")},
+        {3, std::nullopt, true, 2, QStringLiteral("'); --")},
+    };
+    constexpr std::int64_t kRows = 8200; // more than one statement of either store
+    const std::int64_t special = static_cast<std::int64_t>(std::size(rows));
+    const int a = table.fieldNumber(QStringLiteral("A"));
+    const int b = table.fieldNumber(QStringLiteral("B"));
+    table.appendRows(kRows, [&](std::int64_t position) {
+        table.setInteger(a, 5);
+        table.setInteger(b, position);
+        // The special rows come last, so they fall into the last statement of a batch.
+        const std::int64_t index = position - (kRows - special);
+        if (index < 0) {
+            table.setInteger(QStringLiteral("N"), position);
+            return;
+        }
+        const Row& row = rows[index];
+        if (row.n)
+            table.setInteger(QStringLiteral("N"), *row.n);
+        if (row.f)
+            table.setFloat(QStringLiteral("F"), *row.f);
+        if (row.ok)
+            table.setBoolean(QStringLiteral("OK"), *row.ok);
+        if (row.d)
+            table.setDate(QStringLiteral("D"), *row.d);
+        if (row.s)
+            table.setString(QStringLiteral("S"), *row.s);
+    });
+    EXPECT_EQ(table.recordCount(), kRows);
+    ASSERT_TRUE(table.findKey({5, 4321}));
+    EXPECT_EQ(table.asInteger(QStringLiteral("N")), 4321);
+    EXPECT_TRUE(table.isNull(QStringLiteral("S")));
+    for (std::int64_t index = 0; index < special; ++index) {
+        const Row& row = rows[index];
+        ASSERT_TRUE(table.findKey({5, kRows - special + index})) << index;
+        EXPECT_EQ(table.isNull(QStringLiteral("N")), !row.n) << index;
+        EXPECT_EQ(table.asInteger(QStringLiteral("N")), row.n.value_or(0)) << index;
+        EXPECT_EQ(table.isNull(QStringLiteral("F")), !row.f) << index;
+        EXPECT_EQ(table.asFloat(QStringLiteral("F")), row.f.value_or(0.0)) << index;
+        EXPECT_EQ(table.isNull(QStringLiteral("OK")), !row.ok) << index;
+        EXPECT_EQ(table.asBoolean(QStringLiteral("OK")), row.ok.value_or(false)) << index;
+        EXPECT_EQ(table.isNull(QStringLiteral("D")), !row.d) << index;
+        EXPECT_EQ(table.asDate(QStringLiteral("D")), row.d.value_or(0)) << index;
+        EXPECT_EQ(table.isNull(QStringLiteral("S")), !row.s) << index;
+        EXPECT_EQ(table.asString(QStringLiteral("S")), row.s.value_or(QString())) << index;
+    }
 }
 
 TEST_P(StoreTableTest, ATableWithoutKeyKeepsAppendOrderAndEditOfAnEmptyTableAppends)

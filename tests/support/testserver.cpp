@@ -136,9 +136,18 @@ public:
             "-k %1 -c listen_addresses= -c fsync=off -c synchronous_commit=off -c full_page_writes=off "
             "-c shared_buffers=16MB -c max_connections=60 -c max_wal_size=256MB")
                                     .arg(m_folder.path());
+        m_options = options;
+        return startOnFiles(why);
+    }
+
+    // Starts the server on the cluster's files as they are (after a crash, it recovers first).
+    bool startOnFiles(QString* why)
+    {
+        QString output;
         if (!runAsClusterUser(m_programs + QStringLiteral("pg_ctl"),
                 {QStringLiteral("-D"), m_data, QStringLiteral("-l"), m_folder.path() + QStringLiteral("/server.log"),
-                    QStringLiteral("-w"), QStringLiteral("-s"), QStringLiteral("-o"), options, QStringLiteral("start")},
+                    QStringLiteral("-w"), QStringLiteral("-s"), QStringLiteral("-o"), m_options,
+                    QStringLiteral("start")},
                 &output)) {
             QFile log(m_folder.path() + QStringLiteral("/server.log"));
             log.open(QIODevice::ReadOnly);
@@ -172,6 +181,7 @@ private:
     QTemporaryDir m_folder;
     QString m_programs;
     QString m_data;
+    QString m_options;
     bool m_running = false;
 };
 
@@ -241,6 +251,24 @@ QString NewServerDatabase(QString* why)
 void StopServer()
 {
     cluster().reset();
+}
+
+bool CrashServer()
+{
+    if (!cluster() || !cluster()->running())
+        return false;
+    cluster()->stop();
+    return true;
+}
+
+QString RestartServer()
+{
+    if (!cluster())
+        return QStringLiteral("no cluster was started");
+    if (cluster()->running())
+        return QString();
+    QString why;
+    return cluster()->startOnFiles(&why) ? QString() : why;
 }
 
 } // namespace rivola::test

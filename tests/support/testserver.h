@@ -20,6 +20,14 @@ QString NewServerDatabase(QString* why = nullptr);
 // server's message; rows, when given, gets each result row's columns joined with "|".
 QString RunAsSuperuser(const QString& address, const QString& sql, QStringList* rows = nullptr);
 
+// Stops the cluster's server at once, as a crash would (pg_ctl stop -m immediate): every session
+// ends in the middle of what it does and nothing is written on the way out. The files stay; false
+// when no server was running.
+bool CrashServer();
+// Starts the server again on the files of the cluster, recovering them as after a crash. Empty on
+// success, else the reason.
+QString RestartServer();
+
 // Stops and removes the cluster now (the tests' environment does this when the tests end; a
 // program without it, such as a benchmark, calls it before it ends).
 void StopServer();
