@@ -130,6 +130,14 @@ bool Program::startDatabase()
 int Program::run()
 {
     WaitCursor wait;
+    // A logoff may come while the start-up still waits for another PC's lock: the program then
+    // ends in order once the start-up is over, and with the window once it is up.
+    OnTerminationRequest([this] {
+        if (m_window)
+            m_window->close();
+        else
+            m_endRequested = true;
+    });
     // A database server may ask for a password at start; unattended runs (which answer every
     // message from a script) get no dialog and take the prompt as cancelled.
     PasswordDialogAsker passwordDialog;
@@ -154,7 +162,6 @@ int Program::run()
             window.activateWindow();
         },
         [&window] { return window.close(); });
-    OnTerminationRequest([&window] { window.close(); });
     wait.release();
 
     int result = 0;
