@@ -87,12 +87,13 @@ DatabaseUse HoldServerShared(const QString& address)
         Locks().remove(Key(address));
         return DatabaseUse::Unavailable;
     }
-    if (!held.alone) {
-        const LockResult result = TryServerLock(*held.session, ServerSession::Mode::Shared);
-        if (result != LockResult::Granted) {
-            Locks().remove(Key(address));
-            return result == LockResult::Conflict ? DatabaseUse::InUse : DatabaseUse::Unavailable;
-        }
+    // Taken also while this process holds the database alone (its own locks never conflict), so
+    // that giving the exclusive one back leaves the shared one: the server has no lock that turns
+    // from one into the other.
+    const LockResult result = TryServerLock(*held.session, ServerSession::Mode::Shared);
+    if (result != LockResult::Granted) {
+        Locks().remove(Key(address));
+        return result == LockResult::Conflict ? DatabaseUse::InUse : DatabaseUse::Unavailable;
     }
     held.shared = true;
     return DatabaseUse::Held;

@@ -481,8 +481,8 @@ template <typename Work> void withServerRights(const QString& address, Work work
     }
 }
 
-// Steps 11 to 15 on a database server: the creation lock is a session lock, waited for as the
-// lock file is; every PC that holds it builds or upgrades the tables.
+// The creation lock on a database server is a session lock, waited for as the lock file is; every
+// PC that holds it builds or upgrades the tables.
 bool buildOnServer(const QString& address, const StartOptions& options)
 {
     ServerSession session(address);

@@ -116,8 +116,19 @@ TEST_P(StartDatabaseStoreTest, ThisProgramsRestoreHoldsTheDatabaseAloneAndShares
     starting.end();
     restore.end();
     ReleaseDatabase(database());
-    OtherProgram afterRelease(database(), true);
-    EXPECT_TRUE(afterRelease.locked()) << "the hold stayed after ReleaseDatabase";
+    {
+        OtherProgram afterRelease(database(), true);
+        EXPECT_TRUE(afterRelease.locked()) << "the hold stayed after ReleaseDatabase";
+    }
+
+    // Held alone first and shared while alone: giving the exclusive hold back keeps the shared one.
+    ASSERT_EQ(HoldDatabaseAlone(database()), DatabaseUse::Held);
+    ASSERT_EQ(HoldDatabaseShared(database()), DatabaseUse::Held);
+    ShareDatabaseAgain(database());
+    OtherProgram restoreAfter(database(), true);
+    EXPECT_FALSE(restoreAfter.locked()) << "the shared hold went with the exclusive one";
+    OtherProgram startingAfter(database(), false);
+    EXPECT_TRUE(startingAfter.locked());
 }
 
 // A restore whose staged tables hold one case more than the database.
