@@ -1,11 +1,17 @@
 #include "db/databaseuse.h"
 
+#include "platform/dbengine/databaselocation.h"
+#include "platform/dbengine/engineerror.h"
+#include "platform/dbengine/serversession.h"
 #include "util/paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
+
+#include <cstdint>
+#include <memory>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -18,6 +24,7 @@ namespace {
 
 struct HeldLock {
     int fd = -1;
+    std::shared_ptr<ServerSession> session; // on a server: the connection kept for the run
     bool shared = false; // held shared for the run, apart from any exclusive moment
     bool alone = false;
 };
@@ -37,7 +44,93 @@ QHash<QString, HeldLock>& Locks()
 
 QString Key(const QString& folder)
 {
+    if (DatabaseLocation::isServerAddress(folder))
+        return DatabaseLocation::fromText(folder).address();
     return QDir::cleanPath(QDir::fromNativeSeparators(folder));
+}
+
+bool IsServer(const QString& folder)
+{
+    return DatabaseLocation::isServerAddress(folder);
+}
+
+// On a server, the session lock in place of the file lock; a server that cannot be reached or
+// fails the statement is as a folder whose lock file cannot be made: nobody can hold it.
+std::shared_ptr<ServerSession> OpenSession(const QString& address)
+{
+    try {
+        return std::make_shared<ServerSession>(Key(address));
+    } catch (const EngineError&) {
+        return nullptr;
+    }
+}
+
+enum class LockResult { Granted, Conflict, Failed };
+
+LockResult TryServerLock(ServerSession& session, ServerSession::Mode mode)
+{
+    try {
+        return session.tryLock(ServerUseLockKey(), mode) ? LockResult::Granted : LockResult::Conflict;
+    } catch (const EngineError&) {
+        return LockResult::Failed;
+    }
+}
+
+DatabaseUse HoldServerShared(const QString& address)
+{
+    HeldLock& held = Locks()[Key(address)];
+    if (held.shared)
+        return DatabaseUse::Held;
+    if (!held.session)
+        held.session = OpenSession(address);
+    if (!held.session) {
+        Locks().remove(Key(address));
+        return DatabaseUse::Unavailable;
+    }
+    // Taken also while this process holds the database alone (its own locks never conflict), so
+    // that giving the exclusive one back leaves the shared one: the server has no lock that turns
+    // from one into the other.
+    const LockResult result = TryServerLock(*held.session, ServerSession::Mode::Shared);
+    if (result != LockResult::Granted) {
+        Locks().remove(Key(address));
+        return result == LockResult::Conflict ? DatabaseUse::InUse : DatabaseUse::Unavailable;
+    }
+    held.shared = true;
+    return DatabaseUse::Held;
+}
+
+DatabaseUse HoldServerAlone(const QString& address)
+{
+    HeldLock& held = Locks()[Key(address)];
+    if (held.alone)
+        return DatabaseUse::Held;
+    if (!held.session)
+        held.session = OpenSession(address);
+    if (!held.session) {
+        Locks().remove(Key(address));
+        return DatabaseUse::Unavailable;
+    }
+    // The connection's own shared lock does not stand in the way; any other connection's does.
+    const LockResult result = TryServerLock(*held.session, ServerSession::Mode::Exclusive);
+    if (result != LockResult::Granted) {
+        if (!held.shared)
+            Locks().remove(Key(address));
+        return result == LockResult::Conflict ? DatabaseUse::InUse : DatabaseUse::Unavailable;
+    }
+    held.alone = true;
+    return DatabaseUse::Held;
+}
+
+// Gives back the exclusive lock, keeping the shared one the run holds; false when the connection
+// went (its locks went with it).
+bool ShareServerAgain(ServerSession& session)
+{
+    try {
+        session.unlock(ServerUseLockKey(), ServerSession::Mode::Exclusive);
+        return true;
+    } catch (const EngineError&) {
+        return false;
+    }
 }
 
 // Sets the lock of the open file description: F_RDLCK, F_WRLCK or F_UNLCK, never waiting.
@@ -84,9 +177,16 @@ QString DatabaseUseFile(const QString& databaseFolder)
     return FixSlashes(databaseFolder, 1) + QStringLiteral("DBInUse.NET");
 }
 
+std::int64_t ServerUseLockKey()
+{
+    return 7467348216;
+}
+
 DatabaseUse HoldDatabaseShared(const QString& databaseFolder)
 {
     QMutexLocker guard(&LocksMutex());
+    if (IsServer(databaseFolder))
+        return HoldServerShared(databaseFolder);
     HeldLock& held = Locks()[Key(databaseFolder)];
     if (held.shared)
         return DatabaseUse::Held;
@@ -109,6 +209,8 @@ DatabaseUse HoldDatabaseShared(const QString& databaseFolder)
 DatabaseUse HoldDatabaseAlone(const QString& databaseFolder)
 {
     QMutexLocker guard(&LocksMutex());
+    if (IsServer(databaseFolder))
+        return HoldServerAlone(databaseFolder);
     HeldLock& held = Locks()[Key(databaseFolder)];
     if (held.alone)
         return DatabaseUse::Held;
@@ -137,6 +239,11 @@ void ShareDatabaseAgain(const QString& databaseFolder)
     if (it == Locks().end() || !it->alone)
         return;
     it->alone = false;
+    if (it->session) {
+        if (!it->shared || !ShareServerAgain(*it->session))
+            Locks().erase(it);
+        return;
+    }
     // Turning an exclusive lock into a shared one never waits and never fails for a conflict.
     if (it->shared && SetLock(it->fd, F_RDLCK))
         return;
@@ -150,7 +257,8 @@ void ReleaseDatabase(const QString& databaseFolder)
     auto it = Locks().find(Key(databaseFolder));
     if (it == Locks().end())
         return;
-    ::close(it->fd);
+    if (it->fd >= 0)
+        ::close(it->fd);
     Locks().erase(it);
 }
 

@@ -2,10 +2,17 @@
 
 #include <QString>
 
+#include <cstdint>
+
 // Which processes use a database folder, seen through one lock file in it: every program that
 // works on the folder holds a shared lock on the file for as long as it runs, and a restore holds
 // it alone. The lock belongs to the open file, not to a path or a process name, so it goes with
 // the process however it ends, and other PCs see it through the file sharing's own locks.
+//
+// Given a database server's address instead of a folder, the same holds through the server's
+// session locks on a connection this process keeps open while it holds them: shared for every
+// program using the database, exclusive for a restore. They go with the connection, so a program
+// that ends in any way gives them back.
 namespace rivola {
 
 enum class DatabaseUse {
@@ -16,6 +23,10 @@ enum class DatabaseUse {
 
 // The lock file of a database folder. Its extension keeps it out of every copy and backup.
 QString DatabaseUseFile(const QString& databaseFolder);
+
+// The key of the session lock that stands for the lock file on a database server. Advisory
+// locks belong to one database of the server, so other databases on it are not held.
+std::int64_t ServerUseLockKey();
 
 // Takes a shared lock on the folder for the rest of this process's run (a second call for the
 // same folder keeps the lock it has). InUse while a restore holds the folder.

@@ -26,7 +26,8 @@ QString legacyConvertedName()
 // is a copy that was cut off, holding nothing the case table lacks.
 void finishLegacyConversion(Database& database)
 {
-    if (!database.tableExists(legacyConvertedName()))
+    // No earlier version kept its tables on a database server.
+    if (database.location().isServer() || !database.tableExists(legacyConvertedName()))
         return;
     const bool caseTableThere = database.tableExists(TableName::SinseiT13());
     for (const QString& extension : {QStringLiteral(".dat"), QStringLiteral(".idx"), QStringLiteral(".blb")}) {

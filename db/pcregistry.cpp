@@ -11,8 +11,6 @@
 #include "util/fileversion.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <limits>
@@ -118,8 +116,9 @@ std::vector<QString> UpToDateServerVersions(const QString& databaseFolder)
 
 void DeletePcRegistry(const QString& databaseFolder)
 {
-    if (QFileInfo(QDir(databaseFolder).filePath(TableName::CSConM() + QStringLiteral(".dat"))).isFile())
-        Database(databaseFolder).deleteTable(TableName::CSConM());
+    Database database(databaseFolder);
+    if (database.tableExists(TableName::CSConM()))
+        database.deleteTable(TableName::CSConM());
 }
 
 } // namespace rivola

@@ -7,6 +7,8 @@
 #include <vector>
 
 // The registry of the PCs that share a database folder (table CSConM): each PC writes its own row.
+// On a database server every PC is a stand-alone PC (none holds the database on its own disk), so
+// every row says "not a client"; the registry still lists each PC with its version.
 namespace rivola {
 
 // This PC's identity among the PCs of a folder: a random non-zero number made at the first call
@@ -44,7 +46,7 @@ std::vector<RegisteredPc> RegisteredPcs(const QString& databaseFolder);
 // offered. The table is closed again on every path; raises the engine's error.
 std::vector<QString> UpToDateServerVersions(const QString& databaseFolder);
 
-// Deletes CSConM of the folder when its file is there: a restored backup does not bring back the
+// Deletes CSConM of the folder (or server) when it is there: a restored backup does not bring back the
 // PCs registered where it was made. Raises the engine's error.
 void DeletePcRegistry(const QString& databaseFolder);
 

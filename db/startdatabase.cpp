@@ -8,9 +8,12 @@
 #include "db/restoreswitch.h"
 #include "db/tables.h"
 #include "platform/dbengine/database.h"
+#include "platform/dbengine/databaselocation.h"
 #include "platform/dbengine/engineerror.h"
+#include "platform/dbengine/serversession.h"
 #include "platform/dbengine/table.h"
 #include "platform/os/ask.h"
+#include "platform/os/askpassword.h"
 #include "platform/os/drivekind.h"
 #include "platform/os/pcname.h"
 #include "platform/os/settings.h"
@@ -275,6 +278,11 @@ bool mayHoldDatabase(const QString& folder, bool afterRepair)
 
 } // namespace
 
+std::int64_t ServerCreationLockKey()
+{
+    return 7467348217;
+}
+
 QString CannotWriteFileMessage(const QString& file)
 {
     return QStringLiteral("ファイル「%1」に書き込めません。\r\n"
@@ -333,6 +341,35 @@ QString CreationLockWarning(const QString& databaseFolder)
         + QDir::toNativeSeparators(FixSlashes(databaseFolder, 1));
 }
 
+QString ServerCreationLockWarning(const QString& address)
+{
+    return QStringLiteral("他のパソコンがRivolaソフトのデータベース環境設定構築を実行中です。\r\n"
+                          "しばらくしてからプログラムの再起動を行って下さい。\r\n\r\n"
+                          "他のパソコンが起動していない場合には、\r\n"
+                          "データベースサーバーを再起動して下さい。\r\n")
+        + address;
+}
+
+QString ServerRefusedMessage(const QString& address)
+{
+    return QStringLiteral("データベースサーバー「%1」への接続が拒否されました。\r\n"
+                          "ユーザー名、パスワード、データベース名と接続の許可を確認して下さい。")
+        .arg(address);
+}
+
+QString ServerNoRightsMessage(const QString& address, const QString& detail)
+{
+    return QStringLiteral("データベースサーバー「%1」のテーブルを利用する権限がありません。\r\n"
+                          "%2\r\n"
+                          "データベースを所有するユーザーで接続するか、権限を付与して下さい。")
+        .arg(address, detail);
+}
+
+QString ServerPasswordPrompt(const QString& address)
+{
+    return QStringLiteral("データベースサーバー「%1」のパスワードを入力して下さい。").arg(address);
+}
+
 QString RestoreRunningWarning()
 {
     return QStringLiteral("他のパソコンがﾃﾞｰﾀﾍﾞｰｽの復元を実行中です。\r\n"
@@ -381,7 +418,9 @@ bool holdDatabase(const QString& databaseFolder, const StartOptions& options)
         use = HoldDatabaseShared(databaseFolder);
     }
     notice.over();
-    if (use != DatabaseUse::Held || !QFileInfo::exists(RestoreStagingFolder(databaseFolder)))
+    // A restore into a server replaces the rows in one transaction: nothing of it is left to finish.
+    if (use != DatabaseUse::Held || DatabaseLocation::isServerAddress(databaseFolder)
+        || !QFileInfo::exists(RestoreStagingFolder(databaseFolder)))
         return true;
     // Finishing needs the folder alone; while another program uses it, that program's own start
     // has already done so.
@@ -396,6 +435,78 @@ bool holdDatabase(const QString& databaseFolder, const StartOptions& options)
     const bool failed = finished == InterruptedRestore::Failed;
     Ask(failed ? AskKind::Warning : AskKind::Information, InterruptedRestoreMessage(finished), AskButtons::Ok);
     return !failed;
+}
+
+enum class ServerReach { Reached, Unreachable, Cancelled };
+
+// Connects to the server once before anything else, asking for a password the server wants and
+// libpq's password file does not give. The password is kept in memory for this run only.
+ServerReach reachServer(const QString& address)
+{
+    bool asked = false;
+    for (;;) {
+        switch (CheckServerAccess(address)) {
+        case ServerAccess::Open:
+            return ServerReach::Reached;
+        case ServerAccess::Unreachable:
+            return ServerReach::Unreachable;
+        case ServerAccess::NeedsPassword:
+            if (!asked) {
+                const std::optional<QString> password = AskPassword(ServerPasswordPrompt(address));
+                if (!password || password->isEmpty())
+                    return ServerReach::Cancelled;
+                SetServerPassword(address, *password);
+                asked = true;
+                continue;
+            }
+            break;
+        case ServerAccess::Refused:
+            break;
+        }
+        // A password typed in this run that the server refused is not tried again.
+        SetServerPassword(address, QString());
+        stop(ServerRefusedMessage(address));
+    }
+}
+
+// A role that may log in but not use the tables meets the server's refusal at the first table.
+template <typename Work> void withServerRights(const QString& address, Work work)
+{
+    try {
+        work();
+    } catch (const EngineError& error) {
+        if (error.code != EngineCode::AccessDenied)
+            throw;
+        stop(ServerNoRightsMessage(address, error.message));
+    }
+}
+
+// The creation lock on a database server is a session lock, waited for as the lock file is; every
+// PC that holds it builds or upgrades the tables.
+bool buildOnServer(const QString& address, const StartOptions& options)
+{
+    ServerSession session(address);
+    bool held = session.tryLock(ServerCreationLockKey(), ServerSession::Mode::Exclusive);
+    int waits = 0;
+    LockWaitNotice notice(options.lockWait);
+    while (!held) {
+        notice.waiting(waits * options.lockWaitMs);
+        if (options.wait)
+            options.wait(options.lockWaitMs);
+        else
+            QThread::msleep(static_cast<unsigned long>(options.lockWaitMs));
+        held = session.tryLock(ServerCreationLockKey(), ServerSession::Mode::Exclusive);
+        ++waits;
+        if (!held && waits > kMaxLockWaits) {
+            notice.over();
+            Ask(AskKind::Warning, ServerCreationLockWarning(address), AskButtons::Ok);
+            return false;
+        }
+    }
+    notice.over();
+    withServerRights(address, [&] { EnsureTables(address); });
+    session.unlock(ServerCreationLockKey(), ServerSession::Mode::Exclusive);
+    return true;
 }
 
 } // namespace
@@ -427,11 +538,40 @@ bool StartDatabase(const StartOptions& options)
     }
     SetDatabaseFolder(databaseFolder);
 
+    // A database server instead of a folder. There is no PC that holds the database on its own
+    // disk, so none is the server of the others: every PC starts as a stand-alone PC would (it
+    // may build and upgrade the tables under the server's creation lock, checks for updates
+    // itself and writes its own row in the PC registry as not a client). A server that cannot be
+    // reached is as a drive that cannot be: Yes runs on the local folder for this run only.
+    if (DatabaseLocation::isServerAddress(databaseFolder)) {
+        const QString address = DatabaseLocation::fromText(databaseFolder).address();
+        SetDatabaseFolder(address);
+        switch (reachServer(address)) {
+        case ServerReach::Reached:
+            writeCsKubun(false);
+            if (!holdDatabase(address, options))
+                return false;
+            return buildOnServer(address, options);
+        case ServerReach::Cancelled:
+            return false;
+        case ServerReach::Unreachable:
+            if (Ask(AskKind::Error, DriveUnavailableQuestion(), AskButtons::YesCancel) != AskAnswer::Yes)
+                return false;
+            databaseFolder = defaultDatabaseFolder;
+            SetDatabaseFolder(databaseFolder);
+            break;
+        }
+    }
+
     // 6. Where the folder lies. A folder chosen in "DBPath.ini" that is not this PC's own and is
     // not a reachable database (an unmounted share, a disconnected network folder, a path of
     // another system) counts as an unavailable drive: no empty database is made in its place.
-    bool unavailable = !chosen.isEmpty() && !sameFolder(databaseFolder, defaultDatabaseFolder)
-        && (!isAbsoluteHere(databaseFolder) || !mayHoldDatabase(databaseFolder, options.afterRepair));
+    // A server address reaches this point only when the server could not be reached and the user
+    // chose the local folder.
+    const bool serverUnreachable = DatabaseLocation::isServerAddress(chosen);
+    bool unavailable = serverUnreachable
+        || (!chosen.isEmpty() && !sameFolder(databaseFolder, defaultDatabaseFolder)
+            && (!isAbsoluteHere(databaseFolder) || !mayHoldDatabase(databaseFolder, options.afterRepair)));
     if (!unavailable) {
         if (isNetworkPath(databaseFolder)) {
             client = true;
@@ -449,7 +589,7 @@ bool StartDatabase(const StartOptions& options)
         }
     }
     // Yes runs on the local folder for this run only; the PC's recorded role stays as it was.
-    if (unavailable) {
+    if (unavailable && !serverUnreachable) {
         if (Ask(AskKind::Error, DriveUnavailableQuestion(), AskButtons::YesCancel) != AskAnswer::Yes)
             return false;
         databaseFolder = defaultDatabaseFolder;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 
@@ -40,7 +41,7 @@ struct StartOptions {
     bool afterRepair = false;
 };
 
-// The database start-up: finds the database folder, decides whether this PC is a client,
+// The database start-up: finds the database folder (or database server), decides whether this PC is a client,
 // makes sure a client finds a server, waits while another PC holds the creation lock, and on a
 // server or stand-alone PC creates the folder and runs EnsureTables under the lock. Sets
 // ProgramFolder(), DatabaseFolder() and IsClient(). Messages go through Ask.
@@ -50,7 +51,19 @@ struct StartOptions {
 // DataAccessError for the error reporting; the creation lock is released before they leave.
 // A file or folder that cannot be written raises StartUpError, a setting that cannot be stored
 // SettingsWriteError; the start-up stops there.
+//
+// With a database server's address in "DBPath.ini" there is no folder to make or classify: the
+// start-up connects (asking for a password through AskPassword when the server wants one libpq
+// does not have), holds the database through the server's session locks, and every PC builds or
+// upgrades the tables under the server's creation lock as a stand-alone PC does. A server that
+// cannot be reached gives the drive question; a refused login or missing rights stop the start-up
+// with StartUpError naming the server.
 bool StartDatabase(const StartOptions& options = {});
+
+// The session lock that stands for "DBCreate.ini" on a database server: its key among the
+// server's advisory locks. It belongs to the connection, so a program that ends while it builds
+// gives it back and leaves nothing stale.
+std::int64_t ServerCreationLockKey();
 
 // "DBPath.ini" in the program folder, and writing the database folder chosen for this PC into it
 // (false when the file cannot be written; the file is replaced whole or not at all).
@@ -66,6 +79,14 @@ QString DriveUnavailableQuestion();
 QString NoServerQuestion();
 // Another PC holds the creation lock too long: where the lock file lies, to delete it by hand.
 QString CreationLockWarning(const QString& databaseFolder);
+// The same on a database server, naming it (address without password).
+QString ServerCreationLockWarning(const QString& address);
+// A database server that refused the login or the database, naming it.
+QString ServerRefusedMessage(const QString& address);
+// A login that may not use the tables; detail is the engine's text naming the table.
+QString ServerNoRightsMessage(const QString& address, const QString& detail);
+// The password prompt for a server that asks for a password this run does not have.
+QString ServerPasswordPrompt(const QString& address);
 // Another PC restores the database; the start-up waited as long as for the creation lock.
 QString RestoreRunningWarning();
 // What the start-up says about a restore that was cut off.

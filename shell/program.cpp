@@ -4,6 +4,7 @@
 #include "db/pcregistry.h"
 #include "db/startdatabase.h"
 #include "platform/dbengine/engineerror.h"
+#include "platform/os/passworddialogasker.h"
 #include "platform/os/termination.h"
 #include "shell/application.h"
 #include "shell/caselistwindow.h"
@@ -129,7 +130,22 @@ bool Program::startDatabase()
 int Program::run()
 {
     WaitCursor wait;
-    if (!startDatabase())
+    // A logoff may come while the start-up still waits for another PC's lock: the program then
+    // ends in order once the start-up is over, and with the window once it is up.
+    OnTerminationRequest([this] {
+        if (m_window)
+            m_window->close();
+        else
+            m_endRequested = true;
+    });
+    // A database server may ask for a password at start; unattended runs (which answer every
+    // message from a script) get no dialog and take the prompt as cancelled.
+    PasswordDialogAsker passwordDialog;
+    const bool unattended = !qEnvironmentVariable("RIVOLA_ASK_LOG").isEmpty();
+    PasswordAsker* previousPasswordAsker = SetPasswordAsker(unattended ? nullptr : &passwordDialog);
+    const bool started = startDatabase();
+    SetPasswordAsker(previousPasswordAsker);
+    if (!started)
         return 0;
 
     CaseListWindow window(m_store, [this](const std::exception& error) {
@@ -146,7 +162,6 @@ int Program::run()
             window.activateWindow();
         },
         [&window] { return window.close(); });
-    OnTerminationRequest([&window] { window.close(); });
     wait.release();
 
     int result = 0;

@@ -217,6 +217,9 @@ bool UpdateCheck::sendRequest()
 void UpdateCheck::StartUpStep()
 {
     Settings(VersionKey()).writeText(kConst, kNowVersion, m_env.runningVersion);
+    // A client learns of a newer version from its server PC's row in the PC registry. A PC whose
+    // database is on a database server is never a client (no PC holds that database on its own
+    // disk), so it asks the update server itself.
     if (m_env.isClient()) {
         checkPcRegistry();
         return;

@@ -1,6 +1,7 @@
 #include "platform/dbengine/database.h"
 
 #include "platform/dbengine/serverconnection.h"
+#include "platform/dbengine/serversession.h"
 #include "platform/dbengine/sqliteconnection.h"
 #include "platform/dbengine/table.h"
 #include "platform/dbengine/tablefile.h"
@@ -189,9 +190,12 @@ void Database::deleteTable(const QString& table)
 
 void Database::removeLeftOverBuilds()
 {
-    // A server builds a table in one transaction, which leaves nothing behind when cut off.
-    if (m_location.isServer())
+    // A build on a server is claimed by a session lock of its program, which goes with the
+    // program however it ends: a build table nobody claims was cut off.
+    if (m_location.isServer()) {
+        ServerSession(m_location.address()).dropUnclaimedBuilds();
         return;
+    }
     const QDir folder(m_folder);
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!IsTemporaryTableFile(name))
@@ -295,6 +299,8 @@ NewTableFile::NewTableFile(Database& database, const TableDef& definition)
     if (m_database.location().isServer()) {
         // A table of the server, created whole in one transaction under a name no table has.
         m_temporaryName = TemporaryTableName(m_table);
+        m_serverClaim = std::make_unique<ServerSession>(m_database.location().address());
+        m_serverClaim->claimBuild(m_temporaryName);
         TableDef temporary = definition;
         temporary.name = m_temporaryName;
         ServerConnection(m_database.location().address(), m_database.busyTimeout(), m_table).createTable(temporary);
@@ -348,6 +354,7 @@ bool NewTableFile::putInPlace()
             throw;
         }
         m_done = true;
+        m_serverClaim.reset();
         return placed;
     }
     const int error = RenameNoReplace(m_database.tableFile(m_temporaryName, QStringLiteral(".dat")),
@@ -378,6 +385,7 @@ void NewTableFile::replaceTable()
             throw;
         }
         m_done = true;
+        m_serverClaim.reset();
         return;
     }
     const QByteArray from = QFile::encodeName(m_database.tableFile(m_temporaryName, QStringLiteral(".dat")));
@@ -401,8 +409,10 @@ void NewTableFile::discard() noexcept
             ServerConnection(m_database.location().address(), m_database.busyTimeout(), m_table)
                 .dropTable(m_temporaryName);
         } catch (const EngineError&) {
-            // Left on a server that cannot be reached, the build is a table no one reads.
+            // Left on a server that cannot be reached, the build is a table no one reads; once
+            // its claim goes, the next start drops it.
         }
+        m_serverClaim.reset();
         return;
     }
     const QString file = m_database.tableFile(m_temporaryName, QStringLiteral(".dat"));

@@ -14,6 +14,7 @@ namespace rivola {
 class Table;
 class StoreConnection;
 class BuildClaim;
+class ServerSession;
 
 enum class TransactionKind {
     // Reads see the tables as they were when each was first read in the transaction, and no
@@ -122,6 +123,7 @@ private:
     QString m_table;
     QString m_temporaryName;
     std::unique_ptr<BuildClaim> m_claim;
+    std::unique_ptr<ServerSession> m_serverClaim; // on a server: the build's claim, as the file lock
     bool m_done = false;
 };
 

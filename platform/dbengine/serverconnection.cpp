@@ -1,6 +1,7 @@
 #include "platform/dbengine/serverconnection.h"
 
 #include "platform/dbengine/servererror.h"
+#include "platform/dbengine/serversession.h"
 
 #include <bit>
 #include <charconv>
@@ -278,10 +279,13 @@ ServerConnection::ServerConnection(QString address, int busyTimeoutMs, const QSt
     : m_address(std::move(address))
 {
     const QByteArray uri = m_address.toUtf8();
+    // A password asked for in this run goes in as a parameter, never into the address.
+    const QByteArray password = ServerPassword(m_address).toUtf8();
     // The address comes last, so a connect_timeout of its own wins over ours.
     const char* const keywords[]
-        = {"connect_timeout", "fallback_application_name", "client_encoding", "dbname", nullptr};
-    const char* const values[] = {kConnectTimeoutSeconds, "Rivola", "UTF8", uri.constData(), nullptr};
+        = {"connect_timeout", "fallback_application_name", "client_encoding", "password", "dbname", nullptr};
+    const char* const values[] = {kConnectTimeoutSeconds, "Rivola", "UTF8",
+        password.isEmpty() ? nullptr : password.constData(), uri.constData(), nullptr};
     m_connection = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(m_connection) != CONNECTION_OK) {
         const bool needsPassword = PQconnectionNeedsPassword(m_connection) != 0;

@@ -11,6 +11,9 @@
 //   convert-stop FOLDER STEP          runs EnsureTables and ends the process at once, as a crash
 //                                     would, after the given step of a case table conversion
 //   open FOLDER TABLE                 opens a table and reads its first row; prints "ok" or "code N"
+//   start PROGRAMFOLDER WAITMS        runs the database start-up of a program in that folder, looking
+//                                     at another PC's lock every WAITMS; prints each message shown
+//                                     as "ask TEXT", then "ok", "ended" or "code N"
 //   duplicate-paused FOLDER SEQ       duplicates case SEQ; prints "numbered N" once it has the new
 //                                     number, waits for a line on standard input before writing,
 //                                     then prints "ok" or "code N"
@@ -19,9 +22,11 @@
 #include "db/caseduplication.h"
 #include "db/casestore.h"
 #include "db/ensuretables.h"
+#include "db/startdatabase.h"
 #include "platform/dbengine/database.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/dbengine/table.h"
+#include "platform/os/ask.h"
 #include "platform/os/settings.h"
 #include "tests/db/dbtestsupport.h"
 
@@ -55,6 +60,18 @@ int reportedCall(const std::function<void()>& call)
     }
     return 0;
 }
+
+// Prints every message instead of showing it, answering with the first button.
+class PrintingAsker : public rivola::Asker {
+public:
+    rivola::AskAnswer ask(rivola::AskKind, const QString& text, rivola::AskButtons buttons) override
+    {
+        QString line = text;
+        say(QStringLiteral("ask ") + line.replace(QStringLiteral("\r\n"), QStringLiteral("\\n")));
+        return buttons == rivola::AskButtons::Ok || buttons == rivola::AskButtons::OkCancel ? rivola::AskAnswer::Ok
+                                                                                            : rivola::AskAnswer::Yes;
+    }
+};
 
 } // namespace
 
@@ -121,6 +138,22 @@ int main(int argc, char** argv)
             }
             say(QStringLiteral("done %1").arg(version));
         }
+    }
+    if (command == QLatin1String("start") && args.size() == 3) {
+        PrintingAsker asker;
+        rivola::SetAsker(&asker);
+        rivola::StartOptions options;
+        options.programFolder = folder;
+        options.lockWaitMs = args[2].toInt();
+        try {
+            say(rivola::StartDatabase(options) ? QStringLiteral("ok") : QStringLiteral("ended"));
+        } catch (const rivola::EngineError& error) {
+            say(QStringLiteral("code %1 %2").arg(error.code).arg(error.message));
+        } catch (const std::exception& error) {
+            say(QStringLiteral("error ") + QString::fromUtf8(error.what()));
+        }
+        rivola::SetAsker(nullptr);
+        return 0;
     }
     if (command == QLatin1String("ensure"))
         return reportedCall([&] { rivola::EnsureTables(folder); });

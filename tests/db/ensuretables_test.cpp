@@ -3,10 +3,12 @@
 #include "db/sharedsettings.h"
 #include "db/tables.h"
 #include "platform/dbengine/database.h"
+#include "platform/dbengine/databaselocation.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/dbengine/table.h"
 #include "platform/os/settings.h"
 #include "tests/db/dbtestsupport.h"
+#include "tests/db/tabletestfixture.h"
 #include "tests/support/testpaths.h"
 
 #include <QDir>
@@ -33,6 +35,8 @@ protected:
         test::ResetDbSettings();
     }
     QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+    // The database the test works on.
+    virtual QString location() const { return folder(); }
 
     struct OpcfgRow {
         int rows = 0;
@@ -42,7 +46,7 @@ protected:
     };
     OpcfgRow opcfg() const
     {
-        Database database(folder());
+        Database database(location());
         Table table(database, TableName::Opcfg());
         table.open();
         OpcfgRow row;
@@ -56,7 +60,7 @@ protected:
     }
     void writeOpcfg(qint64 flags, const QString& address, int port) const
     {
-        Database database(folder());
+        Database database(location());
         Table table(database, TableName::Opcfg());
         table.open();
         table.first();
@@ -73,6 +77,54 @@ protected:
 
     QTemporaryDir m_dir;
 };
+
+// The same on either store: a temporary folder, or new databases of the tests' own server.
+class EnsureTablesStoreTest : public EnsureTablesTest, public ::testing::WithParamInterface<Store> {
+protected:
+    void SetUp() override
+    {
+        EnsureTablesTest::SetUp();
+        if (onServer())
+            m_address = freshDatabase(QStringLiteral("main"));
+    }
+    bool onServer() const { return GetParam() == Store::Server; }
+    QString location() const override { return onServer() ? m_address : folder(); }
+    // Another empty database: a new folder of the given name, or a new database of the server.
+    QString freshDatabase(const QString& name) const
+    {
+        if (onServer()) {
+            QString why;
+            const QString address = test::NewServerDatabase(&why);
+            EXPECT_FALSE(address.isEmpty()) << why.toStdString();
+            return address;
+        }
+        const QString made = folder() + name + QLatin1Char('/');
+        EXPECT_TRUE(QDir().mkpath(made));
+        return made;
+    }
+
+    QString m_address;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, EnsureTablesStoreTest, ::testing::Values(Store::Folder, Store::Server),
+    [](const ::testing::TestParamInfo<Store>& info) {
+        return std::string(info.param == Store::Folder ? "Folder" : "Server");
+    });
+
+// The tables of a database as the files of a folder would be named: a server's table "SinseiT13"
+// as "SinseiT13.dat", a build under a temporary name ".SinseiT13~…" as ".SinseiT13~….dat".
+QStringList tableFilesIn(const QString& location)
+{
+    if (!DatabaseLocation::isServerAddress(location))
+        return test::FilesIn(location);
+    QStringList tables;
+    const QString error = test::RunAsSuperuser(location,
+        QStringLiteral("SELECT table_name || '.dat' FROM information_schema.tables WHERE table_schema = 'public' "
+                       "ORDER BY table_name"),
+        &tables);
+    EXPECT_EQ(error, QString());
+    return tables;
+}
 
 // The stored layout of the four tables, written out column by column: table, column, type, size
 // (strings only), required, position in the primary key (0: not in it).
@@ -211,10 +263,10 @@ void expectSchema(const QString& folder, const QString& tableName)
     EXPECT_EQ(storedKey(folder, tableName), expectedKey(tableName)) << tableName.toStdString();
 }
 
-TEST_F(EnsureTablesTest, AnEmptyFolderGetsFourTablesAndOneSettingsRowFromTheRegistry)
+TEST_P(EnsureTablesStoreTest, AnEmptyDatabaseGetsFourTablesAndOneSettingsRowFromTheRegistry)
 {
-    EnsureTables(folder());
-    EXPECT_EQ(test::FilesIn(folder()),
+    EnsureTables(location());
+    EXPECT_EQ(tableFilesIn(location()),
         (QStringList {QStringLiteral("CSConM.dat"), QStringLiteral("Opcfg.dat"), QStringLiteral("SinseiT13.dat"),
             QStringLiteral("SinseiT32.dat")}));
     const OpcfgRow row = opcfg();
@@ -224,7 +276,7 @@ TEST_F(EnsureTablesTest, AnEmptyFolderGetsFourTablesAndOneSettingsRowFromTheRegi
     EXPECT_EQ(row.port, 80);
 
     for (const char* table : {"SinseiT13", "SinseiT32", "CSConM", "Opcfg"})
-        expectSchema(folder(), QString::fromLatin1(table));
+        expectSchema(location(), QString::fromLatin1(table));
 }
 
 TEST_F(EnsureTablesTest, TheFlagWordTakesOneBitPerYesValue)
@@ -443,7 +495,7 @@ std::vector<qint64> caseNumbersIn(const QString& caseFolder)
     return seqs;
 }
 
-TEST_F(EnsureTablesTest, AnOldCaseTableIsConvertedKeepingEveryCase)
+TEST_P(EnsureTablesStoreTest, AnOldCaseTableIsConvertedKeepingEveryCase)
 {
     struct Layout {
         const char* name;
@@ -457,23 +509,21 @@ TEST_F(EnsureTablesTest, AnOldCaseTableIsConvertedKeepingEveryCase)
         {"noclaimcolumns", true, true, true},
     };
     for (const Layout& layout : layouts) {
-        const QString caseFolder = folder() + QString::fromLatin1(layout.name) + QLatin1Char('/');
-        ASSERT_TRUE(QDir().mkpath(caseFolder));
+        const QString caseFolder = freshDatabase(QString::fromLatin1(layout.name));
         writeOldCaseTable(caseFolder, layout.withCheckbox, layout.withIndex, 3, layout.withStatutoryChoice);
 
         EnsureTables(caseFolder);
-        EXPECT_EQ(test::FilesIn(caseFolder), kFourTables) << layout.name;
+        EXPECT_EQ(tableFilesIn(caseFolder), kFourTables) << layout.name;
         expectConvertedCases(caseFolder, layout.withCheckbox, layout.withStatutoryChoice);
     }
 }
 
-TEST_F(EnsureTablesTest, AConversionCutOffAfterAnyStepKeepsEveryCaseAndTheNextStartFinishesIt)
+TEST_P(EnsureTablesStoreTest, AConversionCutOffAfterAnyStepKeepsEveryCaseAndTheNextStartFinishesIt)
 {
     for (const ConversionStep step :
         {ConversionStep::NewTableMade, ConversionStep::RowsCopied, ConversionStep::OldTableReplaced}) {
         const int number = static_cast<int>(step);
-        const QString caseFolder = folder() + QStringLiteral("step%1/").arg(number);
-        ASSERT_TRUE(QDir().mkpath(caseFolder));
+        const QString caseFolder = freshDatabase(QStringLiteral("step%1").arg(number));
         writeOldCaseTable(caseFolder, false, true);
 
         // A process of its own, ended at once after the step: nothing of it cleans up.
@@ -483,7 +533,7 @@ TEST_F(EnsureTablesTest, AConversionCutOffAfterAnyStepKeepsEveryCaseAndTheNextSt
         ASSERT_EQ(QString::fromUtf8(stopped.readAllStandardOutput()).trimmed(), QStringLiteral("stopped")) << number;
         EXPECT_EQ(caseNumbersIn(caseFolder), (std::vector<qint64> {0, 2, 4})) << "right after step " << number;
         // Before the rename the new table lies beside the old one under a temporary name.
-        const QStringList left = test::FilesIn(caseFolder);
+        const QStringList left = tableFilesIn(caseFolder);
         if (step == ConversionStep::OldTableReplaced) {
             EXPECT_EQ(left, QStringList {QStringLiteral("SinseiT13.dat")});
         } else {
@@ -492,7 +542,7 @@ TEST_F(EnsureTablesTest, AConversionCutOffAfterAnyStepKeepsEveryCaseAndTheNextSt
         }
 
         EnsureTables(caseFolder);
-        EXPECT_EQ(test::FilesIn(caseFolder), kFourTables) << number;
+        EXPECT_EQ(tableFilesIn(caseFolder), kFourTables) << number;
         expectConvertedCases(caseFolder, false);
     }
 }
@@ -531,20 +581,30 @@ TEST_F(EnsureTablesTest, ACaseTableLeftByAnEarlierVersionsCutOffConversionIsFoun
     }
 }
 
-TEST_F(EnsureTablesTest, AFailedConversionLeavesTheOldTableAsItWasAndNothingElse)
+TEST_P(EnsureTablesStoreTest, AFailedConversionLeavesTheOldTableAsItWasAndNothingElse)
 {
     // A day-count method of 40000 does not fit the new table's 16-bit column.
-    writeOldCaseTable(folder(), false, true, 40000);
+    writeOldCaseTable(location(), false, true, 40000);
     const QByteArray before = [&] {
         QFile file(folder() + QStringLiteral("SinseiT13.dat"));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
     for (int start = 0; start < 2; ++start) {
-        EXPECT_THROW(EnsureTables(folder()), DataAccessError);
-        EXPECT_EQ(test::FilesIn(folder()), QStringList {QStringLiteral("SinseiT13.dat")});
-        QFile file(folder() + QStringLiteral("SinseiT13.dat"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), before);
+        EXPECT_THROW(EnsureTables(location()), DataAccessError);
+        EXPECT_EQ(tableFilesIn(location()), QStringList {QStringLiteral("SinseiT13.dat")});
+        if (onServer()) {
+            Database database(location());
+            Table cases(database, TableName::SinseiT13());
+            cases.open();
+            EXPECT_FALSE(cases.hasField(QStringLiteral("CHECKBOX"))) << "the old layout stays";
+            ASSERT_TRUE(cases.findKey({9999, 2}));
+            EXPECT_EQ(cases.asInteger(QStringLiteral("KEISAN_KIND")), 40000);
+            EXPECT_EQ(caseNumbersIn(location()), (std::vector<qint64> {0, 2, 4}));
+        } else {
+            QFile file(folder() + QStringLiteral("SinseiT13.dat"));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), before);
+        }
     }
 }
 
@@ -608,21 +668,20 @@ void expectConvertedHistory(const QString& caseFolder)
     }
 }
 
-TEST_F(EnsureTablesTest, AnOldHistoryTableIsConvertedKeepingEveryRowUnmarked)
+TEST_P(EnsureTablesStoreTest, AnOldHistoryTableIsConvertedKeepingEveryRowUnmarked)
 {
-    writeOldHistoryTable(folder());
-    EnsureTables(folder());
-    EXPECT_EQ(test::FilesIn(folder()), kFourTables);
-    expectConvertedHistory(folder());
+    writeOldHistoryTable(location());
+    EnsureTables(location());
+    EXPECT_EQ(tableFilesIn(location()), kFourTables);
+    expectConvertedHistory(location());
 }
 
-TEST_F(EnsureTablesTest, AHistoryConversionCutOffAfterAnyStepKeepsEveryRowAndTheNextStartFinishesIt)
+TEST_P(EnsureTablesStoreTest, AHistoryConversionCutOffAfterAnyStepKeepsEveryRowAndTheNextStartFinishesIt)
 {
     for (const ConversionStep step :
         {ConversionStep::NewTableMade, ConversionStep::RowsCopied, ConversionStep::OldTableReplaced}) {
         const int number = static_cast<int>(step);
-        const QString caseFolder = folder() + QStringLiteral("step%1/").arg(number);
-        ASSERT_TRUE(QDir().mkpath(caseFolder));
+        const QString caseFolder = freshDatabase(QStringLiteral("step%1").arg(number));
         writeOldHistoryTable(caseFolder);
 
         QProcess stopped;
@@ -636,13 +695,13 @@ TEST_F(EnsureTablesTest, AHistoryConversionCutOffAfterAnyStepKeepsEveryRowAndThe
             EXPECT_EQ(rows.recordCount(), 250) << "right after step " << number;
         }
         if (step != ConversionStep::OldTableReplaced) {
-            const QStringList left = test::FilesIn(caseFolder);
+            const QStringList left = tableFilesIn(caseFolder);
             ASSERT_EQ(left.size(), 3) << left.join(QLatin1Char(' ')).toStdString();
             EXPECT_TRUE(left[0].startsWith(QStringLiteral(".SinseiT32~"))) << left[0].toStdString();
         }
 
         EnsureTables(caseFolder);
-        EXPECT_EQ(test::FilesIn(caseFolder), kFourTables) << number;
+        EXPECT_EQ(tableFilesIn(caseFolder), kFourTables) << number;
         expectConvertedHistory(caseFolder);
     }
 }
@@ -651,12 +710,13 @@ TEST_F(EnsureTablesTest, AHistoryConversionCutOffAfterAnyStepKeepsEveryRowAndThe
 // converted: it finds every column it knows and the index, so it takes neither table for an older
 // one; its save edits the case row in place, so the columns it does not know keep their values.
 // Its history rows, which it deletes and writes anew, come back unmarked.
-TEST_F(EnsureTablesTest, AProgramOfTheVersionBeforeKeepsWorkingOnAConvertedFolder)
+TEST_P(EnsureTablesStoreTest, AProgramOfTheVersionBeforeKeepsWorkingOnAConvertedDatabase)
 {
-    writeOldCaseTable(folder(), true, true, 3, true);
-    EnsureTables(folder());
+    const QString folder = location();
+    writeOldCaseTable(folder, true, true, 3, true);
+    EnsureTables(folder);
     {
-        Database database(folder());
+        Database database(folder);
         Table cases(database, TableName::SinseiT13());
         Table rows(database, TableName::SinseiT32());
         cases.open();
@@ -680,7 +740,7 @@ TEST_F(EnsureTablesTest, AProgramOfTheVersionBeforeKeepsWorkingOnAConvertedFolde
 
     // What its start-up looks for.
     for (const TableDef& layout : {caseTableBeforeTheClaim(), historyTableBeforeTheMarks()}) {
-        Database database(folder());
+        Database database(folder);
         Table table(database, layout.name);
         table.open();
         for (const FieldDef& field : layout.fields)
@@ -689,7 +749,7 @@ TEST_F(EnsureTablesTest, AProgramOfTheVersionBeforeKeepsWorkingOnAConvertedFolde
     }
     // Its save: the case row edited through the columns it knows, the history rows replaced.
     {
-        Database database(folder());
+        Database database(folder);
         Table cases(database, TableName::SinseiT13());
         Table rows(database, TableName::SinseiT32());
         cases.open();
@@ -712,7 +772,7 @@ TEST_F(EnsureTablesTest, AProgramOfTheVersionBeforeKeepsWorkingOnAConvertedFolde
         transaction.commit();
     }
     // And this version reads it all.
-    const std::optional<StoredCase> loaded = LoadCase(folder(), 2);
+    const std::optional<StoredCase> loaded = LoadCase(folder, 2);
     ASSERT_TRUE(loaded.has_value());
     EXPECT_EQ(loaded->attributes.BIKO, "古い版で保存");
     EXPECT_EQ(loaded->attributes.KABARAI_HOUTEI, 1);

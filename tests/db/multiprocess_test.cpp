@@ -374,5 +374,63 @@ TEST_P(EmptyDatabaseTest, FourProgramsMakingTheTablesAtOnceLeaveOneSetAndOneSett
     EXPECT_EQ(opcfg.recordCount(), 1);
 }
 
+// Two and then four PCs starting the program at once on an empty database, through the whole
+// start-up with its creation lock: every one starts without a message, and one set of tables and
+// one settings row come of it.
+TEST_P(EmptyDatabaseTest, TwoAndFourProgramsStartingAtOnceBuildOneDatabaseWithoutAMessage)
+{
+    const bool onServer = GetParam() == Store::Server;
+    for (const int count : {2, 4}) {
+        SCOPED_TRACE(count);
+        // One program folder as on every PC, with its own settings; on a server "DBPath.ini" names it.
+        const QString programFolder = m_dir.path() + QStringLiteral("/Kestrum%1/Rivola/").arg(count);
+        ASSERT_TRUE(QDir().mkpath(programFolder));
+        QString database = programFolder + QStringLiteral("RivolaDB/");
+        if (onServer) {
+            QString why;
+            database = test::NewServerDatabase(&why);
+            ASSERT_FALSE(database.isEmpty()) << why.toStdString();
+            test::WriteFile(programFolder + QStringLiteral("DBPath.ini"),
+                (QStringLiteral("[DBISAM]\r\nDBISAMDatabase1=") + database + QStringLiteral("\r\n")).toUtf8());
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path() + QStringLiteral("/config%1").arg(count));
+
+        std::vector<std::unique_ptr<QProcess>> helpers;
+        for (int i = 0; i < count; ++i) {
+            helpers.push_back(std::make_unique<QProcess>());
+            helpers.back()->setProcessEnvironment(environment);
+            helpers.back()->start(
+                test::DbHelperPath(), {QStringLiteral("start"), programFolder, QStringLiteral("200")});
+        }
+        for (const auto& helper : helpers) {
+            ASSERT_TRUE(helper->waitForFinished(60000));
+            EXPECT_EQ(QString::fromUtf8(helper->readAllStandardOutput()).trimmed(), QStringLiteral("ok"));
+        }
+
+        QStringList tables;
+        if (onServer) {
+            ASSERT_EQ(test::RunAsSuperuser(database,
+                          QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                                         "'public' ORDER BY table_name"),
+                          &tables),
+                QString());
+        } else {
+            tables = test::FilesIn(database);
+        }
+        QStringList expected = {QStringLiteral("CSConM"), QStringLiteral("Opcfg"), QStringLiteral("SinseiT13"),
+            QStringLiteral("SinseiT32")};
+        if (!onServer) {
+            for (QString& table : expected)
+                table += QStringLiteral(".dat");
+        }
+        EXPECT_EQ(tables, expected);
+        Database opened(database);
+        Table opcfg(opened, QStringLiteral("Opcfg"));
+        opcfg.open();
+        EXPECT_EQ(opcfg.recordCount(), 1);
+    }
+}
+
 } // namespace
 } // namespace rivola

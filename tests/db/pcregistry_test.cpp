@@ -8,6 +8,8 @@
 #include "platform/os/settings.h"
 #include "platform/os/sjis.h"
 #include "tests/db/dbtestsupport.h"
+#include "tests/db/tabletestfixture.h"
+#include "tests/support/testserver.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -28,17 +30,26 @@ struct PcRow {
     bool upToDate = false;
 };
 
-class PcRegistryTest : public ::testing::Test {
+// Each test runs on a temporary folder and on a new database of the tests' own server.
+class PcRegistryTest : public ::testing::TestWithParam<Store> {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        if (onServer()) {
+            QString why;
+            m_address = test::NewServerDatabase(&why);
+            ASSERT_FALSE(m_address.isEmpty()) << why.toStdString();
+        }
         test::ResetDbSettings();
         SetDatabaseFolder(folder());
         SetIsClient(false);
         EnsureTables(folder());
     }
-    QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+    bool onServer() const { return GetParam() == Store::Server; }
+    // The database: the folder, or the server's address.
+    QString folder() const { return onServer() ? m_address : m_dir.path() + QLatin1Char('/'); }
+    bool tableExists(const QString& table) const { return Database(folder()).tableExists(table); }
 
     std::vector<PcRow> rows() const
     {
@@ -64,9 +75,15 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QString m_address;
 };
 
-TEST_F(PcRegistryTest, TheInstallationCodeIsMadeOnceAndKeptInTheVersionKey)
+INSTANTIATE_TEST_SUITE_P(Stores, PcRegistryTest, ::testing::Values(Store::Folder, Store::Server),
+    [](const ::testing::TestParamInfo<Store>& info) {
+        return std::string(info.param == Store::Folder ? "Folder" : "Server");
+    });
+
+TEST_P(PcRegistryTest, TheInstallationCodeIsMadeOnceAndKeptInTheVersionKey)
 {
     const int code = InstallationCode();
     EXPECT_NE(code, 0);
@@ -77,7 +94,7 @@ TEST_F(PcRegistryTest, TheInstallationCodeIsMadeOnceAndKeptInTheVersionKey)
     EXPECT_NE(InstallationCode(), 0);
 }
 
-TEST_F(PcRegistryTest, UpToDateComparesTheTwoVersionValuesWithTheirDefaults)
+TEST_P(PcRegistryTest, UpToDateComparesTheTwoVersionValuesWithTheirDefaults)
 {
     struct Case {
         const char* nowVersion;
@@ -98,7 +115,7 @@ TEST_F(PcRegistryTest, UpToDateComparesTheTwoVersionValuesWithTheirDefaults)
     }
 }
 
-TEST_F(PcRegistryTest, AServerAddsItsRowOnceAndRefreshesIt)
+TEST_P(PcRegistryTest, AServerAddsItsRowOnceAndRefreshesIt)
 {
     setVersions("1.0.1.2", "1.0.1.3");
     RegisterThisPc(QStringLiteral("1.0.1.2"), 45000);
@@ -121,7 +138,7 @@ TEST_F(PcRegistryTest, AServerAddsItsRowOnceAndRefreshesIt)
     EXPECT_TRUE(registered[0].upToDate);
 }
 
-TEST_F(PcRegistryTest, AClientWritesFalseIntoANewRowAndKeepsTheFlagOfItsRow)
+TEST_P(PcRegistryTest, AClientWritesFalseIntoANewRowAndKeepsTheFlagOfItsRow)
 {
     setVersions("1.0.1.2", "1.0.1.2");
     SetIsClient(true);
@@ -144,7 +161,7 @@ TEST_F(PcRegistryTest, AClientWritesFalseIntoANewRowAndKeepsTheFlagOfItsRow)
     EXPECT_EQ(rows()[0].version, QStringLiteral("1.0.1.9"));
 }
 
-TEST_F(PcRegistryTest, ARowOfAnotherComputerUnderTheSameCodeIsLeftAlone)
+TEST_P(PcRegistryTest, ARowOfAnotherComputerUnderTheSameCodeIsLeftAlone)
 {
     {
         Database database(folder());
@@ -166,7 +183,7 @@ TEST_F(PcRegistryTest, ARowOfAnotherComputerUnderTheSameCodeIsLeftAlone)
     EXPECT_EQ(registered[0].version, QStringLiteral("0.9"));
 }
 
-TEST_F(PcRegistryTest, UpToDateServerVersionsAreThoseOfServersOnTheirNewestVersionInKeyOrder)
+TEST_P(PcRegistryTest, UpToDateServerVersionsAreThoseOfServersOnTheirNewestVersionInKeyOrder)
 {
     {
         Database database(folder());
@@ -198,17 +215,20 @@ TEST_F(PcRegistryTest, UpToDateServerVersionsAreThoseOfServersOnTheirNewestVersi
     }
     EXPECT_EQ(UpToDateServerVersions(folder()),
         (std::vector<QString> {QStringLiteral("1.0.1"), QStringLiteral("1.0.3"), QStringLiteral("1.1.0")}));
-    EXPECT_EQ(UpToDateServerVersions(m_dir.path()).size(), 3u) << "the folder without a trailing separator";
+    if (!onServer()) {
+        EXPECT_EQ(UpToDateServerVersions(m_dir.path()).size(), 3u) << "the folder without a trailing separator";
+    }
 }
 
-TEST_F(PcRegistryTest, DeletingTheRegistryRemovesOnlyItsTable)
+TEST_P(PcRegistryTest, DeletingTheRegistryRemovesOnlyItsTable)
 {
     RegisterThisPc(QStringLiteral("1.0.1.2"), 45000);
-    ASSERT_TRUE(QFileInfo::exists(folder() + QStringLiteral("CSConM.dat")));
+    ASSERT_TRUE(tableExists(QStringLiteral("CSConM")));
     DeletePcRegistry(folder());
-    EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("CSConM.dat")));
-    EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("SinseiT13.dat")));
-    EXPECT_TRUE(QFileInfo::exists(folder() + QStringLiteral("SinseiT32.dat")));
+    EXPECT_FALSE(tableExists(QStringLiteral("CSConM")));
+    EXPECT_TRUE(tableExists(QStringLiteral("SinseiT13")));
+    EXPECT_TRUE(tableExists(QStringLiteral("SinseiT32")));
+    EXPECT_TRUE(tableExists(QStringLiteral("Opcfg")));
     // A folder without the table is left as it is.
     EXPECT_NO_THROW(DeletePcRegistry(folder()));
     // The table made again is empty: the old registrations are gone.

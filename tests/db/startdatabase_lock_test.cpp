@@ -29,47 +29,80 @@ TEST_F(StartDatabaseTest, AStaleLockOfThisPcIsRemovedWithoutWaiting)
     EXPECT_TRUE(QFileInfo::exists(localDatabase() + QStringLiteral("SinseiT13.dat")));
 }
 
-TEST_F(StartDatabaseTest, ALockOfAnotherPcIsWaitedForTwentyOneTimesThenTheProgramEnds)
+// The first start on an empty database builds it; on a server nothing is made on this PC's disk
+// and "DBPath.ini" keeps the address. Every PC of a server database is a stand-alone PC.
+TEST_P(StartDatabaseStoreTest, TheFirstStartBuildsTheFourTablesAndOneSettingsRow)
 {
-    const QString lock = localDatabase() + QStringLiteral("DBCreate.ini");
-    test::WriteFile(lock, "[CONST]\r\nDBCreate=OTHER-PC\r\n");
+    test::ScriptedAsker asker;
+    ASSERT_TRUE(StartDatabase(options()));
+    EXPECT_TRUE(asker.shown().empty());
+    EXPECT_EQ(m_waits, 0);
+    EXPECT_EQ(DatabaseFolder(), database());
+    EXPECT_FALSE(IsClient());
+    EXPECT_EQ(csKubun(), QStringLiteral("1"));
+    EXPECT_EQ(TablesIn(database()),
+        (QStringList {QStringLiteral("CSConM"), QStringLiteral("Opcfg"), QStringLiteral("SinseiT13"),
+            QStringLiteral("SinseiT32")}));
+    {
+        Database opened(database());
+        Table opcfg(opened, TableName::Opcfg());
+        opcfg.open();
+        EXPECT_EQ(opcfg.recordCount(), 1);
+    }
+    EXPECT_EQ(ReadIniText(programFolder() + QStringLiteral("DBPath.ini"), QStringLiteral("DBISAM"),
+                  QStringLiteral("DBISAMDatabase1")),
+        database());
+    EXPECT_EQ(QFileInfo::exists(localDatabase()), !onServer()) << "a server start made a folder";
+
+    // The next start finds it all in place.
+    ASSERT_TRUE(StartDatabase(options()));
+    EXPECT_TRUE(asker.shown().empty());
+    EXPECT_EQ(TablesIn(database()).size(), 4);
+}
+
+TEST_P(StartDatabaseStoreTest, ALockOfAnotherPcIsWaitedForTwentyOneTimesThenTheProgramEnds)
+{
+    ASSERT_TRUE(QDir().mkpath(localDatabase()));
+    lockAsAnotherPc();
     test::ScriptedAsker asker;
     EXPECT_FALSE(StartDatabase(options()));
     EXPECT_EQ(m_waits, 21);
     ASSERT_EQ(asker.shown().size(), 1u);
     EXPECT_EQ(asker.shown()[0].kind, AskKind::Warning);
     EXPECT_EQ(asker.shown()[0].buttons, AskButtons::Ok);
+    const QString common = QStringLiteral("他のパソコンがRivolaソフトのデータベース環境設定構築を実行中です。\r\n"
+                                          "しばらくしてからプログラムの再起動を行って下さい。\r\n\r\n"
+                                          "他のパソコンが起動していない場合には、\r\n");
     EXPECT_EQ(asker.shown()[0].text,
-        QStringLiteral("他のパソコンがRivolaソフトのデータベース環境設定構築を実行中です。\r\n"
-                       "しばらくしてからプログラムの再起動を行って下さい。\r\n\r\n"
-                       "他のパソコンが起動していない場合には、\r\n"
-                       "データベースフォルダ内の【DBCreate.ini】を削除して下さい。\r\n")
-            + QDir::toNativeSeparators(localDatabase()));
+        onServer() ? common + QStringLiteral("データベースサーバーを再起動して下さい。\r\n") + m_address
+                   : common + QStringLiteral("データベースフォルダ内の【DBCreate.ini】を削除して下さい。\r\n")
+                + QDir::toNativeSeparators(localDatabase()));
     // The other PC's lock stays, and nothing was built.
-    EXPECT_EQ(ReadIniText(lock, kConst, QStringLiteral("DBCreate")), QStringLiteral("OTHER-PC"));
-    EXPECT_EQ(test::FilesIn(localDatabase()), QStringList {QStringLiteral("DBCreate.ini")});
+    EXPECT_TRUE(anotherPcLocks());
+    EXPECT_EQ(TablesIn(database()), onServer() ? QStringList() : QStringList {QStringLiteral("DBCreate.ini")});
 }
 
-TEST_F(StartDatabaseTest, ALockReleasedWhileWaitingLetsTheStartGoOn)
+TEST_P(StartDatabaseStoreTest, ALockReleasedWhileWaitingLetsTheStartGoOn)
 {
-    const QString lock = localDatabase() + QStringLiteral("DBCreate.ini");
-    test::WriteFile(lock, "[CONST]\r\nDBCreate=OTHER-PC\r\n");
+    ASSERT_TRUE(QDir().mkpath(localDatabase()));
+    lockAsAnotherPc();
     m_onWait = [&](int waits) {
         if (waits == 3)
-            QFile::remove(lock);
+            unlockAsAnotherPc();
     };
     test::ScriptedAsker asker;
     ASSERT_TRUE(StartDatabase(options()));
     EXPECT_EQ(m_waits, 3);
     EXPECT_TRUE(asker.shown().empty());
-    EXPECT_EQ(test::FilesIn(localDatabase()).size(), 4);
+    EXPECT_EQ(TablesIn(database()).size(), 4);
+    // The start gave its own lock back: another PC may build now.
+    lockAsAnotherPc();
 
     // On the 21st look a lock that has just gone counts as gone.
-    test::WriteFile(lock, "[CONST]\r\nDBCreate=OTHER-PC\r\n");
     m_waits = 0;
     m_onWait = [&](int waits) {
         if (waits == 21)
-            QFile::remove(lock);
+            unlockAsAnotherPc();
     };
     ASSERT_TRUE(StartDatabase(options()));
     EXPECT_EQ(m_waits, 21);

@@ -4,6 +4,7 @@
 
 #include "db/casestore.h"
 #include "db/restoreswitch.h"
+#include "platform/dbengine/databaselocation.h"
 #include "tests/support/scriptedasker.h"
 #include "util/folderwalk.h"
 
@@ -13,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,14 +24,21 @@ namespace {
 
 using namespace test::startdatabase;
 
-// A lock of another open file on the folder's use lock, as another PC's program holds it.
+// Another PC's program on the database's use lock: a lock of another open file on the folder's
+// lock file, or another connection's session lock on the server.
 class OtherProgram {
 public:
-    OtherProgram(const QString& folder, short type)
-        : m_fd(::open(QFile::encodeName(DatabaseUseFile(folder)).constData(), O_RDWR | O_CREAT, 0600))
+    OtherProgram(const QString& database, bool alone)
     {
+        if (DatabaseLocation::isServerAddress(database)) {
+            m_session = std::make_unique<ServerSession>(database);
+            m_locked = m_session->tryLock(
+                ServerUseLockKey(), alone ? ServerSession::Mode::Exclusive : ServerSession::Mode::Shared);
+            return;
+        }
+        m_fd = ::open(QFile::encodeName(DatabaseUseFile(database)).constData(), O_RDWR | O_CREAT, 0600);
         struct flock lock { };
-        lock.l_type = type;
+        lock.l_type = alone ? F_WRLCK : F_RDLCK;
         lock.l_whence = SEEK_SET;
         m_locked = m_fd >= 0 && ::fcntl(m_fd, F_OFD_SETLK, &lock) == 0;
     }
@@ -36,22 +46,24 @@ public:
     bool locked() const { return m_locked; }
     void end()
     {
+        m_session.reset();
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
     }
 
 private:
-    int m_fd;
+    int m_fd = -1;
+    std::unique_ptr<ServerSession> m_session;
     bool m_locked = false;
 };
 
-TEST_F(StartDatabaseTest, AStartWaitsWhileAnotherPcRestoresAndThenHoldsTheFolder)
+TEST_P(StartDatabaseStoreTest, AStartWaitsWhileAnotherPcRestoresAndThenHoldsTheDatabase)
 {
     ASSERT_TRUE(QDir().mkpath(localDatabase()));
-    EnsureTables(localDatabase());
+    EnsureTables(database());
     {
-        OtherProgram restoring(localDatabase(), F_WRLCK);
+        OtherProgram restoring(database(), true);
         ASSERT_TRUE(restoring.locked());
         test::ScriptedAsker asker;
         EXPECT_FALSE(StartDatabase(options()));
@@ -72,11 +84,51 @@ TEST_F(StartDatabaseTest, AStartWaitsWhileAnotherPcRestoresAndThenHoldsTheFolder
         EXPECT_EQ(m_waits, 2);
         EXPECT_EQ(asker.shown().size(), 1u);
     }
-    // The started program now holds the folder: a restore elsewhere cannot have it alone.
-    OtherProgram restore(localDatabase(), F_WRLCK);
+    // The started program now holds the database: a restore elsewhere cannot have it alone.
+    OtherProgram restore(database(), true);
     EXPECT_FALSE(restore.locked());
-    OtherProgram another(localDatabase(), F_RDLCK);
-    EXPECT_TRUE(another.locked()) << "other programs share the folder";
+    OtherProgram another(database(), false);
+    EXPECT_TRUE(another.locked()) << "other programs share the database";
+}
+
+// A restore of this program holds the database alone while no other program uses it, and gives
+// it back to the run's shared hold when done; while it holds it, no other program may start.
+TEST_P(StartDatabaseStoreTest, ThisProgramsRestoreHoldsTheDatabaseAloneAndSharesItAgain)
+{
+    test::ScriptedAsker asker;
+    ASSERT_TRUE(StartDatabase(options()));
+    {
+        OtherProgram another(database(), false);
+        ASSERT_TRUE(another.locked());
+        DatabaseAlone alone(database());
+        EXPECT_EQ(alone.state(), DatabaseUse::InUse) << "another program uses the database";
+    }
+    {
+        DatabaseAlone alone(database());
+        ASSERT_EQ(alone.state(), DatabaseUse::Held);
+        OtherProgram starting(database(), false);
+        EXPECT_FALSE(starting.locked()) << "a program started during the restore";
+    }
+    OtherProgram restore(database(), true);
+    EXPECT_FALSE(restore.locked()) << "the run's shared hold went with the restore";
+    OtherProgram starting(database(), false);
+    EXPECT_TRUE(starting.locked());
+    starting.end();
+    restore.end();
+    ReleaseDatabase(database());
+    {
+        OtherProgram afterRelease(database(), true);
+        EXPECT_TRUE(afterRelease.locked()) << "the hold stayed after ReleaseDatabase";
+    }
+
+    // Held alone first and shared while alone: giving the exclusive hold back keeps the shared one.
+    ASSERT_EQ(HoldDatabaseAlone(database()), DatabaseUse::Held);
+    ASSERT_EQ(HoldDatabaseShared(database()), DatabaseUse::Held);
+    ShareDatabaseAgain(database());
+    OtherProgram restoreAfter(database(), true);
+    EXPECT_FALSE(restoreAfter.locked()) << "the shared hold went with the exclusive one";
+    OtherProgram startingAfter(database(), false);
+    EXPECT_TRUE(startingAfter.locked());
 }
 
 // A restore whose staged tables hold one case more than the database.

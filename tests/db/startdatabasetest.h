@@ -8,15 +8,21 @@
 #include "db/startdatabase.h"
 #include "db/tables.h"
 #include "platform/dbengine/database.h"
+#include "platform/dbengine/serversession.h"
 #include "platform/dbengine/table.h"
 #include "platform/os/drivekind.h"
 #include "platform/os/settings.h"
 #include "tests/db/dbtestsupport.h"
+#include "tests/db/tabletestfixture.h"
+#include "tests/support/testpaths.h"
+#include "tests/support/testserver.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 // What the tests of the start-up share: a program folder of its own, staged drives and a share.
 namespace rivola::test::startdatabase {
@@ -135,6 +141,63 @@ protected:
     StagedDrives m_drives;
     int m_waits = 0;
     std::function<void(int)> m_onWait;
+};
+
+// The tables of a database, a folder's ".dat" files or a server's tables, by name.
+QStringList TablesIn(const QString& location);
+
+// The same start-up on either store: the program's own database folder (no "DBPath.ini"), or a
+// new empty database of the tests' own server named in "DBPath.ini".
+class StartDatabaseStoreTest : public StartDatabaseTest, public ::testing::WithParamInterface<Store> {
+protected:
+    void SetUp() override
+    {
+        StartDatabaseTest::SetUp();
+        if (onServer()) {
+            QString why;
+            m_address = test::NewServerDatabase(&why);
+            ASSERT_FALSE(m_address.isEmpty()) << why.toStdString();
+            chooseFolder(m_address);
+        }
+    }
+    void TearDown() override
+    {
+        if (onServer())
+            ReleaseDatabase(m_address);
+        StartDatabaseTest::TearDown();
+    }
+
+    bool onServer() const { return GetParam() == Store::Server; }
+    // Where the start-up keeps the database: the folder, or the server's address.
+    QString database() const { return onServer() ? m_address : localDatabase(); }
+
+    // Another PC builds the database: its creation lock, a lock file or the server's session lock.
+    void lockAsAnotherPc()
+    {
+        if (onServer()) {
+            m_otherPc = std::make_unique<ServerSession>(m_address);
+            ASSERT_TRUE(m_otherPc->tryLock(ServerCreationLockKey(), ServerSession::Mode::Exclusive));
+        } else {
+            test::WriteFile(localDatabase() + QStringLiteral("DBCreate.ini"), "[CONST]\r\nDBCreate=OTHER-PC\r\n");
+        }
+    }
+    void unlockAsAnotherPc()
+    {
+        m_otherPc.reset();
+        QFile::remove(localDatabase() + QStringLiteral("DBCreate.ini"));
+    }
+    // Whether the other PC's lock is still there.
+    bool anotherPcLocks() const
+    {
+        if (!onServer())
+            return ReadIniText(localDatabase() + QStringLiteral("DBCreate.ini"), kConst, QStringLiteral("DBCreate"))
+                == QStringLiteral("OTHER-PC");
+        ServerSession probe(m_address);
+        return !probe.tryLock(ServerCreationLockKey(), ServerSession::Mode::Exclusive);
+    }
+
+    QString m_address;
+    std::unique_ptr<ServerSession> m_otherPc;
 };
 
 } // namespace rivola::test::startdatabase

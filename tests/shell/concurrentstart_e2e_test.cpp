@@ -1,15 +1,18 @@
-// Several copies of the program started at the same moment on one fresh database folder, as two
-// PCs starting for the first time would: every copy comes up without a message and the folder
-// ends with the four tables and one settings row.
+// Several copies of the program started at the same moment on one fresh database, as two PCs
+// starting for the first time would: every copy comes up without a message and the database
+// ends with the four tables and one settings row. The database is the program's own folder, or a
+// new database of the tests' own server named in "DBPath.ini".
 #include "db/tables.h"
 #include "platform/dbengine/database.h"
 #include "platform/dbengine/table.h"
 #include "shell/singleinstance.h"
 #include "tests/support/testpaths.h"
+#include "tests/support/testserver.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -25,7 +28,9 @@
 namespace rivola {
 namespace {
 
-class ConcurrentStartEndToEndTest : public ::testing::Test {
+enum class Store { Folder, Server };
+
+class ConcurrentStartEndToEndTest : public ::testing::TestWithParam<Store> {
 protected:
     void SetUp() override
     {
@@ -47,9 +52,15 @@ protected:
     // until each is up or has ended, and closes them. Returns the messages they showed.
     QStringList startAtOnce(int count, int round)
     {
-        const QString database = m_programFolder + QStringLiteral("/RivolaDB");
-        QDir(database).removeRecursively();
+        QDir(databaseFolder()).removeRecursively();
         QFile::remove(m_programFolder + QStringLiteral("/DBPath.ini"));
+        if (onServer()) {
+            QString why;
+            m_address = test::NewServerDatabase(&why);
+            EXPECT_FALSE(m_address.isEmpty()) << why.toStdString();
+            test::WriteFile(m_programFolder + QStringLiteral("/DBPath.ini"),
+                (QStringLiteral("[DBISAM]\r\nDBISAMDatabase1=") + m_address + QStringLiteral("\r\n")).toUtf8());
+        }
         const QString config = m_dir.filePath(QStringLiteral("config%1-%2").arg(count).arg(round));
         const QString askLog = m_dir.filePath(QStringLiteral("ask%1-%2.log").arg(count).arg(round));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -89,6 +100,26 @@ protected:
     }
 
     QString databaseFolder() const { return m_programFolder + QStringLiteral("/RivolaDB/"); }
+    bool onServer() const { return GetParam() == Store::Server; }
+    // The database the copies started on.
+    QString database() const { return onServer() ? m_address : databaseFolder(); }
+    // What the database holds: the folder's entries, or the server's tables.
+    QStringList entries() const
+    {
+        if (!onServer())
+            return QDir(databaseFolder())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        QStringList tables;
+        const QString error = test::RunAsSuperuser(m_address,
+            QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' "
+                           "ORDER BY table_name"),
+            &tables);
+        EXPECT_EQ(error, QString());
+        // A copy on a server makes no folder of its own.
+        if (QFileInfo::exists(databaseFolder()))
+            tables << QStringLiteral("<folder made>");
+        return tables;
+    }
 
     QStringList m_names;
     QStringList m_programs;
@@ -96,23 +127,32 @@ protected:
 private:
     QTemporaryDir m_dir;
     QString m_programFolder;
+    QString m_address;
 };
 
-TEST_F(ConcurrentStartEndToEndTest, TwoAndThenFourFirstStartsAtOnceShowNothingAndBuildOneDatabase)
+INSTANTIATE_TEST_SUITE_P(Stores, ConcurrentStartEndToEndTest, ::testing::Values(Store::Folder, Store::Server),
+    [](const ::testing::TestParamInfo<Store>& info) {
+        return std::string(info.param == Store::Folder ? "Folder" : "Server");
+    });
+
+TEST_P(ConcurrentStartEndToEndTest, TwoAndThenFourFirstStartsAtOnceShowNothingAndBuildOneDatabase)
 {
-    // Fifty rounds: the first half starts two copies at once, the second half four.
-    constexpr int kRounds = 50;
-    for (int round = 0; round < kRounds; ++round) {
-        const int count = round < kRounds / 2 ? 2 : 4;
+    // The first half of the rounds starts two copies at once, the second half four. Fifty on a
+    // folder; on a server, where a copy that finds the creation lock taken waits a whole pause of
+    // three seconds, six.
+    const int rounds = onServer() ? 6 : 50;
+    const QStringList expected = onServer()
+        ? QStringList {QStringLiteral("CSConM"), QStringLiteral("Opcfg"), QStringLiteral("SinseiT13"),
+            QStringLiteral("SinseiT32")}
+        : QStringList {QStringLiteral("CSConM.dat"), QStringLiteral("DBInUse.NET"), QStringLiteral("Opcfg.dat"),
+            QStringLiteral("SinseiT13.dat"), QStringLiteral("SinseiT32.dat")};
+    for (int round = 0; round < rounds; ++round) {
+        const int count = round < rounds / 2 ? 2 : 4;
         const QStringList shown = startAtOnce(count, round);
         ASSERT_EQ(shown.join(QLatin1Char('\n')).toStdString(), "") << count << " at once, round " << round;
-        ASSERT_EQ(QDir(databaseFolder())
-                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name),
-            (QStringList {QStringLiteral("CSConM.dat"), QStringLiteral("DBInUse.NET"), QStringLiteral("Opcfg.dat"),
-                QStringLiteral("SinseiT13.dat"), QStringLiteral("SinseiT32.dat")}))
-            << count << " at once, round " << round;
-        Database database(databaseFolder());
-        Table opcfg(database, TableName::Opcfg());
+        ASSERT_EQ(entries(), expected) << count << " at once, round " << round;
+        Database opened(database());
+        Table opcfg(opened, TableName::Opcfg());
         opcfg.open();
         ASSERT_EQ(opcfg.recordCount(), 1) << count << " at once, round " << round;
     }
