@@ -1,6 +1,7 @@
 #include "shell/reporterror.h"
 
 #include "db/tablerepair.h"
+#include "platform/dbengine/databaselocation.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/os/ask.h"
 #include "platform/os/errors.h"
@@ -128,9 +129,33 @@ void repairDamagedIndex(const EngineError& error, const ErrorReportContext& cont
     rerunStartUp(context);
 }
 
+// A database server that cannot be reached, dropped the connection or refused the rights: the
+// engine's text names the server. A save is one transaction, whole or not there at all, and the
+// program goes on, so a window keeps what the user typed and the same step can be taken again
+// once the server is back. The folder's texts and its question about
+// "DBPath.ini" do not apply.
+bool reportServerConnectionError(const EngineError& error, const ErrorReportContext& context)
+{
+    if (!DatabaseLocation::isServerAddress(context.databaseFolder))
+        return false;
+    switch (error.code) {
+    case EngineCode::FileNotFound:
+    case EngineCode::OsError:
+        Ask(AskKind::Error, error.message + kNewline + ServerUnreachableText(), AskButtons::Ok);
+        return true;
+    case EngineCode::AccessDenied:
+        Ask(AskKind::Error, error.message + kNewline + ServerAccessDeniedText(), AskButtons::Ok);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void reportEngineError(
     const EngineError& error, const ErrorReportContext& context, const QString& fax, const QDateTime& now)
 {
+    if (reportServerConnectionError(error, context))
+        return;
     const QString& text = error.message;
     switch (error.code) {
     case 8712:
@@ -306,6 +331,19 @@ QString RecoveredRowsLine(std::int64_t rows, const QString& quarantineFolder)
     return QStringLiteral("読み取れた ") + QString::fromStdString(FormatAmount(rows))
         + QStringLiteral(" 件のデータを復元しました。破損したファイルは「") + QDir::toNativeSeparators(quarantineFolder)
         + QStringLiteral("」に保管しました。");
+}
+
+QString ServerUnreachableText()
+{
+    return QStringLiteral("データベースサーバーと通信できませんでした。\r\n"
+                          "サーバーが起動しているか、ネットワークに接続されているかを確認し、"
+                          "接続が戻ってからもう一度操作して下さい。");
+}
+
+QString ServerAccessDeniedText()
+{
+    return QStringLiteral("データベースサーバーのテーブルを利用する権限がありません。\r\n"
+                          "データベースを所有するユーザーで接続しているか、サーバーの管理者に確認して下さい。");
 }
 
 QString CannotRepairText()

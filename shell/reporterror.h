@@ -34,6 +34,11 @@ struct ErrorReportContext {
 // damaged tables, and ends the program where it cannot go on.
 void ReportError(const std::exception& error, const ErrorReportContext& context);
 
+// What follows the engine's text when a database server cannot be reached or dropped the
+// connection, and when it refused the rights; the program goes on.
+QString ServerUnreachableText();
+QString ServerAccessDeniedText();
+
 // The maker's contact values as of a day: the former ones up to 2010-09-25, the current ones after.
 struct MakerContact {
     QString address1, address2, telephone, fax;

@@ -361,6 +361,32 @@ TEST_F(ReportErrorTest, ADamagedTableOfADatabaseServerIsToldOnceAndEndsTheProgra
     EXPECT_EQ(folders.startUps, 0);
 }
 
+// A server that cannot be reached, drops the connection or refuses the rights is named with what
+// to check; the program goes on (a wizard keeps what was typed), and "DBPath.ini" stays.
+TEST_F(ReportErrorTest, AServerThatCannotBeUsedIsNamedAndTheProgramGoesOn)
+{
+    struct Case {
+        int code;
+        QString follow;
+    };
+    const Case cases[] = {
+        {EngineCode::FileNotFound, ServerUnreachableText()},
+        {EngineCode::OsError, ServerUnreachableText()},
+        {EngineCode::AccessDenied, ServerAccessDeniedText()},
+    };
+    for (const Case& c : cases) {
+        Folders folders;
+        folders.context.databaseFolder = QStringLiteral("postgresql://rivola@dbserver.invalid/rivola");
+        test::ScriptedAsker asker;
+        const QString engineText = QStringLiteral("データベースサーバー 'postgresql://rivola@dbserver.invalid/rivola' "
+                                                  "との接続が切れました（テーブル 'SinseiT32'）");
+        ReportError(EngineError(c.code, engineText, QStringLiteral("SinseiT32")), folders.context);
+        expectShown(asker, {{AskKind::Error, engineText + QStringLiteral("\r\n") + c.follow, AskButtons::Ok}});
+        EXPECT_EQ(folders.ends, 0) << c.code;
+        EXPECT_TRUE(folders.dbPathIniExists()) << c.code;
+    }
+}
+
 TEST_F(ReportErrorTest, TheFolderQuestionKeepsDbPathIniOnCancelAndIsSkippedWithoutIt)
 {
     Folders folders;
