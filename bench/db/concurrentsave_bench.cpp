@@ -188,6 +188,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir folder;
     QString why;
+    // The server as installed, with its default shared buffers.
+    test::SetServerSharedBuffers(QStringLiteral("128MB"));
     const QString server = test::NewServerDatabase(&why);
     if (server.isEmpty()) {
         std::fprintf(stderr, "no server: %s\n", why.toUtf8().constData());

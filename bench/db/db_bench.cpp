@@ -129,6 +129,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // The server as installed, with its default shared buffers.
+    rivola::test::SetServerSharedBuffers(QStringLiteral("128MB"));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     rivola::test::StopServer();

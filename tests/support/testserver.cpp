@@ -24,6 +24,8 @@ namespace {
 
 // The cluster's superuser, as which every test connects.
 constexpr const char* kSuperuser = "rivola";
+// Small, so that many test processes can each run a cluster side by side.
+QString g_sharedBuffers = QStringLiteral("16MB");
 
 // The folder of the newest installed server version's programs (Debian keeps each version apart).
 QString serverPrograms()
@@ -134,8 +136,8 @@ public:
         // would need: the cluster lives as long as the test process.
         const QString options = QStringLiteral(
             "-k %1 -c listen_addresses= -c fsync=off -c synchronous_commit=off -c full_page_writes=off "
-            "-c shared_buffers=16MB -c max_connections=60 -c max_wal_size=256MB")
-                                    .arg(m_folder.path());
+            "-c shared_buffers=%2 -c max_connections=60 -c max_wal_size=256MB")
+                                    .arg(m_folder.path(), g_sharedBuffers);
         m_options = options;
         return startOnFiles(why);
     }
@@ -246,6 +248,11 @@ QString NewServerDatabase(QString* why)
         return QString();
     }
     return cluster()->address(name);
+}
+
+void SetServerSharedBuffers(const QString& size)
+{
+    g_sharedBuffers = size;
 }
 
 void StopServer()

@@ -28,6 +28,11 @@ bool CrashServer();
 // success, else the reason.
 QString RestartServer();
 
+// The shared buffers of the cluster when it starts (before the first NewServerDatabase). The
+// tests keep them small; a benchmark gives the server's default ("128MB") to measure a server as
+// an office runs it.
+void SetServerSharedBuffers(const QString& size);
+
 // Stops and removes the cluster now (the tests' environment does this when the tests end; a
 // program without it, such as a benchmark, calls it before it ends).
 void StopServer();
