@@ -212,25 +212,18 @@ std::optional<RestoreResult> RestoreJob::holdAlone(std::optional<DatabaseAlone>&
     return std::nullopt;
 }
 
-RestoreResult RestoreJob::restoreIntoServer(bool archive, const JobMessage& failed)
+void RestoreJob::step() const
 {
-    std::optional<DatabaseAlone> alone;
-    if (std::optional<RestoreResult> refused = holdAlone(alone))
-        return *refused;
-    auto step = [this] {
-        if (m_request.checkpoint)
-            m_request.checkpoint();
-    };
-    // The backup is staged on this PC, in a folder of its own that goes with the restore; its
-    // room is that folder's volume.
-    QTemporaryDir stagingFolder;
-    if (!stagingFolder.isValid())
-        return Ended(
-            RestoreOutcome::NoSpareFolder, {Warning(QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。"))}, false);
-    const QString staging = FixSlashes(stagingFolder.path(), 1);
+    if (m_request.checkpoint)
+        m_request.checkpoint();
+}
+
+std::optional<RestoreResult> RestoreJob::stageAndCheck(
+    bool archive, const QString& roomOf, const QString& staging, const JobMessage& failed) const
+{
     const StagingResult staged = archive
-        ? StageArchive(m_request.source, staging, staging, m_request.limits, m_request.ownerWindow)
-        : StageBackupFolder(m_request.source, staging, staging, m_request.limits);
+        ? StageArchive(m_request.source, roomOf, staging, m_request.limits, m_request.ownerWindow)
+        : StageBackupFolder(m_request.source, roomOf, staging, m_request.limits);
     if (staged.extractionFailed)
         return Ended(RestoreOutcome::RestoreFailed, {failed}, false);
     if (!staged.ok())
@@ -238,9 +231,27 @@ RestoreResult RestoreJob::restoreIntoServer(bool archive, const JobMessage& fail
     step();
     if (const QString fault = CheckStagedTables(staging, staged.staged); !fault.isEmpty())
         return Ended(RestoreOutcome::Unusable, {Warning(fault), failed}, false);
+    // Read-only files copied from the backup are made writable before the tables are touched.
     ClearReadOnlyFlags(staging);
     if (const QString failure = AfterRestore(staging); !failure.isEmpty())
         return Ended(RestoreOutcome::Unusable, {{AskKind::Error, failure, AskButtons::Ok}, failed}, false);
+    return std::nullopt;
+}
+
+RestoreResult RestoreJob::restoreIntoServer(bool archive, const JobMessage& failed)
+{
+    std::optional<DatabaseAlone> alone;
+    if (std::optional<RestoreResult> refused = holdAlone(alone))
+        return *refused;
+    // The backup is staged on this PC, in a folder of its own that goes with the restore; its
+    // room is that folder's volume.
+    QTemporaryDir stagingFolder;
+    if (!stagingFolder.isValid())
+        return Ended(
+            RestoreOutcome::NoSpareFolder, {Warning(QStringLiteral("新規ﾃﾞｨﾚｸﾄﾘの作成に失敗しました。"))}, false);
+    const QString staging = FixSlashes(stagingFolder.path(), 1);
+    if (std::optional<RestoreResult> refused = stageAndCheck(archive, staging, staging, failed))
+        return *refused;
     step();
     try {
         const DatabaseCopyResult copied = CopyDatabase(staging, m_request.databaseFolder, true);
@@ -274,11 +285,6 @@ RestoreResult RestoreJob::restore(bool archive, const JobMessage& failed, bool r
     // A restore cut off earlier is finished (or dropped) before this one builds its own.
     if (FinishInterruptedRestore(db) == InterruptedRestore::Failed)
         return Ended(RestoreOutcome::RestoreFailed, {failed}, false);
-    auto step = [this] {
-        if (m_request.checkpoint)
-            m_request.checkpoint();
-    };
-
     const QString staging = RestoreStagingFolder(db);
     if (!QDir().mkdir(QDir::cleanPath(staging)))
         return Ended(
@@ -294,20 +300,8 @@ RestoreResult RestoreJob::restore(bool archive, const JobMessage& failed, bool r
         }
     } cleanUp {staging};
 
-    const StagingResult staged = archive
-        ? StageArchive(m_request.source, db, staging, m_request.limits, m_request.ownerWindow)
-        : StageBackupFolder(m_request.source, db, staging, m_request.limits);
-    if (staged.extractionFailed)
-        return Ended(RestoreOutcome::RestoreFailed, {failed}, false);
-    if (!staged.ok())
-        return Ended(RestoreOutcome::Unusable, {Warning(staged.text), failed}, false);
-    step();
-    if (const QString fault = CheckStagedTables(staging, staged.staged); !fault.isEmpty())
-        return Ended(RestoreOutcome::Unusable, {Warning(fault), failed}, false);
-    // Read-only files copied from the backup are made writable before the tables are touched.
-    ClearReadOnlyFlags(staging);
-    if (const QString failure = AfterRestore(staging); !failure.isEmpty())
-        return Ended(RestoreOutcome::Unusable, {{AskKind::Error, failure, AskButtons::Ok}, failed}, false);
+    if (std::optional<RestoreResult> refused = stageAndCheck(archive, db, staging, failed))
+        return *refused;
     QStringList tables;
     for (const QString& name : RestorableTableFiles()) {
         if (!QFileInfo::exists(staging + name))

@@ -101,6 +101,13 @@ private:
     std::optional<RestoreResult> holdAlone(std::optional<DatabaseAlone>& alone) const;
     // The restore into a database server.
     RestoreResult restoreIntoServer(bool archive, const JobMessage& failed);
+    // Unpacks or copies the backup into the staging folder and checks its tables there; the
+    // refusal, or nothing when the staged tables are fit to restore. roomOf names the volume
+    // whose free room the staging needs.
+    std::optional<RestoreResult> stageAndCheck(
+        bool archive, const QString& roomOf, const QString& staging, const JobMessage& failed) const;
+    // Tells the request's checkpoint that a step is done.
+    void step() const;
     bool intoServer() const;
     // Makes the safety copy of the database; an outcome other than Ready on failure.
     RestoreResult makeSafetyCopy(bool removeOnFailure) const;
