@@ -7,7 +7,9 @@
 #include "platform/dbengine/databaselocation.h"
 #include "platform/dbengine/engineerror.h"
 #include "platform/dbengine/serveraddress.h"
+#include "platform/dbengine/serversession.h"
 #include "platform/os/ask.h"
+#include "platform/os/askpassword.h"
 #include "platform/os/drivekind.h"
 #include "platform/os/fonts.h"
 #include "platform/os/settings.h"
@@ -332,9 +334,31 @@ void DatabaseFolderDialog::ServerTestClick()
     }
     bool holdsTables = false;
     try {
-        WaitCursor wait;
-        Database database(address);
-        holdsTables = database.tableExists(TableName::SinseiT13());
+        const auto tryServer = [&] {
+            WaitCursor wait;
+            Database database(address);
+            holdsTables = database.tableExists(TableName::SinseiT13());
+        };
+        try {
+            tryServer();
+        } catch (const EngineError& error) {
+            // A server that wants a password libpq's password file does not give: asked here, and
+            // kept in memory for this run only, as the start-up does.
+            if (error.code != EngineCode::AccessDenied || !ServerPassword(address).isEmpty()
+                || CheckServerAccess(address) != ServerAccess::NeedsPassword)
+                throw;
+            const std::optional<QString> password = AskPassword(ServerPasswordPrompt(address));
+            if (!password || password->isEmpty())
+                return;
+            SetServerPassword(address, *password);
+            try {
+                tryServer();
+            } catch (const EngineError&) {
+                // A password the server refused is not kept.
+                SetServerPassword(address, QString());
+                throw;
+            }
+        }
     } catch (const EngineError& error) {
         Ask(AskKind::Error,
             error.message

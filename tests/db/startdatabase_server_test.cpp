@@ -5,6 +5,7 @@
 #include "platform/os/askpassword.h"
 #include "platform/os/pcname.h"
 #include "tests/support/scriptedasker.h"
+#include "tests/support/scriptedpasswordasker.h"
 #include "tests/support/testpaths.h"
 
 #include <QDirIterator>
@@ -21,32 +22,6 @@ namespace rivola {
 namespace {
 
 using namespace test::startdatabase;
-
-// Answers the password prompt from a script (nothing left: cancel) and records each prompt.
-class ScriptedPasswordAsker : public PasswordAsker {
-public:
-    ScriptedPasswordAsker()
-        : m_previous(SetPasswordAsker(this))
-    {
-    }
-    ~ScriptedPasswordAsker() override { SetPasswordAsker(m_previous); }
-
-    std::optional<QString> askPassword(const QString& text) override
-    {
-        prompts.push_back(text);
-        if (answers.empty())
-            return std::nullopt;
-        const QString next = answers.front();
-        answers.pop_front();
-        return next;
-    }
-
-    std::deque<QString> answers;
-    std::vector<QString> prompts;
-
-private:
-    PasswordAsker* m_previous;
-};
 
 QString startUpErrorOf(const StartOptions& options)
 {
@@ -97,19 +72,7 @@ protected:
     // cluster asks it for a password, everyone else not.
     void requirePassword() const
     {
-        QStringList hbaFile;
-        ASSERT_EQ(
-            test::RunAsSuperuser(m_address, QStringLiteral("SELECT current_setting('hba_file')"), &hbaFile), QString());
-        ASSERT_EQ(hbaFile.size(), 1);
-        ASSERT_EQ(test::RunAsSuperuser(m_address,
-                      QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'kumo') THEN "
-                                     "CREATE ROLE kumo LOGIN PASSWORD 'Kumo-7-pass'; END IF; END$$; "
-                                     "ALTER DATABASE %1 OWNER TO kumo; "
-                                     "COPY (SELECT unnest(ARRAY['local all kumo scram-sha-256', "
-                                     "'local all all trust'])) TO '%2'; "
-                                     "SELECT pg_reload_conf()")
-                          .arg(m_databaseName, hbaFile[0])),
-            QString());
+        ASSERT_EQ(test::RequirePassword(m_address, QStringLiteral("kumo"), QStringLiteral("Kumo-7-pass")), QString());
     }
     static QString refusedMessage(const QString& address)
     {
@@ -267,7 +230,7 @@ TEST_F(ServerStartTest, APasswordTheServerAsksForIsPromptedAndKeptOnlyForTheRun)
 
     {
         // Cancelled: the program ends without a message and builds nothing.
-        ScriptedPasswordAsker passwords;
+        test::ScriptedPasswordAsker passwords;
         test::ScriptedAsker asker;
         EXPECT_FALSE(StartDatabase(options()));
         EXPECT_EQ(passwords.prompts, std::vector<QString> {prompt});
@@ -276,13 +239,13 @@ TEST_F(ServerStartTest, APasswordTheServerAsksForIsPromptedAndKeptOnlyForTheRun)
     }
     {
         // A wrong one is refused, and not asked again in the same start.
-        ScriptedPasswordAsker passwords;
+        test::ScriptedPasswordAsker passwords;
         passwords.answers = {QStringLiteral("wrong-pass"), QStringLiteral("Kumo-7-pass")};
         EXPECT_EQ(startUpErrorOf(options()), refusedMessage(address));
         EXPECT_EQ(passwords.prompts, std::vector<QString> {prompt});
         EXPECT_EQ(TablesIn(m_address), QStringList());
     }
-    ScriptedPasswordAsker passwords;
+    test::ScriptedPasswordAsker passwords;
     passwords.answers = {QStringLiteral("Kumo-7-pass")};
     test::ScriptedAsker asker;
     ASSERT_TRUE(StartDatabase(options()));

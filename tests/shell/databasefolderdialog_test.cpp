@@ -7,6 +7,7 @@
 #include "db/pcregistry.h"
 #include "db/startdatabase.h"
 #include "platform/dbengine/serveraddress.h"
+#include "platform/dbengine/serversession.h"
 #include "platform/os/drivekind.h"
 #include "platform/os/settings.h"
 #include "shell/databasefolderdialog.h"
@@ -15,6 +16,7 @@
 #include "tests/shell/caselistfixture.h"
 #include "tests/statement/previewprobe.h"
 #include "tests/support/scriptedasker.h"
+#include "tests/support/scriptedpasswordasker.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/testserver.h"
 #include "tests/support/unprivileged.h"
@@ -416,6 +418,40 @@ TEST_F(DatabaseFolderDialogTest, TheServerItemTestsAndSavesTheTypedServer)
     EXPECT_EQ(chosenInIni(), expected);
     EXPECT_EQ(DatabaseFolder(), expected);
     EXPECT_FALSE(window().isVisible());
+}
+
+// A server that wants a password no password file gives: the connection test asks for it, a
+// refused one is named and not kept, and a right one connects.
+TEST_F(DatabaseFolderDialogTest, TheConnectionTestAsksForAPasswordTheServerWants)
+{
+    QString why;
+    const QString address = test::NewServerDatabase(&why);
+    ASSERT_FALSE(address.isEmpty()) << why.toStdString();
+    ASSERT_EQ(test::RequirePassword(address, QStringLiteral("sora"), QStringLiteral("Sora-3-pass")), QString());
+    ServerAddress parts = ServerAddress::parse(address);
+    parts.user = QStringLiteral("sora");
+    const QString typed = parts.address();
+
+    test::ScriptedAsker asker;
+    test::ScriptedPasswordAsker passwords;
+    passwords.answers = {QStringLiteral("wrong-pass"), QStringLiteral("Sora-3-pass")};
+    onModal<DatabaseFolderDialog>([&](DatabaseFolderDialog& dialog) {
+        part<QRadioButton>(dialog, "RadioGroup1Item2")->click();
+        typeServer(dialog, parts);
+        part<QPushButton>(dialog, "ServerTest")->click();
+        part<QPushButton>(dialog, "ServerTest")->click();
+    });
+    runMenuItem(kFolderItem);
+    SetServerPassword(typed, QString());
+    const QString prompt = ServerPasswordPrompt(typed);
+    EXPECT_EQ(passwords.prompts, (std::vector<QString> {prompt, prompt}));
+    const std::vector<QString> texts = asker.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("データベースサーバー '%1' への接続が拒否されました").arg(typed)))
+        << texts[0].toStdString();
+    EXPECT_FALSE(texts[0].contains(QStringLiteral("wrong-pass")));
+    EXPECT_EQ(texts[1], DatabaseFolderDialog::ConnectedMessage(typed, false));
+    EXPECT_FALSE(iniExists());
 }
 
 TEST_F(DatabaseFolderDialogTest, ADatabaseOnAServerOpensOnTheServerItemWithItsParts)

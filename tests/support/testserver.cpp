@@ -250,6 +250,21 @@ QString NewServerDatabase(QString* why)
     return cluster()->address(name);
 }
 
+QString RequirePassword(const QString& address, const QString& role, const QString& password)
+{
+    QStringList hbaFile;
+    if (const QString failed = RunAsSuperuser(address, QStringLiteral("SELECT current_setting('hba_file')"), &hbaFile);
+        !failed.isEmpty() || hbaFile.size() != 1)
+        return failed.isEmpty() ? QStringLiteral("no hba_file") : failed;
+    return RunAsSuperuser(address,
+        QStringLiteral("DO $$BEGIN IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = '%1') THEN "
+                       "CREATE ROLE %1 LOGIN PASSWORD '%2'; END IF; "
+                       "EXECUTE format('ALTER DATABASE %I OWNER TO %1', current_database()); END$$; "
+                       "COPY (SELECT unnest(ARRAY['local all %1 scram-sha-256', 'local all all trust'])) TO '%3'; "
+                       "SELECT pg_reload_conf()")
+            .arg(role, password, hbaFile[0]));
+}
+
 void SetServerSharedBuffers(const QString& size)
 {
     g_sharedBuffers = size;

@@ -28,6 +28,11 @@ bool CrashServer();
 // success, else the reason.
 QString RestartServer();
 
+// Makes role (created when missing, with password) the owner of the database of address, and
+// the only role the cluster asks a password of over its socket; the others stay trusted. Empty
+// on success, else the server's message.
+QString RequirePassword(const QString& address, const QString& role, const QString& password);
+
 // The shared buffers of the cluster when it starts (before the first NewServerDatabase). The
 // tests keep them small; a benchmark gives the server's default ("128MB") to measure a server as
 // an office runs it.
