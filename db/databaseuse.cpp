@@ -76,17 +76,25 @@ LockResult TryServerLock(ServerSession& session, ServerSession::Mode mode)
     }
 }
 
+// Opens the session the locks of address are held on, when there is none yet; false, with the
+// entry forgotten, when the server cannot be reached.
+bool withSession(HeldLock& held, const QString& address)
+{
+    if (!held.session)
+        held.session = OpenSession(address);
+    if (held.session)
+        return true;
+    Locks().remove(Key(address));
+    return false;
+}
+
 DatabaseUse HoldServerShared(const QString& address)
 {
     HeldLock& held = Locks()[Key(address)];
     if (held.shared)
         return DatabaseUse::Held;
-    if (!held.session)
-        held.session = OpenSession(address);
-    if (!held.session) {
-        Locks().remove(Key(address));
+    if (!withSession(held, address))
         return DatabaseUse::Unavailable;
-    }
     // Taken also while this process holds the database alone (its own locks never conflict), so
     // that giving the exclusive one back leaves the shared one: the server has no lock that turns
     // from one into the other.
@@ -104,12 +112,8 @@ DatabaseUse HoldServerAlone(const QString& address)
     HeldLock& held = Locks()[Key(address)];
     if (held.alone)
         return DatabaseUse::Held;
-    if (!held.session)
-        held.session = OpenSession(address);
-    if (!held.session) {
-        Locks().remove(Key(address));
+    if (!withSession(held, address))
         return DatabaseUse::Unavailable;
-    }
     // The connection's own shared lock does not stand in the way; any other connection's does.
     const LockResult result = TryServerLock(*held.session, ServerSession::Mode::Exclusive);
     if (result != LockResult::Granted) {
